@@ -1,0 +1,51 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <QtGlobal>
+
+// One row of the track point table, with the fields under their stored names.
+struct TrackPoint {
+    qint32 ID = 0;
+    qint32 ID_beh = 0;
+    QDate datum;
+    QTime cas;
+    double z_sirka = 0;
+    double z_delka = 0;
+    double n_vyska = 0;
+    double rychlost = 0;
+    qint32 tep = 0;
+    QString komentar;
+
+    bool operator==(const TrackPoint &) const = default;
+};
+
+// The per-run values the run list needs, kept in step with the points so that
+// listing runs never has to read every point.
+struct RunSummary {
+    qint32 run = 0;
+    qint32 firstId = 0;       // the run's point with the lowest ID
+    QDate date;               // datum of that first point
+    qint64 minStampMs = 0;    // earliest date and time of any point, ms
+    qint64 maxStampMs = 0;    // latest date and time of any point, ms
+    double speedSum = 0;      // summed in point order, so the mean matches a rescan
+    qint64 pointCount = 0;
+    double altMin = 0;
+    double altMax = 0;
+    double routeKm = 0;       // unrounded great-circle sum in point order
+    double lastLat = 0;       // the run's last point, where the sum goes on
+    double lastLon = 0;
+    QString comment;          // komentar of the first point
+
+    qint64 durationMs() const { return maxStampMs - minStampMs; }
+    double avgSpeed() const { return pointCount ? speedSum / double(pointCount) : 0.0; }
+    double maxRise() const { return altMax - altMin; }
+    bool operator==(const RunSummary &) const = default;
+};
+
+// Milliseconds on one scale for a date and a time of day, so that a run
+// passing midnight gets its real duration.
+inline qint64 stampMs(const QDate &d, const QTime &t)
+{
+    return d.toJulianDay() * qint64(86400000) + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+}

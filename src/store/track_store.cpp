@@ -1,0 +1,496 @@
+#include "store/track_store.h"
+
+#include "base/app_error.h"
+#include "store/geo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+QString displayName(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// A prepared statement that finalizes itself and turns SQLite failures into
+// StoreError with the file's name.
+class Stmt {
+public:
+    Stmt(sqlite3 *db, const char *sql, const QString &path) : m_db(db), m_path(path)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
+            check(sqlite3_errcode(db));
+    }
+    ~Stmt() { sqlite3_finalize(m_st); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+
+    Stmt &bind(int i, qint64 v)
+    {
+        check(sqlite3_bind_int64(m_st, i, v));
+        return *this;
+    }
+    Stmt &bind(int i, double v)
+    {
+        check(sqlite3_bind_double(m_st, i, v));
+        return *this;
+    }
+    Stmt &bind(int i, const QByteArray &utf8)
+    {
+        check(sqlite3_bind_text(m_st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // True while a row is available.
+    bool step()
+    {
+        int rc = sqlite3_step(m_st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        check(rc);
+        return false;
+    }
+    void run()
+    {
+        step();
+        sqlite3_reset(m_st);
+    }
+    void reset()
+    {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+    qint64 i64(int c) const { return sqlite3_column_int64(m_st, c); }
+    double dbl(int c) const { return sqlite3_column_double(m_st, c); }
+    bool isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
+    QString text(int c) const
+    {
+        auto p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_st, c)) : QString();
+    }
+    QByteArray bytes(int c) const
+    {
+        auto p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
+        return p ? QByteArray(p, sqlite3_column_bytes(m_st, c)) : QByteArray();
+    }
+
+    void check(int rc) const;
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_st = nullptr;
+    QString m_path;
+};
+
+QString reasonText(int rc, sqlite3 *db)
+{
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("soubor není databáze programu Morvika");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("soubor je poškozený");
+    case SQLITE_READONLY:
+        return QStringLiteral("do souboru nelze zapisovat (je jen pro čtení)");
+    case SQLITE_FULL:
+        return QStringLiteral("na disku není dost místa");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("soubor nelze otevřít");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("soubor používá jiný program");
+    case SQLITE_IOERR:
+        return QStringLiteral("chyba čtení nebo zápisu na disk");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("k souboru chybí přístupová práva");
+    default:
+        return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    }
+}
+
+[[noreturn]] void throwStore(const QString &path, const QString &reason)
+{
+    throw StoreError(QStringLiteral("Soubor s daty %1 nelze použít: %2.").arg(displayName(path), reason));
+}
+
+void Stmt::check(int rc) const
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throwStore(m_path, reasonText(rc, m_db));
+}
+
+QByteArray dateText(const QDate &d) { return d.toString(Qt::ISODate).toLatin1(); }
+QByteArray timeText(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1(); }
+
+QDate parseDate(const QByteArray &s) { return QDate::fromString(QString::fromLatin1(s), Qt::ISODate); }
+QTime parseTime(const QByteArray &s)
+{
+    return QTime::fromString(QString::fromLatin1(s), QStringLiteral("HH:mm:ss.zzz"));
+}
+
+constexpr const char *kRunColumns =
+    "ID_beh, first_id, datum, min_stamp, max_stamp, speed_sum, point_count, alt_min, alt_max, "
+    "route_km, last_lat, last_lon, komentar";
+
+RunSummary readRun(const Stmt &s)
+{
+    RunSummary r;
+    r.run = qint32(s.i64(0));
+    r.firstId = qint32(s.i64(1));
+    r.date = parseDate(s.bytes(2));
+    r.minStampMs = s.i64(3);
+    r.maxStampMs = s.i64(4);
+    r.speedSum = s.dbl(5);
+    r.pointCount = s.i64(6);
+    r.altMin = s.dbl(7);
+    r.altMax = s.dbl(8);
+    r.routeKm = s.dbl(9);
+    r.lastLat = s.dbl(10);
+    r.lastLon = s.dbl(11);
+    r.comment = s.text(12);
+    return r;
+}
+
+TrackPoint readPoint(const Stmt &s)
+{
+    TrackPoint p;
+    p.ID = qint32(s.i64(0));
+    p.ID_beh = qint32(s.i64(1));
+    p.datum = parseDate(s.bytes(2));
+    p.cas = parseTime(s.bytes(3));
+    p.z_sirka = s.dbl(4);
+    p.z_delka = s.dbl(5);
+    p.n_vyska = s.dbl(6);
+    p.rychlost = s.dbl(7);
+    p.tep = qint32(s.i64(8));
+    p.komentar = s.text(9);
+    return p;
+}
+
+} // namespace
+
+TrackStore::TrackStore(const QString &path) : m_path(path)
+{
+    lockFile();
+    QFileInfo fi(path);
+    // An empty file can only be a creation that never got its first commit:
+    // there is nothing in it to lose, so it is set up like a missing one.
+    bool fresh = !fi.exists() || (fi.isFile() && fi.size() == 0);
+    if (fi.exists() && !fi.isFile())
+        throwStore(path, QStringLiteral("není to soubor"));
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString reason = reasonText(rc, m_db);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throwStore(path, reason);
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+    try {
+        if (fresh) {
+            createSchema();
+            m_createdNew = true;
+        } else {
+            openExisting();
+        }
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+TrackStore::~TrackStore()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+}
+
+void TrackStore::lockFile()
+{
+    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+    // Only a lock whose owner is gone is stale; age alone never is, since
+    // Morvika may run for days.
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError)
+            throw StoreError(QStringLiteral("Soubor s daty %1 právě používá jiný spuštěný program Morvika. "
+                                            "Ukončete ho a zkuste to znovu.")
+                                 .arg(displayName(m_path)));
+        throwStore(m_path, QStringLiteral("ve složce nelze vytvořit zámek %1 (chybí právo zápisu?)")
+                               .arg(QFileInfo(m_path + QStringLiteral(".lock")).fileName()));
+    }
+}
+
+void TrackStore::fail(const QString &what) const { throwStore(m_path, what); }
+
+void TrackStore::exec(const char *sql) const
+{
+    char *err = nullptr;
+    int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        throwStore(m_path, reasonText(rc, m_db));
+}
+
+void TrackStore::createSchema()
+{
+    exec("BEGIN IMMEDIATE");
+    try {
+        exec("CREATE TABLE track_points ("
+             " ID INTEGER PRIMARY KEY,"
+             " ID_beh INTEGER NOT NULL,"
+             " datum TEXT NOT NULL,"
+             " cas TEXT NOT NULL,"
+             " z_sirka REAL NOT NULL,"
+             " z_delka REAL NOT NULL,"
+             " n_vyska REAL NOT NULL,"
+             " rychlost REAL NOT NULL,"
+             " tep INTEGER NOT NULL,"
+             " komentar TEXT NOT NULL DEFAULT '')");
+        exec("CREATE INDEX track_points_beh ON track_points (ID_beh, ID)");
+        exec("CREATE TABLE runs ("
+             " ID_beh INTEGER PRIMARY KEY,"
+             " first_id INTEGER NOT NULL,"
+             " datum TEXT NOT NULL,"
+             " min_stamp INTEGER NOT NULL,"
+             " max_stamp INTEGER NOT NULL,"
+             " speed_sum REAL NOT NULL,"
+             " point_count INTEGER NOT NULL,"
+             " alt_min REAL NOT NULL,"
+             " alt_max REAL NOT NULL,"
+             " route_km REAL NOT NULL,"
+             " last_lat REAL NOT NULL,"
+             " last_lon REAL NOT NULL,"
+             " komentar TEXT NOT NULL DEFAULT '')");
+        exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
+        exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TrackStore::openExisting()
+{
+    // Only reads here: a file we refuse must stay exactly as it was.
+    QFile f(m_path);
+    QByteArray header;
+    if (f.open(QIODevice::ReadOnly))
+        header = f.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        fail(QStringLiteral("soubor není databáze programu Morvika"));
+
+    int appId = 0, version = 0;
+    {
+        Stmt s(m_db, "PRAGMA application_id", m_path);
+        if (s.step())
+            appId = int(s.i64(0));
+    }
+    if (appId != kApplicationId)
+        fail(QStringLiteral("soubor je databáze jiného programu, ne programu Morvika"));
+    {
+        Stmt s(m_db, "PRAGMA user_version", m_path);
+        if (s.step())
+            version = int(s.i64(0));
+    }
+    if (version > kFormatVersion)
+        fail(QStringLiteral("soubor pochází z novější verze programu Morvika (formát %1, tato verze zná %2)")
+                 .arg(version)
+                 .arg(kFormatVersion));
+    if (version < 1)
+        fail(QStringLiteral("soubor má neznámý formát %1").arg(version));
+
+    // A file cut short still has a valid first page; its header tells how
+    // many pages there should be.
+    auto be32 = [&](int off) {
+        return (quint32(quint8(header[off])) << 24) | (quint32(quint8(header[off + 1])) << 16)
+               | (quint32(quint8(header[off + 2])) << 8) | quint32(quint8(header[off + 3]));
+    };
+    quint32 pageSize = (quint32(quint8(header[16])) << 8) | quint8(header[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = be32(28);
+    const bool sizeValid = be32(24) == be32(92) && pages > 0;
+    if (sizeValid && QFileInfo(m_path).size() < qint64(pageSize) * pages
+        && !QFileInfo::exists(m_path + QStringLiteral("-journal")))
+        fail(QStringLiteral("soubor je zkrácený nebo poškozený"));
+
+    Stmt check(m_db,
+               "SELECT (SELECT count(*) FROM sqlite_schema WHERE name IN "
+               "('track_points','runs','track_points_beh'))",
+               m_path);
+    if (!check.step() || check.i64(0) != 3)
+        fail(QStringLiteral("v souboru chybí tabulky programu Morvika"));
+}
+
+std::vector<RunSummary> TrackStore::runs() const
+{
+    std::vector<RunSummary> out;
+    Stmt s(m_db, QByteArray("SELECT ").append(kRunColumns).append(" FROM runs ORDER BY ID_beh").constData(),
+           m_path);
+    while (s.step())
+        out.push_back(readRun(s));
+    return out;
+}
+
+std::optional<RunSummary> TrackStore::run(qint32 run) const
+{
+    Stmt s(m_db, QByteArray("SELECT ").append(kRunColumns).append(" FROM runs WHERE ID_beh = ?").constData(),
+           m_path);
+    s.bind(1, qint64(run));
+    if (!s.step())
+        return std::nullopt;
+    return readRun(s);
+}
+
+qint64 TrackStore::runCount() const
+{
+    Stmt s(m_db, "SELECT count(*) FROM runs", m_path);
+    return s.step() ? s.i64(0) : 0;
+}
+
+qint64 TrackStore::pointCount() const
+{
+    Stmt s(m_db, "SELECT coalesce(sum(point_count), 0) FROM runs", m_path);
+    return s.step() ? s.i64(0) : 0;
+}
+
+TrackStore::NumberingBase TrackStore::numberingBase() const
+{
+    NumberingBase b;
+    Stmt s(m_db, "SELECT (SELECT max(ID) FROM track_points), (SELECT max(ID_beh) FROM track_points)", m_path);
+    if (s.step()) {
+        b.lastId = s.isNull(0) ? 0 : qint32(s.i64(0));
+        b.lastRun = s.isNull(1) ? 0 : qint32(s.i64(1));
+    }
+    return b;
+}
+
+std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &points)
+{
+    if (points.empty())
+        return {};
+    const qint32 maxId = numberingBase().lastId;
+    exec("BEGIN IMMEDIATE");
+    std::map<qint32, RunSummary> touched;
+    std::map<qint32, bool> isNew;
+    try {
+        Stmt ins(m_db,
+                 "INSERT INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep) "
+                 "VALUES (?,?,?,?,?,?,?,?,?)",
+                 m_path);
+        qint32 prevId = maxId;
+        for (const TrackPoint &p : points) {
+            if (p.ID <= prevId || !p.datum.isValid() || !p.cas.isValid())
+                throw std::invalid_argument("appendPoints: points must be valid and numbered after the table");
+            prevId = p.ID;
+            ins.bind(1, qint64(p.ID)).bind(2, qint64(p.ID_beh)).bind(3, dateText(p.datum)).bind(4, timeText(p.cas));
+            ins.bind(5, p.z_sirka).bind(6, p.z_delka).bind(7, p.n_vyska).bind(8, p.rychlost).bind(9, qint64(p.tep));
+            ins.run();
+
+            auto it = touched.find(p.ID_beh);
+            if (it == touched.end()) {
+                std::optional<RunSummary> old = run(p.ID_beh);
+                isNew[p.ID_beh] = !old;
+                if (old) {
+                    it = touched.emplace(p.ID_beh, *old).first;
+                } else {
+                    RunSummary r;
+                    r.run = p.ID_beh;
+                    r.firstId = p.ID;
+                    r.date = p.datum;
+                    r.minStampMs = r.maxStampMs = stampMs(p.datum, p.cas);
+                    r.altMin = r.altMax = p.n_vyska;
+                    r.lastLat = p.z_sirka;
+                    r.lastLon = p.z_delka;
+                    it = touched.emplace(p.ID_beh, r).first;
+                }
+            }
+            RunSummary &r = it->second;
+            const qint64 st = stampMs(p.datum, p.cas);
+            r.minStampMs = std::min(r.minStampMs, st);
+            r.maxStampMs = std::max(r.maxStampMs, st);
+            r.speedSum += p.rychlost;
+            r.altMin = std::min(r.altMin, p.n_vyska);
+            r.altMax = std::max(r.altMax, p.n_vyska);
+            if (r.pointCount > 0)
+                r.routeKm += geo::stepKm(r.lastLat * geo::kDegToRad, r.lastLon * geo::kDegToRad,
+                                         p.z_sirka * geo::kDegToRad, p.z_delka * geo::kDegToRad);
+            r.lastLat = p.z_sirka;
+            r.lastLon = p.z_delka;
+            ++r.pointCount;
+        }
+
+        Stmt up(m_db,
+                "INSERT OR REPLACE INTO runs (ID_beh, first_id, datum, min_stamp, max_stamp, speed_sum, point_count, "
+                "alt_min, alt_max, route_km, last_lat, last_lon, komentar) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                m_path);
+        for (const auto &[num, r] : touched) {
+            up.bind(1, qint64(r.run)).bind(2, qint64(r.firstId)).bind(3, dateText(r.date));
+            up.bind(4, r.minStampMs).bind(5, r.maxStampMs).bind(6, r.speedSum).bind(7, r.pointCount);
+            up.bind(8, r.altMin).bind(9, r.altMax).bind(10, r.routeKm).bind(11, r.lastLat).bind(12, r.lastLon);
+            up.bind(13, r.comment.toUtf8());
+            up.run();
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    std::vector<qint32> changed;
+    for (const auto &kv : touched)
+        changed.push_back(kv.first);
+    return changed;
+}
+
+std::vector<TrackPoint> TrackStore::points(qint32 run) const
+{
+    std::vector<TrackPoint> out;
+    forEachPoint(run, [&](const TrackPoint &p) { out.push_back(p); });
+    return out;
+}
+
+void TrackStore::forEachPoint(qint32 run, const std::function<void(const TrackPoint &)> &fn) const
+{
+    Stmt s(m_db,
+           "SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, komentar "
+           "FROM track_points WHERE ID_beh = ? ORDER BY ID",
+           m_path);
+    s.bind(1, qint64(run));
+    while (s.step())
+        fn(readPoint(s));
+}
+
+bool TrackStore::setComment(qint32 run, const QString &text)
+{
+    std::optional<RunSummary> r = this->run(run);
+    if (!r)
+        return false;
+    if (r->comment == text)
+        return true; // nothing changes, nothing is written
+    const QByteArray utf8 = text.toUtf8();
+    exec("BEGIN IMMEDIATE");
+    try {
+        Stmt p(m_db, "UPDATE track_points SET komentar = ? WHERE ID = ?", m_path);
+        p.bind(1, utf8).bind(2, qint64(r->firstId));
+        p.run();
+        Stmt s(m_db, "UPDATE runs SET komentar = ? WHERE ID_beh = ?", m_path);
+        s.bind(1, utf8).bind(2, qint64(run));
+        s.run();
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return true;
+}
