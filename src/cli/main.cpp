@@ -1,1 +1,110 @@
-int main() { return 0; }
+#include "base/app_error.h"
+#include "cli/cli.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace cli {
+
+std::map<QString, CommandInfo> &commands()
+{
+    static std::map<QString, CommandInfo> table;
+    return table;
+}
+
+MsgAnswer TerminalMessenger::show(MsgKind kind, const QString &text, MsgButtons buttons)
+{
+    QTextStream err(stderr);
+    static const char *const prefix[] = {"Chyba: ", "Varování: ", "", ""};
+    if (buttons == MsgButtons::Ok) {
+        err << prefix[int(kind)] << text << Qt::endl;
+        return MsgAnswer::Ok;
+    }
+    auto preset = presetAnswers.find(text);
+    if (preset != presetAnswers.end()) {
+        err << text << (preset->second == MsgAnswer::Ok ? " [OK]" : " [Storno]") << Qt::endl;
+        return preset->second;
+    }
+    err << text << " [a = OK / n = Storno]: " << Qt::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        err << Qt::endl;
+        return MsgAnswer::Cancel;
+    }
+    QString answer = QString::fromLocal8Bit(line.c_str()).trimmed().toLower();
+    return (answer == QLatin1String("a") || answer == QLatin1String("ano") || answer == QLatin1String("ok")
+            || answer == QLatin1String("y") || answer == QLatin1String("yes"))
+               ? MsgAnswer::Ok
+               : MsgAnswer::Cancel;
+}
+
+} // namespace cli
+
+static void printUsage(QTextStream &err)
+{
+    err << "Použití: morvika-cli [--db SOUBOR] PŘÍKAZ …\n";
+    for (const auto &[name, info] : cli::commands())
+        err << "  " << info.usage << '\n';
+    err.flush();
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout), err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+
+    QStringList args = app.arguments().mid(1);
+    QString db = QDir::current().filePath(QStringLiteral("behy.cds"));
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--db") && !args.isEmpty()) {
+            db = args.takeFirst();
+        } else if (opt.startsWith(QLatin1String("--db="))) {
+            db = opt.mid(5);
+        } else if (opt == QLatin1String("--help")) {
+            printUsage(out);
+            return 0;
+        } else {
+            err << "morvika-cli: neznámý přepínač " << opt << '\n';
+            printUsage(err);
+            return 2;
+        }
+    }
+    if (args.isEmpty()) {
+        printUsage(err);
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    auto it = cli::commands().find(name);
+    if (it == cli::commands().end()) {
+        err << "morvika-cli: neznámý příkaz " << name << '\n';
+        printUsage(err);
+        return 2;
+    }
+    cli::TerminalMessenger messenger;
+    cli::Context ctx{db, args, messenger, out, err};
+    try {
+        int rc = it->second.run(ctx);
+        out.flush();
+        return rc;
+    } catch (const cli::UsageError &e) {
+        out.flush();
+        err << "morvika-cli: " << e.text << '\n';
+        printUsage(err);
+        return 2;
+    } catch (const AppError &e) {
+        out.flush();
+        err << e.userText() << '\n';
+        return 1;
+    } catch (const std::exception &e) {
+        out.flush();
+        err << "morvika-cli: " << e.what() << '\n';
+        return 1;
+    }
+}

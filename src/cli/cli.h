@@ -1,0 +1,54 @@
+#pragma once
+// morvika-cli: each command lives in its own file and registers itself here,
+// so commands can be added without touching the dispatcher.
+#include "base/messenger.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <map>
+
+namespace cli {
+
+// Thrown for wrong usage; main prints the text and the usage and exits 2.
+struct UsageError {
+    QString text;
+};
+
+struct Context {
+    QString dbPath;        // --db, default behy.cds in the working directory
+    QStringList args;      // the command's own arguments, without its name
+    Messenger &messenger;  // every message the program would show in a box
+    QTextStream &out;      // standard output
+    QTextStream &err;      // standard error
+};
+
+// Returns the exit status: 0 success, 1 failure (after one clear line on
+// standard error). Throws UsageError for wrong usage, AppError for failures.
+using Command = std::function<int(Context &)>;
+
+struct CommandInfo {
+    QString usage;   // e.g. "points RUN"
+    Command run;
+};
+
+std::map<QString, CommandInfo> &commands();
+
+struct Register {
+    Register(const QString &name, const QString &usage, Command fn)
+    {
+        commands()[name] = CommandInfo{usage, std::move(fn)};
+    }
+};
+
+// Messages on standard error in the program's own words; questions are
+// asked on the terminal, and an end of input answers Cancel.
+class TerminalMessenger : public Messenger {
+public:
+    MsgAnswer show(MsgKind kind, const QString &text, MsgButtons buttons) override;
+    // Answers that switches gave in advance, by the question's exact text.
+    std::map<QString, MsgAnswer> presetAnswers;
+};
+
+} // namespace cli

@@ -1,0 +1,96 @@
+#pragma once
+// Our serial port layer over QSerialPort: the line settings kept while the
+// port is closed and used when it opens, open/close/send, and a receive
+// notification that runs after each received chunk was appended to the
+// receive buffer VaBuffer1. Failures are EVaCommError.
+#include "base/app_error.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QSerialPort;
+
+// The receive buffer. It holds whatever has arrived and not yet been read,
+// up to kCapacity bytes (a whole announced block: positions are 24-bit).
+class TVaBuffer {
+public:
+    static constexpr qsizetype kCapacity = 16 * 1024 * 1024 + 64;
+
+    qsizetype count() const { return m_data.size() - m_head; }
+    // Copies the n oldest bytes and removes them; nothing when n < 1 or fewer
+    // than n bytes are held.
+    QByteArray read(qsizetype n);
+    // The held bytes without removing them.
+    QByteArray peek(qsizetype n) const;
+    void clear();
+    // Appends a chunk; a chunk that does not fit the free space is dropped
+    // whole and false is returned.
+    bool append(const QByteArray &chunk);
+
+private:
+    QByteArray m_data;
+    qsizetype m_head = 0;
+};
+
+enum class Parity { None, Odd, Even, Mark, Space };
+enum class StopBits { One, OneAndHalf, Two };
+
+class TVaComm : public QObject {
+    Q_OBJECT
+public:
+    explicit TVaComm(QObject *parent = nullptr);
+    ~TVaComm() override;
+
+    // Settings, kept while closed. A new port number while open raises.
+    void setPortNum(int n);
+    int portNum() const { return m_portNum; }
+    void setUserBaudrate(qint32 bitsPerSecond);
+    qint32 userBaudrate() const { return m_baud; }
+    void setDatabits(int bits);
+    int databits() const { return m_dataBits; }
+    void setParity(Parity p);
+    Parity parity() const { return m_parity; }
+    void setStopbits(StopBits s);
+    StopBits stopbits() const { return m_stopBits; }
+    // A path that overrides the name made from the port number (DEVICE in
+    // setting.ini); empty for the standard name.
+    void setDevicePath(const QString &path);
+    QString devicePath() const { return m_devicePath; }
+    // COMn on Windows, /dev/ttyS(n-1) elsewhere, unless a device path is set.
+    QString deviceName() const;
+
+    void open();          // raises EVaCommError (the port stays open if it was)
+    void close();         // closing a closed port does nothing
+    bool active() const;
+    // Sends each character as one byte; does nothing while closed.
+    void writeText(const QByteArray &text);
+
+    TVaBuffer VaBuffer1;
+
+    // Called after each received chunk was appended to VaBuffer1, on the
+    // thread of this object, never overlapping itself: bytes arriving while it
+    // runs (inside a message box) wait in VaBuffer1 and it is called again
+    // after it returned.
+    std::function<void()> OnRxBuf;
+    // Receives every exception raised by OnRxBuf or by the port itself while
+    // receiving, since none may leave a slot into Qt.
+    std::function<void(std::exception_ptr)> OnException;
+
+private:
+    void onReadyRead();
+    void onError(int error);
+    void dispatch();
+
+    QSerialPort *m_port = nullptr;
+    int m_portNum = 1;
+    qint32 m_baud = 9600;
+    int m_dataBits = 8;
+    Parity m_parity = Parity::None;
+    StopBits m_stopBits = StopBits::One;
+    QString m_devicePath;
+    bool m_inHandler = false;
+    bool m_pending = false;
+};
