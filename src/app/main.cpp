@@ -1,7 +1,29 @@
+#include "app/message_box_messenger.h"
+#include "app/tform1.h"
+#include "base/app_error.h"
+
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Morvika"));
+
+    MessageBoxMessenger messenger;
+    TForm1::Options options;
+    options.dbPath = QDir::current().filePath(QStringLiteral("behy.cds"));
+    options.iniPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("setting.ini"));
+    options.messenger = &messenger;
+
+    std::unique_ptr<TForm1> form;
+    try {
+        form = std::make_unique<TForm1>(options);
+    } catch (const AppError &e) {
+        messenger.error(e.userText());
+        return 1;
+    }
+    messenger.setParent(form.get());
+    form->show();
+    return app.exec();
 }

@@ -1,0 +1,97 @@
+#include "runs/run_grid_model.h"
+
+#include "store/track_store.h"
+
+#include <algorithm>
+
+RunGridModel::RunGridModel(const QLocale &locale, QObject *parent)
+    : QAbstractTableModel(parent), m_locale(locale)
+{
+}
+
+void RunGridModel::FillRuns(const TrackStore &store)
+{
+    beginResetModel();
+    m_runs = store.runs();
+    m_rows.clear();
+    m_rows.reserve(m_runs.size());
+    for (const RunSummary &r : m_runs)
+        m_rows.push_back(runtext::rowTexts(r, m_locale));
+    FillRouteLengths();
+    endResetModel();
+}
+
+void RunGridModel::FillRouteLengths()
+{
+    for (size_t i = 0; i < m_runs.size(); ++i)
+        m_rows[i][runtext::Trasa] = runtext::routeKm(m_runs[i].routeKm, m_locale);
+}
+
+void RunGridModel::updateRuns(const TrackStore &store, const std::vector<qint32> &changed)
+{
+    if (m_runs.empty()) {
+        FillRuns(store);
+        return;
+    }
+    for (qint32 run : changed) {
+        std::optional<RunSummary> s = store.run(run);
+        if (!s)
+            continue;
+        auto it = std::lower_bound(m_runs.begin(), m_runs.end(), run,
+                                   [](const RunSummary &r, qint32 n) { return r.run < n; });
+        const int row = int(it - m_runs.begin());
+        if (it != m_runs.end() && it->run == run) {
+            *it = *s;
+            m_rows[row] = runtext::rowTexts(*s, m_locale);
+            emit dataChanged(index(row, 0), index(row, runtext::ColumnCount - 1));
+        } else {
+            beginInsertRows({}, row, row);
+            m_runs.insert(it, *s);
+            m_rows.insert(m_rows.begin() + row, runtext::rowTexts(*s, m_locale));
+            endInsertRows();
+        }
+    }
+}
+
+int RunGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max<int>(1, int(m_rows.size()));
+}
+
+int RunGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : runtext::ColumnCount;
+}
+
+QVariant RunGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_rows[index.row()][index.column()];
+    if (role == Qt::ToolTipRole && index.column() == runtext::Komentar && !m_runs[index.row()].comment.isEmpty())
+        return m_runs[index.row()].comment;
+    return {};
+}
+
+QVariant RunGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < runtext::ColumnCount)
+        return runtext::headers().at(section);
+    return {};
+}
+
+QStringList RunGridModel::rowTexts(int gridRow) const
+{
+    if (gridRow < 1 || gridRow > int(m_rows.size()))
+        return QStringList(runtext::ColumnCount, QString());
+    return m_rows[gridRow - 1];
+}
+
+int RunGridModel::rowOfRun(qint32 run) const
+{
+    auto it = std::lower_bound(m_runs.begin(), m_runs.end(), run,
+                               [](const RunSummary &r, qint32 n) { return r.run < n; });
+    return (it != m_runs.end() && it->run == run) ? int(it - m_runs.begin()) + 1 : -1;
+}

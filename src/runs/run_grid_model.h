@@ -1,0 +1,43 @@
+#pragma once
+// The rows of the run list: one per run in rising run number, plus always at
+// least one (empty) row under the header, as the grid has shown since the
+// first version.
+#include "runs/run_summary_text.h"
+#include "store/track_point.h"
+
+#include <QAbstractTableModel>
+#include <QLocale>
+#include <vector>
+
+class TrackStore;
+
+class RunGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RunGridModel(const QLocale &locale = QLocale(), QObject *parent = nullptr);
+
+    // Rebuilds every row from the run summaries of the store.
+    void FillRuns(const TrackStore &store);
+    // Re-reads only the given runs (after a download or a comment), so that a
+    // long history is not re-read for a few changed runs.
+    void updateRuns(const TrackStore &store, const std::vector<qint32> &changed);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const std::vector<RunSummary> &runs() const { return m_runs; }
+    // The texts of a grid row (1-based as in the grid, row 0 being the header).
+    QStringList rowTexts(int gridRow) const;
+    // Row of a run number, or -1.
+    int rowOfRun(qint32 run) const;
+
+private:
+    // Writes the route length column of every row from the summaries.
+    void FillRouteLengths();
+
+    QLocale m_locale;
+    std::vector<RunSummary> m_runs;
+    std::vector<QStringList> m_rows;
+};
