@@ -290,6 +290,21 @@ void TrackStore::openExisting()
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         fail(QStringLiteral("soubor není databáze programu Morvika"));
 
+    // A file cut short still has a valid first page; its header tells how
+    // many pages there should be.
+    auto be32 = [&](int off) {
+        return (quint32(quint8(header[off])) << 24) | (quint32(quint8(header[off + 1])) << 16)
+               | (quint32(quint8(header[off + 2])) << 8) | quint32(quint8(header[off + 3]));
+    };
+    quint32 pageSize = (quint32(quint8(header[16])) << 8) | quint8(header[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = be32(28);
+    const bool sizeValid = be32(24) == be32(92) && pages > 0;
+    if (sizeValid && QFileInfo(m_path).size() < qint64(pageSize) * pages
+        && !QFileInfo::exists(m_path + QStringLiteral("-journal")))
+        fail(QStringLiteral("soubor je zkrácený nebo poškozený"));
+
     int appId = 0, version = 0;
     {
         Stmt s(m_db, "PRAGMA application_id", m_path);
@@ -309,21 +324,6 @@ void TrackStore::openExisting()
                  .arg(kFormatVersion));
     if (version < 1)
         fail(QStringLiteral("soubor má neznámý formát %1").arg(version));
-
-    // A file cut short still has a valid first page; its header tells how
-    // many pages there should be.
-    auto be32 = [&](int off) {
-        return (quint32(quint8(header[off])) << 24) | (quint32(quint8(header[off + 1])) << 16)
-               | (quint32(quint8(header[off + 2])) << 8) | quint32(quint8(header[off + 3]));
-    };
-    quint32 pageSize = (quint32(quint8(header[16])) << 8) | quint8(header[17]);
-    if (pageSize == 1)
-        pageSize = 65536;
-    const quint32 pages = be32(28);
-    const bool sizeValid = be32(24) == be32(92) && pages > 0;
-    if (sizeValid && QFileInfo(m_path).size() < qint64(pageSize) * pages
-        && !QFileInfo::exists(m_path + QStringLiteral("-journal")))
-        fail(QStringLiteral("soubor je zkrácený nebo poškozený"));
 
     Stmt check(m_db,
                "SELECT (SELECT count(*) FROM sqlite_schema WHERE name IN "

@@ -1,0 +1,178 @@
+#include "runs/run_grid_model.h"
+#include "runs/run_summary_text.h"
+#include "store/track_store.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+
+namespace {
+
+TrackPoint pt(qint32 id, qint32 run, QDate d, QTime t, double lat, double lon, double alt = 300,
+              double speed = 10)
+{
+    TrackPoint p;
+    p.ID = id;
+    p.ID_beh = run;
+    p.datum = d;
+    p.cas = t;
+    p.z_sirka = lat;
+    p.z_delka = lon;
+    p.n_vyska = alt;
+    p.rychlost = speed;
+    p.tep = 150;
+    return p;
+}
+
+const QDate day(2011, 5, 21);
+const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
+const QLocale en(QLocale::English, QLocale::UnitedStates);
+
+// The grid row of one run stored on its own.
+QStringList rowOf(const std::vector<TrackPoint> &pts, const QLocale &locale = cs)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    s.appendPoints(pts);
+    RunGridModel m(locale);
+    m.FillRuns(s);
+    return m.rowTexts(1);
+}
+
+} // namespace
+
+TEST(RunSummary, DurationTexts)
+{
+    struct Case {
+        qint64 ms;
+        const char *text;
+    } cases[] = {{0, "00:00:00"},           {5400000, "01:30:00"},  {2000000, "00:33:20"},
+                 {360000000, "100:00:00"}, {1500, "00:00:02"},      {2500, "00:00:02"},
+                 {3500, "00:00:04"},       {499, "00:00:00"},       {86399999, "24:00:00"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(runtext::duration(c.ms), QString::fromLatin1(c.text)) << c.ms;
+}
+
+TEST(RunSummary, RouteLengthsOfKnownDistances)
+{
+    struct Case {
+        double lat1, lon1, lat2, lon2;
+        const char *csText, *enText;
+    } cases[] = {
+        {50.0, 14.0, 50.01, 14.0, "1,112", "1.112"},   // along a meridian
+        {0.0, 10.0, 0.0, 11.0, "111,197", "111.197"},   // along the equator
+        {49.5, 16.5, 49.5, 16.5, "0", "0"},             // coinciding points add nothing
+    };
+    for (const Case &c : cases) {
+        std::vector<TrackPoint> pts = {pt(1, 1, day, QTime(7, 0), c.lat1, c.lon1),
+                                       pt(2, 1, day, QTime(7, 1), c.lat2, c.lon2)};
+        EXPECT_EQ(rowOf(pts, cs)[runtext::Trasa], QString::fromLatin1(c.csText));
+        EXPECT_EQ(rowOf(pts, en)[runtext::Trasa], QString::fromLatin1(c.enText));
+    }
+}
+
+TEST(RunSummary, CoincidingPointsNeverGiveNaN)
+{
+    // Points whose cosine rounds above 1 must still add exactly 0.
+    for (double lat : {0.0, 12.3456789, 49.1872427, 89.9999999}) {
+        std::vector<TrackPoint> pts;
+        for (int i = 0; i < 5; ++i)
+            pts.push_back(pt(i + 1, 1, day, QTime(7, 0, i), lat, 16.2263187));
+        TempDir dir;
+        TrackStore s(dir.file("behy.cds"));
+        s.appendPoints(pts);
+        EXPECT_EQ(s.run(1)->routeKm, 0.0) << lat;
+    }
+}
+
+TEST(RunSummary, SinglePointRun)
+{
+    QStringList row = rowOf({pt(1, 1, day, QTime(7, 5, 9), 49.18, 16.22, 287.5, 12.5)});
+    EXPECT_EQ(row[runtext::Cislo], "1");
+    EXPECT_EQ(row[runtext::Datum], cs.toString(day, QLocale::ShortFormat));
+    EXPECT_EQ(row[runtext::Delka], "00:00:00");
+    EXPECT_EQ(row[runtext::Rychlost], "12,50");
+    EXPECT_EQ(row[runtext::Prevyseni], "0,00");
+    EXPECT_EQ(row[runtext::Trasa], "0");
+    EXPECT_EQ(row[runtext::Komentar], "-----");
+    EXPECT_EQ(row[runtext::Vyber], "");
+}
+
+TEST(RunSummary, AveragesAndRiseFollowLocale)
+{
+    std::vector<TrackPoint> pts = {pt(1, 1, day, QTime(7, 0), 49, 16, 280.25, 10.0),
+                                   pt(2, 1, day, QTime(7, 1), 49, 16, 300.0, 15.0),
+                                   pt(3, 1, day, QTime(7, 2), 49, 16, 1234.5, 12.5)};
+    QStringList c = rowOf(pts, cs), e = rowOf(pts, en);
+    EXPECT_EQ(c[runtext::Rychlost], "12,50");
+    EXPECT_EQ(e[runtext::Rychlost], "12.50");
+    // No thousands separator in either locale.
+    EXPECT_EQ(c[runtext::Prevyseni], "954,25");
+    EXPECT_EQ(e[runtext::Prevyseni], "954.25");
+    EXPECT_EQ(c[runtext::Delka], "00:02:00");
+}
+
+TEST(RunSummary, RunPassingMidnightGetsItsRealDuration)
+{
+    QStringList row = rowOf({pt(1, 1, day, QTime(23, 50), 49, 16), pt(2, 1, day.addDays(1), QTime(0, 20), 49, 16)});
+    EXPECT_EQ(row[runtext::Delka], "00:30:00");
+    EXPECT_EQ(row[runtext::Datum], cs.toString(day, QLocale::ShortFormat));
+}
+
+TEST(RunSummary, GapsInRunNumbersKeepEachLengthInItsOwnRow)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    s.appendPoints({pt(1, 2, day, QTime(7, 0), 50.0, 14.0), pt(2, 2, day, QTime(7, 1), 50.01, 14.0),
+                    pt(3, 5, day, QTime(8, 0), 0.0, 10.0), pt(4, 5, day, QTime(8, 1), 0.0, 11.0)});
+    RunGridModel m(en);
+    m.FillRuns(s);
+    ASSERT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.rowTexts(1)[runtext::Cislo], "2");
+    EXPECT_EQ(m.rowTexts(1)[runtext::Trasa], "1.112");
+    EXPECT_EQ(m.rowTexts(2)[runtext::Cislo], "5");
+    EXPECT_EQ(m.rowTexts(2)[runtext::Trasa], "111.197");
+}
+
+TEST(RunSummary, EmptyTableShowsOneEmptyRow)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    RunGridModel m(cs);
+    m.FillRuns(s);
+    EXPECT_EQ(m.rowCount(), 1);
+    EXPECT_EQ(m.columnCount(), 8);
+    for (int c = 0; c < 8; ++c)
+        EXPECT_FALSE(m.data(m.index(0, c), Qt::DisplayRole).isValid());
+}
+
+TEST(RunSummary, CommentWithLineBreaksStaysOnOneLine)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    s.appendPoints({pt(1, 1, day, QTime(7, 0), 49, 16)});
+    const QString text = QStringLiteral("Kopec u Brna\r\nmokro\nkonec");
+    s.setComment(1, text);
+    RunGridModel m(cs);
+    m.FillRuns(s);
+    EXPECT_EQ(m.rowTexts(1)[runtext::Komentar], QStringLiteral("Kopec u Brna mokro konec"));
+    EXPECT_EQ(m.data(m.index(0, runtext::Komentar), Qt::ToolTipRole).toString(), text);
+}
+
+TEST(RunSummary, UpdatingChangedRunsMatchesFullRebuild)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    s.appendPoints({pt(1, 1, day, QTime(7, 0), 49, 16), pt(2, 2, day, QTime(8, 0), 49.1, 16)});
+    RunGridModel incremental(cs);
+    incremental.FillRuns(s);
+    std::vector<qint32> changed =
+        s.appendPoints({pt(3, 2, day, QTime(8, 5), 49.11, 16.01, 310, 14), pt(4, 3, day, QTime(9, 0), 49, 16)});
+    incremental.updateRuns(s, changed);
+    RunGridModel full(cs);
+    full.FillRuns(s);
+    ASSERT_EQ(incremental.rowCount(), 3);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(incremental.rowTexts(r), full.rowTexts(r)) << r;
+}

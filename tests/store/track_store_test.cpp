@@ -1,0 +1,251 @@
+#include "base/app_error.h"
+#include "store/track_store.h"
+#include "store_fixtures.h"
+#include "test_support.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+std::vector<TrackPoint> threeRuns()
+{
+    return {makePoint(1, 1, 0, 49.1872427, 16.2263187, 287.5, 10.060064),
+            makePoint(2, 1, 5, 49.1873, 16.2264, 288.1, 22.85368),
+            makePoint(3, 2, 0, 50.0, 14.4, 200.0, 0.1 + 0.2),
+            makePoint(4, 3, 0, 1e-300, 179.9999999, 999.9, 0.0)};
+}
+
+QString expectStoreError(const QString &path)
+{
+    try {
+        TrackStore s(path);
+    } catch (const StoreError &e) {
+        return e.userText();
+    }
+    ADD_FAILURE() << "no StoreError for " << path.toStdString();
+    return {};
+}
+
+} // namespace
+
+TEST(TrackStore, MissingFileGivesEmptyTableAndFileOnDisk)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    {
+        TrackStore s(path);
+        EXPECT_TRUE(s.createdNew());
+        EXPECT_TRUE(s.runs().empty());
+        EXPECT_EQ(s.numberingBase().lastId, 0);
+        EXPECT_EQ(s.numberingBase().lastRun, 0);
+    }
+    ASSERT_TRUE(QFileInfo::exists(path));
+    TrackStore again(path);
+    EXPECT_FALSE(again.createdNew());
+    EXPECT_EQ(again.pointCount(), 0);
+}
+
+TEST(TrackStore, ReopenKeepsEveryFieldExactly)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    auto pts = threeRuns();
+    pts[1].cas = QTime(10, 0, 5, 123); // milliseconds survive too
+    {
+        TrackStore s(path);
+        EXPECT_EQ(s.appendPoints(pts), (std::vector<qint32>{1, 2, 3}));
+        ASSERT_TRUE(s.setComment(1, QStringLiteral("Žluťoučký kůň, \"řádek\"\nkonec")));
+    }
+    TrackStore s(path);
+    pts[0].komentar = QStringLiteral("Žluťoučký kůň, \"řádek\"\nkonec");
+    std::vector<TrackPoint> back;
+    for (qint32 r : {1, 2, 3})
+        for (const TrackPoint &p : s.points(r))
+            back.push_back(p);
+    EXPECT_EQ(back, pts);
+    EXPECT_EQ(s.run(1)->comment, pts[0].komentar);
+}
+
+TEST(TrackStore, SessionWithoutChangesLeavesFileUntouched)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    {
+        TrackStore s(path);
+        s.appendPoints(threeRuns());
+    }
+    const QByteArray before = readFile(path);
+    const QDateTime mtime = QFileInfo(path).lastModified();
+    {
+        TrackStore s(path);
+        s.runs();
+        s.points(1);
+        s.numberingBase();
+        EXPECT_TRUE(s.setComment(2, QString())); // same as stored: no write
+    }
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(QFileInfo(path).lastModified(), mtime);
+}
+
+TEST(TrackStore, SummariesKeptInStepMatchOneBlock)
+{
+    // Appending in three downloads must give bit for bit the summaries of one.
+    TempDir dir;
+    std::vector<TrackPoint> pts;
+    for (int i = 0; i < 30; ++i)
+        pts.push_back(makePoint(i + 1, 1 + i / 12, i * 7, 49.0 + i * 0.00137, 16.0 + i * 0.0021, 200 + (i * 37) % 50,
+                                8.0 + (i % 7) * 1.3));
+    TrackStore a(dir.file("a.cds")), b(dir.file("b.cds"));
+    a.appendPoints(pts);
+    b.appendPoints({pts.begin(), pts.begin() + 5});
+    b.appendPoints({pts.begin() + 5, pts.begin() + 13});
+    b.appendPoints({pts.begin() + 13, pts.end()});
+    EXPECT_EQ(a.runs(), b.runs());
+    ASSERT_EQ(a.runs().size(), 3u);
+    EXPECT_EQ(a.run(1)->pointCount, 12);
+    EXPECT_EQ(a.run(1)->firstId, 1);
+    EXPECT_EQ(a.run(2)->firstId, 13);
+}
+
+TEST(TrackStore, FailedAppendStoresNothing)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    s.appendPoints({makePoint(1, 1, 0)});
+    // The third point repeats an ID: the whole block is refused.
+    std::vector<TrackPoint> bad = {makePoint(2, 1, 1), makePoint(3, 2, 0), makePoint(3, 2, 1)};
+    EXPECT_ANY_THROW(s.appendPoints(bad));
+    EXPECT_EQ(s.pointCount(), 1);
+    EXPECT_EQ(s.runs().size(), 1u);
+    EXPECT_EQ(s.run(1)->pointCount, 1);
+    EXPECT_NO_THROW(s.appendPoints({makePoint(2, 1, 1)}));
+}
+
+TEST(TrackStore, NumberingBaseIsHighestRunAndHighestId)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    // Run offsets that went down within a download: the last row in run order
+    // (run 3, ID 6) is not the highest ID (7).
+    s.appendPoints({makePoint(5, 2, 0), makePoint(6, 3, 0), makePoint(7, 2, 9)});
+    EXPECT_EQ(s.numberingBase().lastRun, 3);
+    EXPECT_EQ(s.numberingBase().lastId, 7);
+}
+
+TEST(TrackStore, SecondProgramOnSameFileIsRefused)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    TrackStore first(path);
+    const QString text = expectStoreError(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("používá"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("behy.cds")));
+}
+
+struct BadFileCase {
+    const char *name;
+    std::function<void(const QString &path, const QString &good)> make;
+    const char *reasonPart;
+};
+
+void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
+
+class BadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadFile, IsRefusedWithItsNameAndNeverWritten)
+{
+    TempDir dir;
+    const QString good = dir.file("good.cds");
+    {
+        TrackStore s(good);
+        std::vector<TrackPoint> pts;
+        for (int i = 0; i < 3000; ++i)
+            pts.push_back(makePoint(i + 1, 1 + i / 100, i));
+        s.appendPoints(pts);
+    }
+    const QString path = dir.file("behy.cds");
+    GetParam().make(path, good);
+    const QByteArray before = readFile(path);
+    const QString text = expectStoreError(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("behy.cds"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(GetParam().reasonPart))) << text.toStdString();
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+}
+
+static void sqliteExec(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFile,
+    ::testing::Values(
+        BadFileCase{"Text",
+                    [](const QString &p, const QString &) { writeFile(p, "ID;ID_beh;datum\n1;1;1.5.2024\n"); },
+                    "není databáze"},
+        BadFileCase{"OtherSqlite",
+                    [](const QString &p, const QString &) {
+                        sqliteExec(p, "CREATE TABLE contacts(name TEXT); INSERT INTO contacts VALUES('x');");
+                    },
+                    "jiného programu"},
+        BadFileCase{"NewerFormat",
+                    [](const QString &p, const QString &good) {
+                        writeFile(p, readFile(good));
+                        sqliteExec(p, "PRAGMA user_version = 99");
+                    },
+                    "novější verze"},
+        BadFileCase{"Truncated",
+                    [](const QString &p, const QString &good) {
+                        QByteArray d = readFile(good);
+                        writeFile(p, d.left(d.size() / 2));
+                    },
+                    "zkrácený"},
+        BadFileCase{"DamagedHeader",
+                    [](const QString &p, const QString &good) {
+                        QByteArray d = readFile(good);
+                        for (int i = 0; i < 16; ++i)
+                            d[i] = char(0xA5);
+                        writeFile(p, d);
+                    },
+                    "není databáze"},
+        BadFileCase{"ShortGarbage", [](const QString &p, const QString &) { writeFile(p, "x"); }, "není databáze"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TrackStore, DamagedPagesReportedWhenRead)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    {
+        TrackStore s(path);
+        std::vector<TrackPoint> pts;
+        for (int i = 0; i < 3000; ++i)
+            pts.push_back(makePoint(i + 1, 1 + i / 100, i));
+        s.appendPoints(pts);
+    }
+    QByteArray d = readFile(path);
+    // Overwrite everything after the first two pages with noise.
+    for (qsizetype i = 8192; i < d.size(); ++i)
+        d[i] = char((i * 131) & 0xff);
+    writeFile(path, d);
+    try {
+        TrackStore s(path);
+        for (qint32 r = 1; r <= 30; ++r)
+            s.points(r);
+        s.runs();
+        FAIL() << "damage went unnoticed";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.userText().contains(QStringLiteral("behy.cds")));
+    }
+}
