@@ -114,7 +114,9 @@ void TForm1::buildGrid()
     RunGrid->horizontalHeader()->setFixedHeight(17);
     RunGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     RunGrid->setWordWrap(false);
-    RunGrid->setTextElideMode(Qt::ElideRight);
+    // Texts wider than their column are cut, not elided, as the grid always did.
+    RunGrid->setTextElideMode(Qt::ElideNone);
+    RunGrid->horizontalHeader()->setTextElideMode(Qt::ElideNone);
     for (int c = 0; c < runtext::ColumnCount; ++c)
         RunGrid->setColumnWidth(c, kColumnWidths[c]);
 }

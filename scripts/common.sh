@@ -1,0 +1,32 @@
+# Shared by scripts/run and scripts/test: install what is missing, then build.
+# Sourced, not run.
+
+MORVIKA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+MORVIKA_BUILD=${MORVIKA_BUILD:-$MORVIKA_ROOT/build}
+
+# Everything the build, the program and the tests need on Debian 12.
+MORVIKA_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev qt6-serialport-dev libgl-dev
+  libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth fonts-dejavu-core
+)
+
+morvika_install() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+morvika_build() {
+  morvika_install "${MORVIKA_PACKAGES[@]}"
+  cmake -S "$MORVIKA_ROOT" -B "$MORVIKA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$MORVIKA_BUILD" -j "$(nproc)"
+}
