@@ -1,0 +1,324 @@
+#include "device/device_protocol.h"
+
+#include "device/tvacomm.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const char *const kNoNewData = "Zařízení neobsahuje žádná nová data.";
+const char *const kAskPrefix = "Zařízení osahuje ";
+const char *const kAskNewSuffix = " nových záznamů. Stáhnout tyto záznamy do počítače?";
+const char *const kAskAllSuffix = " záznamů. Stáhnout tyto záznamy do počítače?";
+const char *const kAskMark = "Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?";
+const char *const kStoreFailed = "Pri ukladani dat nastala chyba.";
+const char *const kEraseWarning = "Pozor! Veškeré záznamy uložené v zařízení budou smazány. Pokračovat?";
+const char *const kEraseFailed = "Při mazání dat nastala chyba.";
+const char *const kEraseDone = "Smazání proběhlo úspěšně.";
+const char *const kMarkFailed = "Při označení záznamu jako načtená nasatala chyba.";
+const char *const kMarkDone = "Označení nových záznamu jako načtená proběhlo úspěšně.";
+const char *const kStalled = "Stahování dat bylo přerušeno: zařízení přestalo posílat data. Nic nebylo uloženo.";
+const char *const kCancelled = "Stahování dat bylo zrušeno. Nic nebylo uloženo.";
+
+// Records start at this position in the device, so a count of all records is
+// the end position minus it.
+constexpr qint32 kFirstRecordPosition = 65536;
+
+qint32 position(const QByteArray &reply, int at)
+{
+    return qint32(quint8(reply[at])) | qint32(quint8(reply[at + 1])) << 8 | qint32(quint8(reply[at + 2])) << 16;
+}
+
+} // namespace
+
+int DeviceProtocol::replyLength(quint8 kind)
+{
+    switch (kind) {
+    case 1:
+        return 7;
+    case 2:
+        return 4;
+    case 3:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+DeviceProtocol::DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn send, ImportFn import)
+    : m_buffer(buffer), m_messenger(messenger), m_send(std::move(send)), m_import(std::move(import))
+{
+}
+
+void DeviceProtocol::downloadNew() { send('P'); }
+
+void DeviceProtocol::downloadAll() { send('E'); }
+
+bool DeviceProtocol::eraseAll()
+{
+    if (!m_messenger.confirm(MsgKind::Warning, QString::fromUtf8(kEraseWarning)))
+        return false;
+    send('C');
+    return true;
+}
+
+void DeviceProtocol::send(char command)
+{
+    // Every reply answers a command of ours, so whatever is still held from a
+    // block that was given up cannot belong to the answer of this one.
+    if (m_discardUntilCommand) {
+        m_buffer.clear();
+        m_discardUntilCommand = false;
+    }
+    m_send(QByteArray(1, command));
+}
+
+void DeviceProtocol::VaComm1RxBuf()
+{
+    if (m_inHandler)
+        return; // the running call reads these bytes once its message box closes
+    m_inHandler = true;
+    try {
+        readAll();
+    } catch (...) {
+        m_inHandler = false;
+        updateStallTimer();
+        throw;
+    }
+    m_inHandler = false;
+    updateStallTimer();
+}
+
+void DeviceProtocol::readAll()
+{
+    for (;;) {
+        const qint64 held = m_buffer.count();
+        if (held == 0)
+            return;
+        if (m_discardUntilCommand) {
+            m_buffer.clear();
+            return;
+        }
+        if (DownloadInProgress) {
+            if (!takeBlock())
+                return;
+            continue; // bytes after the block are the next reply
+        }
+        const int length = replyLength(quint8(m_buffer.peek(1).at(0)));
+        if (length == 0) {
+            // Not the start of a reply: drop this byte alone, a reply may follow.
+            m_buffer.read(1);
+            continue;
+        }
+        if (held < length)
+            return; // the rest of the reply comes with a later notification
+        actOnReply(m_buffer.read(length));
+    }
+}
+
+bool DeviceProtocol::takeBlock()
+{
+    const qint64 blockBytes = qint64(PendingByteCount) + 1;
+    const qint64 held = m_buffer.count();
+    if (held < blockBytes) {
+        reportProgress(held);
+        return false;
+    }
+    RecordBuffer = m_buffer.read(blockBytes);
+    ReceivedByteCount = qint32(blockBytes);
+    DownloadInProgress = false;
+    updateStallTimer();
+    reportProgress(blockBytes);
+    if (m_progress)
+        m_progress->downloadFinished();
+
+    if (m_import(RecordBuffer)) {
+        emitEvent(DeviceEvent::BlockStored);
+        if (m_messenger.confirm(MsgKind::Confirmation, QString::fromUtf8(kAskMark))) {
+            send('O');
+            emitEvent(DeviceEvent::MarkRequested);
+        } else {
+            emitEvent(DeviceEvent::MarkDeclined);
+        }
+    } else {
+        m_messenger.error(QString::fromUtf8(kStoreFailed));
+        emitEvent(DeviceEvent::StoreFailed);
+    }
+    return true;
+}
+
+void DeviceProtocol::actOnReply(const QByteArray &reply)
+{
+    std::copy(reply.begin(), reply.end(), ReplyFrame.begin());
+    switch (ReplyFrame[0]) {
+    case 1:
+        PendingByteCount = position(reply, 4) - position(reply, 1);
+        askForBlock(PendingByteCount, QString::fromUtf8(kAskNewSuffix), 'D');
+        break;
+    case 2:
+        PendingByteCount = position(reply, 1) - kFirstRecordPosition;
+        askForBlock(PendingByteCount, QString::fromUtf8(kAskAllSuffix), 'A');
+        break;
+    case 3: {
+        const quint8 operation = ReplyFrame[1];
+        const quint8 status = ReplyFrame[2];
+        if (operation == 1 && status == 'E') {
+            m_messenger.error(QString::fromUtf8(kEraseFailed));
+            emitEvent(DeviceEvent::EraseFailed);
+        } else if (operation == 1 && status == 'O') {
+            m_messenger.information(QString::fromUtf8(kEraseDone));
+            emitEvent(DeviceEvent::EraseSucceeded);
+        } else if (operation == 2 && status == 'E') {
+            m_messenger.error(QString::fromUtf8(kMarkFailed));
+            emitEvent(DeviceEvent::MarkFailed);
+        } else if (operation == 2 && status == 'O') {
+            m_messenger.information(QString::fromUtf8(kMarkDone));
+            emitEvent(DeviceEvent::MarkSucceeded);
+        } else {
+            emitEvent(DeviceEvent::UnknownResult);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DeviceProtocol::askForBlock(qint32 byteCount, const QString &suffix, char command)
+{
+    if (byteCount < 1) {
+        m_messenger.information(QString::fromUtf8(kNoNewData));
+        emitEvent(DeviceEvent::NoNewData);
+        return;
+    }
+    const qint64 records = byteCount / kRecordSize;
+    const QString question = QString::fromUtf8(kAskPrefix) + QString::number(records) + suffix;
+    if (!m_messenger.confirm(MsgKind::Confirmation, question)) {
+        emitEvent(DeviceEvent::DownloadDeclined);
+        return;
+    }
+    // The flag goes up before the command leaves, so that no byte of the
+    // block can ever be read as a reply.
+    DownloadInProgress = true;
+    m_lastRecordsReported = -1;
+    try {
+        send(command);
+    } catch (...) {
+        // The command never left, so no block can come.
+        DownloadInProgress = false;
+        throw;
+    }
+    if (m_progress)
+        m_progress->downloadStarted(records);
+    emitEvent(DeviceEvent::BlockRequested);
+    updateStallTimer();
+}
+
+void DeviceProtocol::stalled()
+{
+    m_timerRunning = false; // the timer is single-shot: it has stopped by now
+    if (m_inHandler)
+        return; // the running handler restarts it when it returns
+    if (DownloadInProgress) {
+        endWait(DeviceEvent::DownloadStalled, QString::fromUtf8(kStalled));
+        return;
+    }
+    if (!m_discardUntilCommand && m_buffer.count() > 0) {
+        // A reply that began and never completed: its first byte was probably
+        // noise. Drop it and read again, which may find a whole reply.
+        m_buffer.read(1);
+        VaComm1RxBuf();
+        return;
+    }
+    updateStallTimer();
+}
+
+void DeviceProtocol::cancelDownload()
+{
+    if (!DownloadInProgress)
+        return;
+    endWait(DeviceEvent::DownloadCancelled, QString::fromUtf8(kCancelled));
+}
+
+void DeviceProtocol::endWait(DeviceEvent why, const QString &text)
+{
+    DownloadInProgress = false;
+    m_buffer.clear();
+    m_discardUntilCommand = true;
+    updateStallTimer();
+    if (m_progress)
+        m_progress->downloadFinished();
+    m_messenger.error(text);
+    emitEvent(why);
+}
+
+bool DeviceProtocol::stallTimerWanted() const
+{
+    if (m_discardUntilCommand)
+        return false;
+    return DownloadInProgress || m_buffer.count() > 0;
+}
+
+void DeviceProtocol::updateStallTimer()
+{
+    const bool wanted = stallTimerWanted();
+    const qint64 held = m_buffer.count();
+    if (wanted) {
+        // Restart only when bytes arrived: the time counts from the last one.
+        if (!m_timerRunning || held != m_heldAtTimerStart) {
+            m_timerRunning = true;
+            m_heldAtTimerStart = held;
+            if (onStallTimer)
+                onStallTimer(true);
+        }
+    } else if (m_timerRunning) {
+        m_timerRunning = false;
+        m_heldAtTimerStart = -1;
+        if (onStallTimer)
+            onStallTimer(false);
+    }
+}
+
+void DeviceProtocol::reportProgress(qint64 heldBytes)
+{
+    if (!m_progress)
+        return;
+    const qint64 announced = PendingByteCount / kRecordSize;
+    const qint64 received = heldBytes >= 1 ? std::min<qint64>((heldBytes - 1) / kRecordSize, announced) : 0;
+    if (received == m_lastRecordsReported)
+        return;
+    m_lastRecordsReported = received;
+    m_progress->downloadProgress(received, announced);
+}
+
+void DeviceProtocol::emitEvent(DeviceEvent e)
+{
+    if (onEvent)
+        onEvent(e);
+}
+
+StallWatch::StallWatch(DeviceProtocol &protocol) : m_protocol(protocol)
+{
+    m_timer.setSingleShot(true);
+    protocol.onStallTimer = [this, &protocol](bool run) {
+        if (run)
+            m_timer.start(protocol.stallTimeoutMs());
+        else
+            m_timer.stop();
+    };
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, &protocol] {
+        // A slot must let no exception through into Qt.
+        try {
+            protocol.stalled();
+        } catch (...) {
+            if (onException)
+                onException(std::current_exception());
+            else
+                qCritical("device: an exception left the stall handling and was dropped");
+        }
+    });
+}
+
+StallWatch::~StallWatch() { m_protocol.onStallTimer = nullptr; }

@@ -1,0 +1,163 @@
+#pragma once
+// The conversation with the logging device: the one-letter commands, the
+// reading of replies and of the record block out of the receive buffer, and the
+// questions and results shown to the user. It knows no window, no port and no
+// timer, so the window, morvika-cli and the tests drive the same logic: bytes
+// come in through the receive buffer, commands leave through a callback,
+// messages go through a Messenger, a complete block goes to an import callback.
+//
+// Whoever binds it to a port must:
+//   - call VaComm1RxBuf() after each received chunk was appended to the buffer;
+//   - run a single-shot timer of stallTimeoutMs() while onStallTimer says so
+//     (true = start or restart it now, false = stop it) and call stalled()
+//     when it fires; StallWatch below does exactly that with a QTimer;
+//   - show the progress of a block through a DownloadProgress and call
+//     cancelDownload() when the user gives up on it.
+#include "base/messenger.h"
+
+#include <QByteArray>
+#include <QTimer>
+#include <array>
+#include <exception>
+#include <functional>
+
+class TVaBuffer;
+
+// What happened in the conversation, for a caller that has to know when it is
+// over and whether it went well (morvika-cli). The user has already been told
+// through the Messenger; these carry no text.
+enum class DeviceEvent {
+    NoNewData,          // a count reply announced nothing to download
+    DownloadDeclined,   // the user answered Cancel to the download question
+    BlockRequested,     // "D" or "A" was sent, a block is awaited
+    BlockStored,        // the block was imported (at least one point stored)
+    StoreFailed,        // the block held no whole record, nothing stored
+    MarkDeclined,       // the user answered Cancel to marking the data as read
+    MarkRequested,      // "O" was sent
+    MarkSucceeded,      // reply 03 02 4F
+    MarkFailed,         // reply 03 02 45
+    EraseSucceeded,     // reply 03 01 4F
+    EraseFailed,        // reply 03 01 45
+    UnknownResult,      // a result reply with another operation or status
+    DownloadStalled,    // the block stopped arriving; nothing stored
+    DownloadCancelled,  // the user cancelled the block; nothing stored
+};
+
+// Progress of one block, counted in device records.
+class DownloadProgress {
+public:
+    virtual ~DownloadProgress() = default;
+    // "D" or "A" is about to be sent for this many records.
+    virtual void downloadStarted(qint64 recordsAnnounced) = 0;
+    // Called when the count of whole records received changes.
+    virtual void downloadProgress(qint64 recordsReceived, qint64 recordsAnnounced) = 0;
+    // The wait is over: the block is complete (the import follows), it
+    // stalled, or it was cancelled.
+    virtual void downloadFinished() = 0;
+};
+
+class DeviceProtocol {
+public:
+    static constexpr int kRecordSize = 23;
+    // A block with no new byte for this long is given up.
+    static constexpr int kDefaultStallMs = 10000;
+    // Reply lengths by kind (byte 0); any other first byte is not a reply.
+    static int replyLength(quint8 kind);
+
+    using SendFn = std::function<void(const QByteArray &command)>;
+    // Stores a complete block (leading byte, then 23-byte records); true when
+    // at least one point was stored. May throw; the wait is over by then.
+    using ImportFn = std::function<bool(const QByteArray &block)>;
+
+    DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn send, ImportFn import);
+    DeviceProtocol(const DeviceProtocol &) = delete;
+    DeviceProtocol &operator=(const DeviceProtocol &) = delete;
+
+    // The commands of the menu "Přenos".
+    void downloadNew();  // "P": how many new records
+    void downloadAll();  // "E": how many records in all
+    // Warns that everything in the device will be deleted; on OK sends "C".
+    // Returns whether "C" was sent.
+    bool eraseAll();
+
+    // The receive notification: reads every complete reply, or the awaited
+    // block, out of the buffer. Never re-entered; a call made while it runs
+    // (from inside a message box) returns at once and the running call goes on
+    // reading what arrived.
+    void VaComm1RxBuf();
+
+    // The stall timer fired: no byte arrived for stallTimeoutMs(). An awaited
+    // block is given up with an error box; a reply that began but never
+    // completed loses its first byte, so that a reply behind it can be read.
+    void stalled();
+    // The user gave up on the awaited block (the progress dialog's "Storno").
+    void cancelDownload();
+
+    // Whether the stall timer has to run now.
+    bool stallTimerWanted() const;
+    int stallTimeoutMs() const { return m_stallMs; }
+    void setStallTimeoutMs(int ms) { m_stallMs = ms; }
+
+    void setProgress(DownloadProgress *progress) { m_progress = progress; }
+    std::function<void(bool run)> onStallTimer;
+    std::function<void(DeviceEvent)> onEvent;
+
+    // The state of the conversation.
+    bool downloadInProgress() const { return DownloadInProgress; }
+    qint32 pendingByteCount() const { return PendingByteCount; }
+    const std::array<quint8, 7> &replyFrame() const { return ReplyFrame; }
+    const QByteArray &recordBuffer() const { return RecordBuffer; }
+    qint32 receivedByteCount() const { return ReceivedByteCount; }
+    // After a block was given up, its late bytes are thrown away until the
+    // next command is sent, so that they are never read as replies.
+    bool discardingStaleBytes() const { return m_discardUntilCommand; }
+
+private:
+    void send(char command);
+    void readAll();
+    bool takeBlock();
+    void actOnReply(const QByteArray &reply);
+    void askForBlock(qint32 byteCount, const QString &question, char command);
+    void endWait(DeviceEvent why, const QString &text);
+    void updateStallTimer();
+    void reportProgress(qint64 heldBytes);
+    void emitEvent(DeviceEvent e);
+
+    TVaBuffer &m_buffer;
+    Messenger &m_messenger;
+    SendFn m_send;
+    ImportFn m_import;
+    DownloadProgress *m_progress = nullptr;
+    int m_stallMs = kDefaultStallMs;
+
+    bool DownloadInProgress = false;          // a block was requested and is awaited
+    qint32 PendingByteCount = 0;              // record bytes announced by the last count reply
+    std::array<quint8, 7> ReplyFrame{};       // the last reply, copied to its start
+    QByteArray RecordBuffer;                  // the last complete block
+    qint32 ReceivedByteCount = 0;             // its length in bytes
+
+    bool m_inHandler = false;
+    bool m_discardUntilCommand = false;
+    bool m_timerRunning = false;
+    qint64 m_heldAtTimerStart = -1;
+    qint64 m_lastRecordsReported = -1;
+};
+
+// Runs the stall timer of one DeviceProtocol on the event loop of the calling
+// thread. Owned by whoever binds the protocol to a port.
+class StallWatch {
+public:
+    explicit StallWatch(DeviceProtocol &protocol);
+    ~StallWatch();
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+    bool active() const { return m_timer.isActive(); }
+
+    // Receives an exception raised while handling the timer (none may leave
+    // a slot into Qt); without it the exception is logged and dropped.
+    std::function<void(std::exception_ptr)> onException;
+
+private:
+    DeviceProtocol &m_protocol;
+    QTimer m_timer;
+};
