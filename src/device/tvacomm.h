@@ -23,7 +23,8 @@ public:
     // Copies the n oldest bytes and removes them; nothing when n < 1 or fewer
     // than n bytes are held.
     QByteArray read(qsizetype n);
-    // The held bytes without removing them.
+    // Up to n of the oldest bytes (all held bytes when fewer), without
+    // removing them; nothing when n < 1.
     QByteArray peek(qsizetype n) const;
     void clear();
     // Appends a chunk; a chunk that does not fit the free space is dropped
@@ -44,7 +45,11 @@ public:
     explicit TVaComm(QObject *parent = nullptr);
     ~TVaComm() override;
 
-    // Settings, kept while closed. A new port number while open raises.
+    // Settings, kept while closed and used at the next open. The port number
+    // and the device path name the device, so they are refused with
+    // EVaCommError while the port is open (also when unchanged); the line
+    // settings are applied to an open port at once and raise when the driver
+    // refuses them.
     void setPortNum(int n);
     int portNum() const { return m_portNum; }
     void setUserBaudrate(qint32 bitsPerSecond);
@@ -59,13 +64,20 @@ public:
     // setting.ini); empty for the standard name.
     void setDevicePath(const QString &path);
     QString devicePath() const { return m_devicePath; }
-    // COMn on Windows, /dev/ttyS(n-1) elsewhere, unless a device path is set.
+    // COMn on Windows, /dev/ttyS(n-1) elsewhere.
+    static QString standardDeviceName(int portNum);
+    // The device path when one is set, else the standard name.
     QString deviceName() const;
 
-    void open();          // raises EVaCommError (the port stays open if it was)
-    void close();         // closing a closed port does nothing
+    // Opens deviceName() with the kept settings, no flow control, DTR and RTS
+    // held off. Raises EVaCommError when the device is missing or cannot be
+    // opened or set up (the port is then closed) and when the port is already
+    // open (it then stays open).
+    void open();
+    void close(); // closing a closed port does nothing
     bool active() const;
-    // Sends each character as one byte; does nothing while closed.
+    // Sends each byte as it is; does nothing while closed; raises
+    // EVaCommError when the bytes cannot be queued.
     void writeText(const QByteArray &text);
 
     TVaBuffer VaBuffer1;
@@ -75,14 +87,19 @@ public:
     // runs (inside a message box) wait in VaBuffer1 and it is called again
     // after it returned.
     std::function<void()> OnRxBuf;
-    // Receives every exception raised by OnRxBuf or by the port itself while
-    // receiving, since none may leave a slot into Qt.
+    // Receives every exception raised by OnRxBuf and every port failure while
+    // the port is open (as EVaCommError), since none may leave a slot into
+    // Qt. Like OnRxBuf it is never called while OnRxBuf runs.
     std::function<void(std::exception_ptr)> OnException;
 
 private:
     void onReadyRead();
     void onError(int error);
+    void schedule();
     void dispatch();
+    void deliver(std::exception_ptr error);
+    void applyLineSettings(); // to the QSerialPort object; raises on refusal
+    [[noreturn]] void fail(const QString &what);
 
     QSerialPort *m_port = nullptr;
     int m_portNum = 1;
@@ -91,6 +108,11 @@ private:
     Parity m_parity = Parity::None;
     StopBits m_stopBits = StopBits::One;
     QString m_devicePath;
-    bool m_inHandler = false;
-    bool m_pending = false;
+
+    int m_quiet = 0;              // >0: our own call reports its failure itself
+    bool m_inHandler = false;     // dispatch() is running
+    bool m_scheduled = false;     // a dispatch() is queued
+    bool m_rxPending = false;     // a chunk arrived and OnRxBuf has not yet run for it
+    std::exception_ptr m_errPending; // a port failure not yet handed to OnException
+    bool m_failed = false;        // a port failure was reported since the last open
 };
