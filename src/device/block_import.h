@@ -1,0 +1,52 @@
+#pragma once
+// Turns a downloaded block of device records into track points. The window,
+// the device link, morvika-cli and the tests all store a block through
+// importDownloadedRecords, so every way in numbers and checks alike.
+#include "device/record_decoder.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+class Messenger;
+class TrackStore;
+
+// The device keeps its records from position 65536 up to a 24-bit position,
+// so the largest block it can send is the leading byte plus 16777215 - 65536
+// record bytes: 726594 whole records.
+constexpr qsizetype kMaxDeviceBlockSize = kDeviceBlockLeadSize + (16777215 - 65536);
+constexpr qsizetype kMaxDeviceRecords = (kMaxDeviceBlockSize - kDeviceBlockLeadSize) / kDeviceRecordSize;
+
+// Whole device records in a block of the given size; the bytes after the last
+// whole record are ignored.
+constexpr qsizetype deviceRecordCount(qsizetype blockSize)
+{
+    return blockSize <= kDeviceBlockLeadSize ? 0 : (blockSize - kDeviceBlockLeadSize) / kDeviceRecordSize;
+}
+
+struct BlockImportResult {
+    bool stored = false;              // at least one track point was stored
+    int recordCount = 0;              // whole device records in the block
+    int storedCount = 0;              // track points stored
+    std::vector<int> skipped;         // records not stored, numbered from 1 in block order
+    std::vector<qint32> changedRuns;  // runs that received points, rising
+};
+
+// Stores the records of one block (a leading byte, then 23-byte records).
+// New points are numbered after the highest point and run numbers in the
+// file: point numbers go on one by one, without gaps, over the records that
+// are stored; a record's run is the highest run number plus its run offset.
+// A record whose date or time of day is impossible is not stored; the others
+// are, all in one transaction that is committed before this returns, and the
+// messenger then shows one warning naming the records left out. A block
+// without a whole record stores nothing, shows nothing and gives stored ==
+// false (the caller reports that in its own words).
+// Throws StoreError when the file cannot be written, and AppError when the
+// numbering would run past the largest point or run number; in both cases
+// nothing of the block is stored.
+BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, Messenger &messenger);
+
+// The warning for records left out of a block of recordCount records;
+// skipped holds their numbers, rising. Long lists are cut after 20 numbers.
+QString skippedRecordsWarning(const std::vector<int> &skipped, int recordCount);

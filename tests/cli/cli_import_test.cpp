@@ -1,0 +1,142 @@
+// morvika-cli import, run as a user would run it, on a fresh folder.
+#include "store/track_store.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testsupport::runProgram;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+// The two example records of a run, as the device sends them.
+const QByteArray kExampleBlock = QByteArray::fromHex(
+    "00"
+    "07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01"
+    "07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01");
+
+// A block whose first record names the given month (BCD).
+QByteArray monthPatched(QByteArray block, int month)
+{
+    block[1 + 16] = char(month);
+    return block;
+}
+
+testsupport::ProcessResult cli(const TempDir &dir, const QStringList &args)
+{
+    return runProgram(QStringLiteral(MORVIKA_CLI_PATH), args, dir.path());
+}
+
+} // namespace
+
+TEST(CliImport, ExampleIntoEmptyFileThenPointsOfRun1)
+{
+    TempDir dir;
+    writeFile(dir.file("blok.bin"), kExampleBlock);
+    ASSERT_EQ(kExampleBlock.size(), 47);
+
+    const auto imp = cli(dir, {"import", "blok.bin"});
+    EXPECT_EQ(imp.exitCode, 0) << imp.err.constData();
+    EXPECT_EQ(QString::fromUtf8(imp.out), QStringLiteral("Uloženy 2 body do běhu 1.\n"));
+    EXPECT_TRUE(imp.err.isEmpty()) << imp.err.constData();
+    EXPECT_TRUE(QFile::exists(dir.file("behy.cds")));
+
+    const auto pts = cli(dir, {"points", "1"});
+    ASSERT_EQ(pts.exitCode, 0) << pts.err.constData();
+    EXPECT_EQ(pts.out, QByteArray("ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n"
+                                  "1,1,2011-05-21,07:05:09,49.1872427,16.2263187,287.5,10.060064,140,\r\n"
+                                  "2,1,2011-05-21,07:05:09,49.1872427,16.2263187,287.5,22.85368,140,\r\n"));
+}
+
+TEST(CliImport, ContinuesTheNumberingOfTheFile)
+{
+    TempDir dir;
+    {
+        TrackStore store(dir.file("data.cds"));
+        TrackPoint p;
+        p.ID = 730;
+        p.ID_beh = 12;
+        p.datum = QDate(2011, 5, 20);
+        p.cas = QTime(8, 0);
+        store.appendPoints({p});
+    }
+    writeFile(dir.file("blok.bin"), kExampleBlock + kExampleBlock.mid(1, 23));
+    const auto imp = cli(dir, {"--db", "data.cds", "import", "blok.bin"});
+    ASSERT_EQ(imp.exitCode, 0) << imp.err.constData();
+    EXPECT_EQ(QString::fromUtf8(imp.out), QStringLiteral("Uloženy 3 body do běhu 13.\n"));
+
+    TrackStore store(dir.file("data.cds"));
+    const std::vector<TrackPoint> pts = store.points(13);
+    ASSERT_EQ(pts.size(), 3u);
+    EXPECT_EQ(pts[0].ID, 731);
+    EXPECT_EQ(pts[1].ID, 732);
+    EXPECT_EQ(pts[2].ID, 733);
+    EXPECT_EQ(pts[1].rychlost, 22.85368);
+}
+
+TEST(CliImport, ReportsRunsCompactlyAndSkippedRecordsOnStandardError)
+{
+    TempDir dir;
+    QByteArray rec = kExampleBlock.mid(1, 23);
+    auto withOffset = [&](int offset) {
+        QByteArray r = rec;
+        r[22] = char(offset);
+        return r;
+    };
+    QByteArray badDate = withOffset(1);
+    badDate[16] = char(0x13); // month 13
+    const QByteArray data = QByteArray(1, '\0') + withOffset(1) + withOffset(2) + badDate + withOffset(3)
+                            + withOffset(5) + withOffset(5) + withOffset(5);
+    writeFile(dir.file("blok.bin"), data);
+
+    const auto imp = cli(dir, {"import", "blok.bin"});
+    ASSERT_EQ(imp.exitCode, 0) << imp.err.constData();
+    EXPECT_EQ(QString::fromUtf8(imp.out), QStringLiteral("Uloženo 6 bodů do běhů 1–3, 5.\n"));
+    EXPECT_EQ(QString::fromUtf8(imp.err),
+              QStringLiteral("Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
+                             "Neuloženo: 1 z 7 (záznam č. 3).\n"));
+}
+
+TEST(CliImport, FailuresExitWithOneClearLine)
+{
+    const struct {
+        const char *what;
+        QByteArray file; // written as blok.bin unless empty and named "missing"
+        QStringList args;
+        int exitCode;
+        QString errStart;
+        bool dbCreated;
+    } cases[] = {
+        {"missing file", {}, {"import", "chybi.bin"}, 1,
+         QStringLiteral("Blok dat ze zařízení nelze načíst ze souboru chybi.bin: soubor neexistuje."), false},
+        {"a folder", {}, {"import", "."}, 1, QStringLiteral("Blok dat ze zařízení nelze načíst ze souboru .: je to "
+                                                            "složka"),
+         false},
+        {"no whole record", kExampleBlock.left(23), {"import", "blok.bin"}, 1,
+         QStringLiteral("Pri ukladani dat nastala chyba. Soubor blok.bin neobsahuje žádný celý záznam"), false},
+        {"empty file", QByteArray(""), {"import", "blok.bin"}, 1,
+         QStringLiteral("Pri ukladani dat nastala chyba. Soubor blok.bin"), false},
+        {"only impossible records", monthPatched(kExampleBlock.left(24), 0x13),
+         {"import", "blok.bin"}, 1,
+         QStringLiteral("Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
+                        "Neuloženo: 1 z 1 (záznam č. 1).\nPri ukladani dat nastala chyba.\n"),
+         true},
+        {"no file named", {}, {"import"}, 2, QStringLiteral("morvika-cli: "), false},
+        {"two files", {}, {"import", "a", "b"}, 2, QStringLiteral("morvika-cli: "), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (!c.file.isNull())
+            writeFile(dir.file("blok.bin"), c.file);
+        const auto r = cli(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(c.errStart)) << r.err.constData();
+        if (c.exitCode == 1 && !c.dbCreated)
+            EXPECT_EQ(QString::fromUtf8(r.err).count(QLatin1Char('\n')), 1) << r.err.constData();
+        EXPECT_EQ(QFile::exists(dir.file("behy.cds")), c.dbCreated);
+    }
+}

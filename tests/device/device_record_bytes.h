@@ -1,0 +1,47 @@
+#pragma once
+// Device records for the tests, written out byte by byte so that the decoder
+// is checked against the bytes themselves and not against an encoder.
+#include "device/record_decoder.h"
+
+#include <QByteArray>
+#include <initializer_list>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace recordbytes {
+
+// Two records of a run at 21.5.2011 7:05:09, 49°11.23456' N 16°13.57912' E,
+// 287.5 m, heart rate 140, run offset 1; the first gives its speed as
+// 5.432 knots (flags bit 0 clear), the second as 12.34 knots (bit 0 set).
+inline const QByteArray kExample1 =
+    QByteArray::fromHex("07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01");
+inline const QByteArray kExample2 =
+    QByteArray::fromHex("07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01");
+
+// A copy of a record with some bytes replaced: {offset, value} pairs.
+inline QByteArray patched(QByteArray record, const std::vector<std::pair<int, int>> &bytes)
+{
+    for (const auto &[offset, value] : bytes)
+        record[offset] = char(value);
+    return record;
+}
+
+// A block as the device sends it: the leading byte, then the records.
+inline QByteArray block(std::initializer_list<QByteArray> records, char leadingByte = 0)
+{
+    QByteArray out(1, leadingByte);
+    for (const QByteArray &r : records)
+        out += r;
+    return out;
+}
+
+inline DeviceRecord decode(const QByteArray &record)
+{
+    Q_ASSERT(record.size() == kDeviceRecordSize);
+    return decodeDeviceRecord(
+        std::span<const quint8, kDeviceRecordSize>(reinterpret_cast<const quint8 *>(record.constData()),
+                                                   kDeviceRecordSize));
+}
+
+} // namespace recordbytes
