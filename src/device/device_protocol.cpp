@@ -64,30 +64,32 @@ bool DeviceProtocol::eraseAll()
     return true;
 }
 
-void DeviceProtocol::send(char command)
-{
-    // Every reply answers a command of ours, so whatever is still held from a
-    // block that was given up cannot belong to the answer of this one.
-    if (m_discardUntilCommand) {
-        m_buffer.clear();
-        m_discardUntilCommand = false;
-    }
-    m_send(QByteArray(1, command));
-}
+void DeviceProtocol::send(char command) { m_send(QByteArray(1, command)); }
 
 void DeviceProtocol::VaComm1RxBuf()
 {
+    // The time without a byte counts from the last arrival, also from one
+    // that came while a message box of the running call was open.
+    if (m_buffer.count() != m_heldAfterHandling)
+        m_arrivedSinceTimer = true;
     if (m_inHandler)
         return; // the running call reads these bytes once its message box closes
+    handle();
+}
+
+void DeviceProtocol::handle()
+{
     m_inHandler = true;
     try {
         readAll();
     } catch (...) {
         m_inHandler = false;
+        m_heldAfterHandling = m_buffer.count();
         updateStallTimer();
         throw;
     }
     m_inHandler = false;
+    m_heldAfterHandling = m_buffer.count();
     updateStallTimer();
 }
 
@@ -97,9 +99,11 @@ void DeviceProtocol::readAll()
         const qint64 held = m_buffer.count();
         if (held == 0)
             return;
-        if (m_discardUntilCommand) {
-            m_buffer.clear();
-            return;
+        if (m_staleBytes > 0) {
+            const qint64 n = std::min(held, m_staleBytes);
+            m_buffer.read(n);
+            m_staleBytes -= n;
+            continue; // what follows the given-up block is read as replies
         }
         if (DownloadInProgress) {
             if (!takeBlock())
@@ -222,31 +226,37 @@ void DeviceProtocol::stalled()
     if (m_inHandler)
         return; // the running handler restarts it when it returns
     if (DownloadInProgress) {
-        endWait(DeviceEvent::DownloadStalled, QString::fromUtf8(kStalled));
+        // The line has been quiet for the whole stall time: whatever was
+        // missing is not coming, so nothing is dropped from now on.
+        endWait(DeviceEvent::DownloadStalled, QString::fromUtf8(kStalled), false);
         return;
     }
-    if (!m_discardUntilCommand && m_buffer.count() > 0) {
+    if (m_staleBytes > 0) {
+        // The rest of a cancelled block stopped coming (bytes were lost).
+        m_staleBytes = 0;
+    } else if (m_buffer.count() > 0) {
         // A reply that began and never completed: its first byte was probably
         // noise. Drop it and read again, which may find a whole reply.
         m_buffer.read(1);
-        VaComm1RxBuf();
-        return;
     }
-    updateStallTimer();
+    handle();
 }
 
 void DeviceProtocol::cancelDownload()
 {
     if (!DownloadInProgress)
         return;
-    endWait(DeviceEvent::DownloadCancelled, QString::fromUtf8(kCancelled));
+    endWait(DeviceEvent::DownloadCancelled, QString::fromUtf8(kCancelled), true);
 }
 
-void DeviceProtocol::endWait(DeviceEvent why, const QString &text)
+void DeviceProtocol::endWait(DeviceEvent why, const QString &text, bool dropRest)
 {
     DownloadInProgress = false;
+    // Everything held is part of the block, which is not complete.
+    const qint64 held = m_buffer.count();
     m_buffer.clear();
-    m_discardUntilCommand = true;
+    m_heldAfterHandling = 0;
+    m_staleBytes = dropRest ? std::max<qint64>(0, qint64(PendingByteCount) + 1 - held) : 0;
     updateStallTimer();
     if (m_progress)
         m_progress->downloadFinished();
@@ -256,26 +266,21 @@ void DeviceProtocol::endWait(DeviceEvent why, const QString &text)
 
 bool DeviceProtocol::stallTimerWanted() const
 {
-    if (m_discardUntilCommand)
-        return false;
-    return DownloadInProgress || m_buffer.count() > 0;
+    return DownloadInProgress || m_staleBytes > 0 || m_buffer.count() > 0;
 }
 
 void DeviceProtocol::updateStallTimer()
 {
-    const bool wanted = stallTimerWanted();
-    const qint64 held = m_buffer.count();
-    if (wanted) {
-        // Restart only when bytes arrived: the time counts from the last one.
-        if (!m_timerRunning || held != m_heldAtTimerStart) {
+    if (stallTimerWanted()) {
+        // Restarted only when bytes arrived: the time counts from the last one.
+        if (!m_timerRunning || m_arrivedSinceTimer) {
             m_timerRunning = true;
-            m_heldAtTimerStart = held;
+            m_arrivedSinceTimer = false;
             if (onStallTimer)
                 onStallTimer(true);
         }
     } else if (m_timerRunning) {
         m_timerRunning = false;
-        m_heldAtTimerStart = -1;
         if (onStallTimer)
             onStallTimer(false);
     }

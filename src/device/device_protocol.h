@@ -88,9 +88,14 @@ public:
 
     // The stall timer fired: no byte arrived for stallTimeoutMs(). An awaited
     // block is given up with an error box; a reply that began but never
-    // completed loses its first byte, so that a reply behind it can be read.
+    // completed loses its first byte, so that a reply behind it can be read;
+    // the dropping of a cancelled block's late bytes ends.
     void stalled();
     // The user gave up on the awaited block (the progress dialog's "Storno").
+    // The device goes on sending the rest; those bytes are dropped as they
+    // come (at most as many as the block still lacked, and only until the
+    // line is quiet for stallTimeoutMs()), so that they are never read as
+    // replies and the answer to the next command is.
     void cancelDownload();
 
     // Whether the stall timer has to run now.
@@ -108,17 +113,17 @@ public:
     const std::array<quint8, 7> &replyFrame() const { return ReplyFrame; }
     const QByteArray &recordBuffer() const { return RecordBuffer; }
     qint32 receivedByteCount() const { return ReceivedByteCount; }
-    // After a block was given up, its late bytes are thrown away until the
-    // next command is sent, so that they are never read as replies.
-    bool discardingStaleBytes() const { return m_discardUntilCommand; }
+    // Bytes of a cancelled block that may still come and will be dropped.
+    qint64 staleBytesToDrop() const { return m_staleBytes; }
 
 private:
     void send(char command);
+    void handle();
     void readAll();
     bool takeBlock();
     void actOnReply(const QByteArray &reply);
     void askForBlock(qint32 byteCount, const QString &question, char command);
-    void endWait(DeviceEvent why, const QString &text);
+    void endWait(DeviceEvent why, const QString &text, bool dropRest);
     void updateStallTimer();
     void reportProgress(qint64 heldBytes);
     void emitEvent(DeviceEvent e);
@@ -137,9 +142,10 @@ private:
     qint32 ReceivedByteCount = 0;             // its length in bytes
 
     bool m_inHandler = false;
-    bool m_discardUntilCommand = false;
+    qint64 m_staleBytes = 0;          // late bytes of a cancelled block still to drop
+    qint64 m_heldAfterHandling = 0;   // to tell a notification with new bytes
+    bool m_arrivedSinceTimer = false; // bytes came since the timer was (re)started
     bool m_timerRunning = false;
-    qint64 m_heldAtTimerStart = -1;
     qint64 m_lastRecordsReported = -1;
 };
 
