@@ -80,10 +80,10 @@ int runs(cli::Context &ctx)
         ctx.out << QJsonDocument(arr).toJson(QJsonDocument::Indented);
         return 0;
     }
-    const QLocale locale;
+    const runtext::Formatter fmt{QLocale()};
     ctx.out << runtext::headers().mid(1).join(QLatin1Char('\t')) << '\n';
     for (const RunSummary &r : all) {
-        QStringList cells = runtext::rowTexts(r, locale).mid(1);
+        QStringList cells = fmt.rowTexts(r).mid(1);
         if (!r.comment.isEmpty())
             cells.last() = escapeComment(r.comment);
         ctx.out << cells.join(QLatin1Char('\t')) << '\n';

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 RunGridModel::RunGridModel(const QLocale &locale, QObject *parent)
-    : QAbstractTableModel(parent), m_locale(locale)
+    : QAbstractTableModel(parent), m_fmt(locale)
 {
 }
 
@@ -13,18 +13,23 @@ void RunGridModel::FillRuns(const TrackStore &store)
 {
     beginResetModel();
     m_runs = store.runs();
-    m_rows.clear();
-    m_rows.reserve(m_runs.size());
-    for (const RunSummary &r : m_runs)
-        m_rows.push_back(runtext::rowTexts(r, m_locale));
-    FillRouteLengths();
+    m_rows.assign(m_runs.size(), QStringList());
     endResetModel();
 }
 
-void RunGridModel::FillRouteLengths()
+const QStringList &RunGridModel::row(size_t i) const
 {
-    for (size_t i = 0; i < m_runs.size(); ++i)
-        m_rows[i][runtext::Trasa] = runtext::routeKm(m_runs[i].routeKm, m_locale);
+    QStringList &r = m_rows[i];
+    if (r.isEmpty()) {
+        r = m_fmt.rowTexts(m_runs[i]);
+        FillRouteLengths(i);
+    }
+    return r;
+}
+
+void RunGridModel::FillRouteLengths(size_t i) const
+{
+    m_rows[i][runtext::Trasa] = m_fmt.routeKm(m_runs[i].routeKm);
 }
 
 void RunGridModel::updateRuns(const TrackStore &store, const std::vector<qint32> &changed)
@@ -42,12 +47,12 @@ void RunGridModel::updateRuns(const TrackStore &store, const std::vector<qint32>
         const int row = int(it - m_runs.begin());
         if (it != m_runs.end() && it->run == run) {
             *it = *s;
-            m_rows[row] = runtext::rowTexts(*s, m_locale);
+            m_rows[row].clear();
             emit dataChanged(index(row, 0), index(row, runtext::ColumnCount - 1));
         } else {
             beginInsertRows({}, row, row);
             m_runs.insert(it, *s);
-            m_rows.insert(m_rows.begin() + row, runtext::rowTexts(*s, m_locale));
+            m_rows.insert(m_rows.begin() + row, QStringList());
             endInsertRows();
         }
     }
@@ -68,7 +73,7 @@ QVariant RunGridModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     if (role == Qt::DisplayRole)
-        return m_rows[index.row()][index.column()];
+        return row(size_t(index.row()))[index.column()];
     if (role == Qt::ToolTipRole && index.column() == runtext::Komentar && !m_runs[index.row()].comment.isEmpty())
         return m_runs[index.row()].comment;
     return {};
@@ -86,7 +91,7 @@ QStringList RunGridModel::rowTexts(int gridRow) const
 {
     if (gridRow < 1 || gridRow > int(m_rows.size()))
         return QStringList(runtext::ColumnCount, QString());
-    return m_rows[gridRow - 1];
+    return row(size_t(gridRow - 1));
 }
 
 int RunGridModel::rowOfRun(qint32 run) const

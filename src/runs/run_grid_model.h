@@ -34,10 +34,13 @@ public:
     int rowOfRun(qint32 run) const;
 
 private:
-    // Writes the route length column of every row from the summaries.
-    void FillRouteLengths();
+    // Row texts are made when a row is first shown: a long history then
+    // starts as fast as a short one, since only the visible rows are asked.
+    const QStringList &row(size_t i) const;
+    // Writes the route length column of a made row from its summary.
+    void FillRouteLengths(size_t i) const;
 
-    QLocale m_locale;
+    runtext::Formatter m_fmt;
     std::vector<RunSummary> m_runs;
-    std::vector<QStringList> m_rows;
+    mutable std::vector<QStringList> m_rows;
 };

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace runtext {
 
@@ -29,5 +30,32 @@ QString commentCell(const QString &comment);
 
 // The eight cell texts of a run's row, in column order.
 QStringList rowTexts(const RunSummary &run, const QLocale &locale);
+
+// Formats many rows for one locale. Asking QLocale for every cell costs more
+// than everything else of a start-up with a long history, so the separators
+// and the short date format are taken once.
+class Formatter {
+public:
+    explicit Formatter(const QLocale &locale);
+    QStringList rowTexts(const RunSummary &run) const;
+    QString date(const QDate &d) const;
+    QString fixed2(double v) const;
+    QString routeKm(double km) const;
+
+private:
+    QString localized(const char *begin, const char *end) const;
+
+    QLocale m_locale;
+    QChar m_point;
+    QString m_minus;
+    // The short date format split into fields and literal text; empty when it
+    // holds anything but day, month and year numbers, and QLocale does it.
+    struct Token {
+        char field; // 'd', 'M', 'y' or 0 for literal text
+        int width;
+        QString text;
+    };
+    std::vector<Token> m_dateTokens;
+};
 
 } // namespace runtext

@@ -128,9 +128,31 @@ void Stmt::check(int rc) const
 QByteArray dateText(const QDate &d) { return d.toString(Qt::ISODate).toLatin1(); }
 QByteArray timeText(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1(); }
 
-QDate parseDate(const QByteArray &s) { return QDate::fromString(QString::fromLatin1(s), Qt::ISODate); }
+// Fixed-width digits written by this file; parsed by hand since the general
+// Qt parsers dominate reading a long history.
+int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        v = v * 10 + (p[i] - '0');
+    }
+    return v;
+}
+
+QDate parseDate(const QByteArray &s)
+{
+    if (s.size() == 10 && s[4] == '-' && s[7] == '-')
+        return QDate(digits(s.constData(), 4), digits(s.constData() + 5, 2), digits(s.constData() + 8, 2));
+    return QDate::fromString(QString::fromLatin1(s), Qt::ISODate);
+}
+
 QTime parseTime(const QByteArray &s)
 {
+    const char *p = s.constData();
+    if (s.size() == 12 && p[2] == ':' && p[5] == ':' && p[8] == '.')
+        return QTime(digits(p, 2), digits(p + 3, 2), digits(p + 6, 2), digits(p + 9, 3));
     return QTime::fromString(QString::fromLatin1(s), QStringLiteral("HH:mm:ss.zzz"));
 }
 

@@ -3,6 +3,7 @@
 #include "store/track_store.h"
 #include "test_support.h"
 
+#include <charconv>
 #include <gtest/gtest.h>
 
 using testsupport::TempDir;
@@ -175,4 +176,47 @@ TEST(RunSummary, UpdatingChangedRunsMatchesFullRebuild)
     ASSERT_EQ(incremental.rowCount(), 3);
     for (int r = 1; r <= 3; ++r)
         EXPECT_EQ(incremental.rowTexts(r), full.rowTexts(r)) << r;
+}
+
+TEST(RunSummary, FastDateTextsMatchTheLocale)
+{
+    for (const char *name : {"cs_CZ", "en_US", "de_DE", "en_GB", "ja_JP", "ar_EG", "fa_IR", "C"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        runtext::Formatter fmt(locale);
+        for (QDate d : {QDate(2011, 5, 21), QDate(2000, 1, 1), QDate(2099, 12, 31), QDate(2024, 2, 29)})
+            EXPECT_EQ(fmt.date(d), locale.toString(d, QLocale::ShortFormat)) << name;
+        EXPECT_EQ(fmt.fixed2(12.5), runtext::fixed2(12.5, locale));
+    }
+}
+
+TEST(RunSummary, FastNumberTextsMatchExactFormatting)
+{
+    // The fast paths must agree with exact "%.2f" and "%.15g" on every value,
+    // ties and carries included.
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    runtext::Formatter fmt(en);
+    std::vector<double> values = {0.0,   -0.0,  0.125, 0.375, 2.675, 1.005, 0.995, 9.995, 99.995, 999.995,
+                                  0.005, 0.015, 12.5,  1e14 + 0.5, 123456.785, -1.005, -0.001, 1.112,
+                                  111.197, 0.1 + 0.2, 1e-7, 5e-324, 1e300};
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double scale[] = {1, 100, 1000, 1e6};
+        values.push_back(double(x % 10000000) / 1000.0 * scale[i % 4] / 1000.0);
+        values.push_back(double(x % 100000) * 0.005); // many near-ties
+    }
+    int mismatches = 0;
+    for (double v : values) {
+        char buf[400];
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+        if (fmt.fixed2(v) != QString::fromLatin1(buf, r.ptr - buf) && ++mismatches < 5)
+            ADD_FAILURE() << "fixed2 " << buf;
+        const double rounded = runtext::roundRouteKm(v);
+        r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::general, 15);
+        if (fmt.routeKm(v) != QString::fromLatin1(buf, r.ptr - buf) && ++mismatches < 5)
+            ADD_FAILURE() << "routeKm " << buf;
+    }
+    EXPECT_EQ(mismatches, 0);
 }

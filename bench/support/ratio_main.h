@@ -1,0 +1,25 @@
+#pragma once
+// A benchmark main that, after the usual console report, prints the ratio of
+// each pair named "<name>/history" and "<name>/empty" measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+namespace benchdata {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override;
+    void Finalize() override;
+
+private:
+    std::map<std::string, double> m_time;
+    std::map<std::string, double> m_rss;
+};
+
+// Initialises a QApplication (offscreen unless chosen otherwise) and runs the
+// benchmarks with RatioReporter.
+int runWithRatios(int argc, char **argv);
+
+} // namespace benchdata
