@@ -1,0 +1,71 @@
+#pragma once
+// "Nastavení komunikace": edits the line settings in setting.ini and hands
+// them to the main window, which applies them to its port. The dialog lives
+// as long as the main window and re-reads the file at every showing, so
+// choices that were not confirmed with OK are discarded.
+#include "device/port_settings.h"
+
+#include <QDialog>
+#include <exception>
+#include <functional>
+
+class Messenger;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class TForm4 : public QDialog {
+    Q_OBJECT
+public:
+    using ApplyFn = std::function<void(const PortSettings &)>;
+    using ExceptionFn = std::function<void(std::exception_ptr)>;
+
+    // `apply` sets the main window's port and status panel; it may raise
+    // EVaCommError (the port is open), which then goes to the exception
+    // handler with the dialog left open.
+    TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply);
+
+    // Where exceptions of the button handlers go, since none may leave a slot.
+    void setExceptionHandler(ExceptionFn handler) { m_onException = std::move(handler); }
+    // The settings file; empty (the default) for setting.ini beside the
+    // executable, looked up again at every use.
+    void setSettingsPath(const QString &path) { m_settingsPath = path; }
+    QString settingsPath() const;
+
+    // Shown: the lists and the device field from the file.
+    void FormShow();
+    // OK: save, apply, close. A save that fails shows an error box and keeps
+    // the dialog open with nothing applied; an exception of `apply` leaves
+    // this function with the dialog open.
+    void Button1Click();
+    // "Obnovit výchozí": the defaults in the lists, the device field empty;
+    // nothing written, nothing applied.
+    void Button2Click();
+
+    // The current choices, -1 for a list with no item.
+    PortSettings choices() const;
+
+    QComboBox *ComboBox1 = nullptr; // port
+    QComboBox *ComboBox2 = nullptr; // speed
+    QComboBox *ComboBox3 = nullptr; // data bits
+    QComboBox *ComboBox4 = nullptr; // parity
+    QComboBox *ComboBox5 = nullptr; // stop bits
+    QLineEdit *DeviceEdit = nullptr;
+    QPushButton *Button1 = nullptr; // "OK"
+    QPushButton *Button2 = nullptr; // "Obnovit výchozí"
+
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showSettings(const PortSettings &s);
+    template <typename Fn>
+    void guarded(Fn &&fn);
+
+    Messenger &m_messenger;
+    ApplyFn m_apply;
+    ExceptionFn m_onException;
+    QString m_settingsPath;
+};

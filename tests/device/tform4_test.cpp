@@ -1,0 +1,264 @@
+// The settings dialog on the offscreen platform, with a settings file of its
+// own and a recording apply callback in place of the main window.
+#include "device/tform4.h"
+
+#include "base/app_error.h"
+#include "base/messenger.h"
+#include "test_support.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QByteArray kEol = "\r\n";
+#else
+const QByteArray kEol = "\n";
+#endif
+
+struct Fixture {
+    TempDir dir;
+    QString ini = dir.file(QStringLiteral("setting.ini"));
+    ScriptedMessenger messenger;
+    std::vector<PortSettings> applied;
+    std::vector<std::exception_ptr> exceptions;
+    std::function<void(const PortSettings &)> applyHook; // runs inside apply when set
+    TForm4 form{nullptr, messenger, [this](const PortSettings &s) {
+                    applied.push_back(s);
+                    if (applyHook)
+                        applyHook(s);
+                }};
+
+    Fixture()
+    {
+        form.setSettingsPath(ini);
+        form.setExceptionHandler([this](std::exception_ptr e) { exceptions.push_back(e); });
+    }
+    QStringList shownTexts() const
+    {
+        return {form.ComboBox1->currentText(), form.ComboBox2->currentText(), form.ComboBox3->currentText(),
+                form.ComboBox4->currentText(), form.ComboBox5->currentText()};
+    }
+    std::vector<int> shownIndexes() const
+    {
+        return {form.ComboBox1->currentIndex(), form.ComboBox2->currentIndex(), form.ComboBox3->currentIndex(),
+                form.ComboBox4->currentIndex(), form.ComboBox5->currentIndex()};
+    }
+};
+
+QByteArray fiveKeys(int com, int speed, int dataBits, int parity, int stopBits)
+{
+    return "[PORT]" + kEol + "COM=" + QByteArray::number(com) + kEol + "SPEED=" + QByteArray::number(speed) + kEol +
+           "DATABITS=" + QByteArray::number(dataBits) + kEol + "PARITY=" + QByteArray::number(parity) + kEol +
+           "SBIT=" + QByteArray::number(stopBits) + kEol;
+}
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+} // namespace
+
+TEST(TForm4Test, LayoutListsAndTabOrder)
+{
+    Fixture f;
+    TForm4 &d = f.form;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Nastavení komunikace"));
+    EXPECT_EQ(d.size(), QSize(267, 243));
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    EXPECT_EQ(d.font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(d.font().pixelSize(), 11);
+
+    const QComboBox *lists[] = {d.ComboBox1, d.ComboBox2, d.ComboBox3, d.ComboBox4, d.ComboBox5};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(lists[i]->objectName(), QStringLiteral("ComboBox%1").arg(i + 1));
+    EXPECT_EQ(itemsOf(d.ComboBox1), comListItems());
+    EXPECT_EQ(d.ComboBox1->itemText(255), QStringLiteral("COM256"));
+    EXPECT_EQ(itemsOf(d.ComboBox2), speedListItems());
+    EXPECT_EQ(itemsOf(d.ComboBox3), dataBitsListItems());
+    EXPECT_EQ(itemsOf(d.ComboBox4), parityListItems());
+    EXPECT_EQ(itemsOf(d.ComboBox5), stopBitsListItems());
+    EXPECT_EQ(d.DeviceEdit->objectName(), QStringLiteral("DeviceEdit"));
+    EXPECT_EQ(d.Button1->text(), QStringLiteral("OK"));
+    EXPECT_EQ(d.Button2->text(), QStringLiteral("Obnovit výchozí"));
+
+    QStringList labels;
+    for (int i = 1; i <= 6; ++i) {
+        auto *label = d.findChild<QLabel *>(QStringLiteral("Label%1").arg(i));
+        ASSERT_NE(label, nullptr);
+        labels << label->text();
+    }
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Číslo portu COM:"), QStringLiteral("Bity za sekundu:"),
+                                   QStringLiteral("Datové bity:"), QStringLiteral("Parita:"),
+                                   QStringLiteral("Stop-bit:"), QStringLiteral("Zařízení:")}));
+
+    // Tab goes down the lists, then the device field, OK, "Obnovit výchozí".
+    const QWidget *expected[] = {d.ComboBox1, d.ComboBox2, d.ComboBox3, d.ComboBox4,
+                                 d.ComboBox5, d.DeviceEdit, d.Button1,  d.Button2};
+    std::vector<const QWidget *> order;
+    QWidget *w = d.ComboBox1;
+    do {
+        if (std::find(std::begin(expected), std::end(expected), w) != std::end(expected))
+            order.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != d.ComboBox1 && order.size() < 8);
+    EXPECT_EQ(order, std::vector<const QWidget *>(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(d.findChildren<QPushButton *>().size(), 2); // no cancel button
+}
+
+TEST(TForm4Test, ShowingReadsTheFile)
+{
+    struct Case {
+        const char *why;
+        QByteArray file; // null: no file
+        std::vector<int> indexes;
+        QStringList texts;
+        QString device;
+    };
+    const Case cases[] = {
+        {"no file: defaults", QByteArray(), {9, 11, 4, 2, 0}, {"COM10", "9600", "8", QStringLiteral("Žádná"), "1"}, ""},
+        {"values from the file", "[PORT]\nCOM=2\nSPEED=16\nDATABITS=3\nPARITY=0\nSBIT=1\nDEVICE=/dev/pts/4\n",
+         {2, 16, 3, 0, 1}, {"COM3", "115200", "7", QStringLiteral("Sudá"), "1,5"}, "/dev/pts/4"},
+        {"outside a list: no item", "[PORT]\nCOM=256\nSPEED=18\nDATABITS=-1\nPARITY=5\nSBIT=7\n",
+         {-1, -1, -1, -1, -1}, {"", "", "", "", ""}, ""},
+        {"not integers: defaults", "[PORT]\nCOM=abc\nSPEED=\nSBIT= 7x\n", {9, 11, 4, 2, 0},
+         {"COM10", "9600", "8", QStringLiteral("Žádná"), "1"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Fixture f;
+        if (!c.file.isNull())
+            writeFile(f.ini, c.file);
+        f.form.show();
+        EXPECT_EQ(f.shownIndexes(), c.indexes);
+        EXPECT_EQ(f.shownTexts(), c.texts);
+        EXPECT_EQ(f.form.DeviceEdit->text(), c.device);
+        f.form.close();
+        EXPECT_EQ(QFileInfo::exists(f.ini), !c.file.isNull()); // showing writes nothing
+        EXPECT_TRUE(f.applied.empty());
+    }
+}
+
+TEST(TForm4Test, DefaultsThenCloseThroughTheFrameChangesNothingAndTheNextShowReadsAgain)
+{
+    Fixture f;
+    const QByteArray file = fiveKeys(2, 16, 3, 0, 1) + "DEVICE=/dev/pts/4" + kEol;
+    writeFile(f.ini, file);
+    f.form.show();
+    f.form.Button2->click();
+    EXPECT_EQ(f.shownIndexes(), (std::vector<int>{9, 11, 4, 2, 0}));
+    EXPECT_EQ(f.shownTexts(), (QStringList{"COM10", "9600", "8", QStringLiteral("Žádná"), "1"}));
+    EXPECT_EQ(f.form.DeviceEdit->text(), QString());
+    EXPECT_TRUE(f.form.isVisible());
+    f.form.close(); // the frame's close button
+    EXPECT_FALSE(f.form.isVisible());
+    EXPECT_EQ(readFile(f.ini), file);
+    EXPECT_TRUE(f.applied.empty());
+
+    // The file changed meanwhile: the next showing shows the file, not the old choices.
+    writeFile(f.ini, fiveKeys(0, 17, 4, 4, 2));
+    f.form.show();
+    EXPECT_EQ(f.shownIndexes(), (std::vector<int>{0, 17, 4, 4, 2}));
+    EXPECT_EQ(f.form.DeviceEdit->text(), QString());
+}
+
+TEST(TForm4Test, OkWritesTheFileAppliesAndCloses)
+{
+    Fixture f;
+    f.form.show();
+    f.form.ComboBox1->setCurrentIndex(0);
+    f.form.ComboBox2->setCurrentIndex(2);
+    f.form.Button1->click();
+    EXPECT_EQ(readFile(f.ini), fiveKeys(0, 2, 4, 2, 0)); // exactly the five keys, no DEVICE
+    ASSERT_EQ(f.applied.size(), 1u);
+    PortSettings expected;
+    expected.com = 0;
+    expected.speed = 2;
+    EXPECT_EQ(f.applied[0], expected);
+    EXPECT_FALSE(f.form.isVisible());
+    EXPECT_EQ(f.form.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(f.messenger.shown().empty());
+    EXPECT_TRUE(f.exceptions.empty());
+}
+
+TEST(TForm4Test, OkWithAListWithoutItemWritesMinusOneAndTheDevicePath)
+{
+    Fixture f;
+    writeFile(f.ini, "; mine\n" + fiveKeys(9, 11, 4, 2, 7) + "[Other]\nA=1\n");
+    f.form.show();
+    EXPECT_EQ(f.form.ComboBox5->currentIndex(), -1);
+    f.form.DeviceEdit->setText(QStringLiteral("  /dev/ttyUSB0 "));
+    f.form.Button1->click();
+    EXPECT_EQ(readFile(f.ini),
+              "; mine\n" + fiveKeys(9, 11, 4, 2, -1) + "DEVICE=/dev/ttyUSB0\n" + "[Other]\nA=1\n");
+    ASSERT_EQ(f.applied.size(), 1u);
+    EXPECT_EQ(f.applied[0].stopBits, -1);
+    EXPECT_EQ(stopBitsForIndex(f.applied[0].stopBits), StopBits::Two);
+    EXPECT_EQ(f.applied[0].devicePath, QStringLiteral("/dev/ttyUSB0"));
+
+    // "Obnovit výchozí" and OK: the existing DEVICE key is kept, empty.
+    f.form.show();
+    f.form.Button2->click();
+    f.form.Button1->click();
+    EXPECT_EQ(readFile(f.ini), "; mine\n" + fiveKeys(9, 11, 4, 2, 0) + "DEVICE=\n" + "[Other]\nA=1\n");
+}
+
+TEST(TForm4Test, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen)
+{
+    Fixture f;
+    const QString blocked = f.dir.file(QStringLiteral("missing/setting.ini"));
+    f.form.setSettingsPath(blocked);
+    f.form.show();
+    f.form.Button1->click();
+    ASSERT_EQ(f.messenger.shown().size(), 1u);
+    EXPECT_EQ(f.messenger.shown()[0].kind, MsgKind::Error);
+    EXPECT_EQ(f.messenger.shown()[0].buttons, MsgButtons::Ok);
+    EXPECT_TRUE(f.messenger.shown()[0].text.startsWith(
+        QStringLiteral("Nastavení se nepodařilo uložit do souboru %1: ").arg(QDir::toNativeSeparators(blocked))))
+        << f.messenger.shown()[0].text.toStdString();
+    EXPECT_TRUE(f.applied.empty());
+    EXPECT_TRUE(f.exceptions.empty());
+    EXPECT_TRUE(f.form.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(blocked));
+}
+
+TEST(TForm4Test, APortErrorWhileApplyingGoesToTheHandlerWithTheFileSavedAndTheDialogOpen)
+{
+    Fixture f;
+    f.applyHook = [](const PortSettings &) {
+        throw EVaCommError(QStringLiteral("Číslo portu nelze změnit, dokud je port otevřený."));
+    };
+    f.form.show();
+    f.form.ComboBox1->setCurrentIndex(3);
+    f.form.Button1->click();
+    EXPECT_EQ(readFile(f.ini), fiveKeys(3, 11, 4, 2, 0));
+    ASSERT_EQ(f.exceptions.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(f.exceptions[0]), EVaCommError);
+    EXPECT_TRUE(f.form.isVisible());
+    EXPECT_TRUE(f.messenger.shown().empty());
+    // Called directly, the handler lets the exception through to its caller.
+    EXPECT_THROW(f.form.Button1Click(), EVaCommError);
+}
+
+TEST(TForm4Test, TheDeviceFieldHintsAtTheStandardDeviceOfTheChosenPort)
+{
+    Fixture f;
+    f.form.show();
+    EXPECT_EQ(f.form.DeviceEdit->placeholderText(), TVaComm::standardDeviceName(10));
+    f.form.ComboBox1->setCurrentIndex(0);
+    EXPECT_EQ(f.form.DeviceEdit->placeholderText(), TVaComm::standardDeviceName(1));
+}
