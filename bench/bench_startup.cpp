@@ -1,6 +1,7 @@
 // Start-up, `morvika-cli runs` and appending a download, each with a long
 // history (1,000,000 points in 2,000 runs) against an empty file.
-//   build/bench/bench_startup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   LANG=cs_CZ.UTF-8 build/bench/bench_startup --benchmark_repetitions=5 \
+//       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/tform1.h"
 #include "runs/run_grid_model.h"
 #include "store/track_store.h"
@@ -25,6 +26,22 @@ QString fileFor(bool history, const char *tag)
 void StartUp(benchmark::State &state, bool history)
 {
     const QString path = fileFor(history, "startup");
+    ScriptedMessenger messenger;
+    TForm1::Options o;
+    o.dbPath = path;
+    o.iniPath = QDir(benchdata::cacheDir()).filePath("setting.ini");
+    o.messenger = &messenger;
+    for (auto _ : state) {
+        TForm1 w(o);
+        benchmark::DoNotOptimize(w.gridModel().rowCount());
+    }
+}
+
+// The same up to the first painted frame: painting the visible rows is a
+// fixed cost of about one screen of text, whatever the history's length.
+void StartUpPainted(benchmark::State &state, bool history)
+{
+    const QString path = fileFor(history, "painted");
     ScriptedMessenger messenger;
     TForm1::Options o;
     o.dbPath = path;
@@ -73,6 +90,8 @@ void AppendBlock(benchmark::State &state, bool history)
 
 BENCHMARK_CAPTURE(StartUp, empty, false)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(StartUp, history, true)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(StartUpPainted, empty, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(StartUpPainted, history, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(CliRuns, empty, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(CliRuns, history, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(AppendBlock, empty, false)->Unit(benchmark::kMillisecond)->Iterations(30);

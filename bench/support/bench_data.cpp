@@ -89,6 +89,12 @@ QString copyOf(const QString &source, const QString &name)
     QFile::remove(path);
     if (!QFile::copy(source, path))
         throw std::runtime_error("cannot copy the benchmark file");
+    // Flush the copy now, or the first timed commit pays for writing it.
+    int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     return path;
 }
 
