@@ -146,14 +146,17 @@ char *fastFixed2(char *buf, char *end, double v)
 {
     if (!(std::fabs(v) < 1e15))
         return std::to_chars(buf, end, v, std::chars_format::fixed, 2).ptr;
-    char s[64];
-    char *e = std::to_chars(s, s + sizeof s, v, std::chars_format::fixed).ptr;
+    char s[400];
+    auto conv = std::to_chars(s, s + sizeof s, v, std::chars_format::fixed);
+    if (conv.ec != std::errc())
+        return std::to_chars(buf, end, v, std::chars_format::fixed, 2).ptr;
+    char *e = conv.ptr;
     char *dot = std::find(s, e, '.');
     const long decimals = dot == e ? 0 : long(e - dot - 1);
     if (decimals == 3 && e[-1] == '5')
         return std::to_chars(buf, end, v, std::chars_format::fixed, 2).ptr;
     // Integer part and two decimals as digits, then round on the third.
-    char digits[64];
+    char digits[400];
     int n = 0;
     bool negative = s[0] == '-';
     for (char *p = s + (negative ? 1 : 0); p != dot; ++p)
@@ -187,7 +190,7 @@ char *fastFixed2(char *buf, char *end, double v)
 
 QString Formatter::fixed2(double v) const
 {
-    char buf[64];
+    char buf[400]; // "%.2f" of the largest double has 309 digits
     return localized(buf, fastFixed2(buf, buf + sizeof buf, v));
 }
 

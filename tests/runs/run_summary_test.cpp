@@ -212,11 +212,11 @@ TEST(RunSummary, FastNumberTextsMatchExactFormatting)
         char buf[400];
         auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
         if (fmt.fixed2(v) != QString::fromLatin1(buf, r.ptr - buf) && ++mismatches < 5)
-            ADD_FAILURE() << "fixed2 " << buf;
+            ADD_FAILURE() << "fixed2 " << std::string(buf, r.ptr) << " got " << fmt.fixed2(v).toStdString();
         const double rounded = runtext::roundRouteKm(v);
         r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::general, 15);
         if (fmt.routeKm(v) != QString::fromLatin1(buf, r.ptr - buf) && ++mismatches < 5)
-            ADD_FAILURE() << "routeKm " << buf;
+            ADD_FAILURE() << "routeKm " << std::string(buf, r.ptr) << " got " << fmt.routeKm(v).toStdString();
     }
     EXPECT_EQ(mismatches, 0);
 }
