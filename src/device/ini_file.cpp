@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 QString shownPath(const QString &path)
 {
@@ -16,7 +17,8 @@ QString shownPath(const QString &path)
 
 [[noreturn]] void saveFailed(const QString &path, const QString &reason)
 {
-    throw AppError(QStringLiteral("Nastavení se nepodařilo uložit do souboru %1: %2.").arg(shownPath(path), reason));
+    throw AppError(
+        QStringLiteral("Nastavení se nepodařilo uložit do souboru %1: %2.").arg(shownPath(path), reason));
 }
 
 bool isSpace(char c)
@@ -43,7 +45,7 @@ enum class Kind { Other, Header, Key };
 
 struct Parsed {
     Kind kind = Kind::Other;
-    QByteArrayView name;  // section name or key
+    QByteArrayView name;   // section name or key
     qsizetype equals = -1; // position of '=' in a key line
 };
 
@@ -165,13 +167,15 @@ QByteArray IniFile::lineEnd() const
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     const QString s = section.trimmed(), k = key.trimmed();
-    if (s.isEmpty() || k.isEmpty() || breaksLines(s) || breaksLines(k) || breaksLines(value)
-        || s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('['))
-        || k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('#')))
+    if (s.isEmpty() || k.isEmpty() || breaksLines(s) || breaksLines(k) || breaksLines(value) ||
+        s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('[')) ||
+        k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('#')))
         throw AppError(QStringLiteral("Do souboru %1 nelze zapsat klíč „%2“ s hodnotou „%3“.")
-                           .arg(shownPath(m_path), k, QString(value).replace(QChar(0), QLatin1Char(' '))
-                                                          .replace(QLatin1Char('\r'), QLatin1Char(' '))
-                                                          .replace(QLatin1Char('\n'), QLatin1Char(' '))));
+                           .arg(shownPath(m_path), k,
+                                QString(value)
+                                    .replace(QChar(0), QLatin1Char(' '))
+                                    .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                                    .replace(QLatin1Char('\n'), QLatin1Char(' '))));
 
     const QByteArray v = value.toUtf8();
     const QByteArray eol = lineEnd();
@@ -207,11 +211,14 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 void IniFile::save() const
 {
     if (!m_readError.isEmpty())
-        saveFailed(m_path, QStringLiteral("dosavadní soubor nelze přečíst (%1), a proto se nepřepíše").arg(m_readError));
+        saveFailed(
+            m_path,
+            QStringLiteral("dosavadní soubor nelze přečíst (%1), a proto se nepřepíše").arg(m_readError));
 
     const QFileInfo folder(QFileInfo(m_path).absolutePath());
     if (!folder.exists())
-        saveFailed(m_path, QStringLiteral("složka %1 neexistuje").arg(QDir::toNativeSeparators(folder.filePath())));
+        saveFailed(m_path,
+                   QStringLiteral("složka %1 neexistuje").arg(QDir::toNativeSeparators(folder.filePath())));
     if (!folder.isDir())
         saveFailed(m_path, QStringLiteral("%1 není složka").arg(QDir::toNativeSeparators(folder.filePath())));
 

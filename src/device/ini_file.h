@@ -10,8 +10,9 @@
 #include <QList>
 #include <QString>
 
-class IniFile {
-public:
+class IniFile
+{
+  public:
     // Reads the file at once; a missing or unreadable file reads as empty.
     explicit IniFile(const QString &path);
 
@@ -35,11 +36,11 @@ public:
     // read is never overwritten.
     void save() const;
 
-private:
+  private:
     struct Line {
-        qsizetype begin;  // first byte
-        qsizetype end;    // end of the text, before CR LF or LF
-        qsizetype next;   // first byte of the next line
+        qsizetype begin; // first byte
+        qsizetype end;   // end of the text, before CR LF or LF
+        qsizetype next;  // first byte of the next line
     };
     struct Found {
         qsizetype header = -1;  // index of the section's header line

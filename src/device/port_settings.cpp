@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <array>
 
-namespace {
+namespace
+{
 
 const QString kKeySection = QStringLiteral("PORT");
 const QString kKeyCom = QStringLiteral("COM");
@@ -41,8 +42,7 @@ const std::array<StopBitsItem, 3> kStopBits = {
 
 constexpr int kComCount = 256;
 
-template <typename Array>
-bool inRange(const Array &a, int index)
+template <typename Array> bool inRange(const Array &a, int index)
 {
     return index >= 0 && size_t(index) < size_t(a.size());
 }

@@ -45,10 +45,10 @@ PortSettings readPortSettings(const QString &iniPath);
 void writePortSettings(const QString &iniPath, const PortSettings &settings);
 
 // The tables from list positions to line settings, with their fallbacks.
-int portNumberForIndex(int comIndex); // index + 1
-qint32 speedForIndex(int speedIndex); // 9600 outside the list
-int dataBitsForIndex(int dataBitsIndex); // 8 outside the list
-Parity parityForIndex(int parityIndex);  // none outside the list
+int portNumberForIndex(int comIndex);         // index + 1
+qint32 speedForIndex(int speedIndex);         // 9600 outside the list
+int dataBitsForIndex(int dataBitsIndex);      // 8 outside the list
+Parity parityForIndex(int parityIndex);       // none outside the list
 StopBits stopBitsForIndex(int stopBitsIndex); // 2 outside the list
 
 // The items of the dialog's five lists, in list order.

@@ -14,7 +14,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QComboBox *makeList(QWidget *parent, const char *name, const QStringList &items)
 {
@@ -56,7 +57,7 @@ TForm4::TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply)
     const std::pair<QString, QWidget *> rows[] = {
         {QStringLiteral("Číslo portu COM:"), ComboBox1}, {QStringLiteral("Bity za sekundu:"), ComboBox2},
         {QStringLiteral("Datové bity:"), ComboBox3},     {QStringLiteral("Parita:"), ComboBox4},
-        {QStringLiteral("Stop-bit:"), ComboBox5},         {QStringLiteral("Zařízení:"), DeviceEdit},
+        {QStringLiteral("Stop-bit:"), ComboBox5},        {QStringLiteral("Zařízení:"), DeviceEdit},
     };
     int row = 0;
     for (const auto &[text, field] : rows) {
@@ -105,8 +106,7 @@ TForm4::TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply)
     connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
 }
 
-template <typename Fn>
-void TForm4::guarded(Fn &&fn)
+template <typename Fn> void TForm4::guarded(Fn &&fn)
 {
     try {
         fn();

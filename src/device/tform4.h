@@ -14,9 +14,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-class TForm4 : public QDialog {
+class TForm4 : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     using ApplyFn = std::function<void(const PortSettings &)>;
     using ExceptionFn = std::function<void(std::exception_ptr)>;
 
@@ -56,13 +57,12 @@ public:
 
     void setVisible(bool visible) override;
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     void showSettings(const PortSettings &s);
-    template <typename Fn>
-    void guarded(Fn &&fn);
+    template <typename Fn> void guarded(Fn &&fn);
 
     Messenger &m_messenger;
     ApplyFn m_apply;

@@ -54,18 +54,20 @@ bool TVaBuffer::append(const QByteArray &chunk)
 
 // ---------------------------------------------------------------- TVaComm
 
-namespace {
+namespace
+{
 
 // Our own synchronous calls report their failure by raising; the port's
 // error signal during them must not report it a second time.
-class Quiet {
-public:
+class Quiet
+{
+  public:
     explicit Quiet(int &counter) : m_counter(counter) { ++m_counter; }
     ~Quiet() { --m_counter; }
     Quiet(const Quiet &) = delete;
     Quiet &operator=(const Quiet &) = delete;
 
-private:
+  private:
     int &m_counter;
 };
 
@@ -195,9 +197,9 @@ void TVaComm::applyLineSettings()
     if (m_stopBits == StopBits::OneAndHalf)
         fail(QStringLiteral("Port %1 nelze nastavit: 1,5 stop-bitu ovladač nepodporuje.").arg(name));
 #endif
-    const bool ok = m_port->setBaudRate(m_baud) && m_port->setDataBits(QSerialPort::DataBits(m_dataBits))
-                    && m_port->setParity(toQt(m_parity)) && m_port->setStopBits(toQt(m_stopBits))
-                    && m_port->setFlowControl(QSerialPort::NoFlowControl);
+    const bool ok = m_port->setBaudRate(m_baud) && m_port->setDataBits(QSerialPort::DataBits(m_dataBits)) &&
+                    m_port->setParity(toQt(m_parity)) && m_port->setStopBits(toQt(m_stopBits)) &&
+                    m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         const QString why = m_port->errorString();
         m_port->clearError();

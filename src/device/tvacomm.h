@@ -15,8 +15,9 @@ class QSerialPort;
 
 // The receive buffer. It holds whatever has arrived and not yet been read,
 // up to kCapacity bytes (a whole announced block: positions are 24-bit).
-class TVaBuffer {
-public:
+class TVaBuffer
+{
+  public:
     static constexpr qsizetype kCapacity = 16 * 1024 * 1024 + 64;
 
     qsizetype count() const { return m_data.size() - m_head; }
@@ -31,7 +32,7 @@ public:
     // whole and false is returned.
     bool append(const QByteArray &chunk);
 
-private:
+  private:
     QByteArray m_data;
     qsizetype m_head = 0;
 };
@@ -39,9 +40,10 @@ private:
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
 
-class TVaComm : public QObject {
+class TVaComm : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit TVaComm(QObject *parent = nullptr);
     ~TVaComm() override;
 
@@ -92,7 +94,7 @@ public:
     // Qt. Like OnRxBuf it is never called while OnRxBuf runs.
     std::function<void(std::exception_ptr)> OnException;
 
-private:
+  private:
     void onReadyRead();
     void onError(int error);
     void schedule();
@@ -109,10 +111,10 @@ private:
     StopBits m_stopBits = StopBits::One;
     QString m_devicePath;
 
-    int m_quiet = 0;              // >0: our own call reports its failure itself
-    bool m_inHandler = false;     // dispatch() is running
-    bool m_scheduled = false;     // a dispatch() is queued
-    bool m_rxPending = false;     // a chunk arrived and OnRxBuf has not yet run for it
+    int m_quiet = 0;                 // >0: our own call reports its failure itself
+    bool m_inHandler = false;        // dispatch() is running
+    bool m_scheduled = false;        // a dispatch() is queued
+    bool m_rxPending = false;        // a chunk arrived and OnRxBuf has not yet run for it
     std::exception_ptr m_errPending; // a port failure not yet handed to OnException
-    bool m_failed = false;        // a port failure was reported since the last open
+    bool m_failed = false;           // a port failure was reported since the last open
 };

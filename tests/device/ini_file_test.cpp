@@ -11,7 +11,8 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace
+{
 
 #ifdef Q_OS_WIN
 const QByteArray kEol = "\r\n";
@@ -21,7 +22,8 @@ const QByteArray kEol = "\n";
 
 // Saves `content` (unless null), applies the writes, saves, returns the file.
 QByteArray edited(const TempDir &dir, const QByteArray &content,
-                  std::initializer_list<std::pair<const char *, const char *>> writes, const char *section = "PORT")
+                  std::initializer_list<std::pair<const char *, const char *>> writes,
+                  const char *section = "PORT")
 {
     const QString path = dir.file(QStringLiteral("setting.ini"));
     if (!content.isNull())
@@ -77,8 +79,9 @@ TEST(IniFileTest, ReadsAKeyOfASectionOrTheDefault)
         if (!c.content.isNull())
             writeFile(path, c.content);
         const IniFile ini(path);
-        EXPECT_EQ(ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("dflt")),
-                  c.expected);
+        EXPECT_EQ(
+            ini.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("dflt")),
+            c.expected);
         EXPECT_EQ(ini.hasKey(QString::fromUtf8(c.section), QString::fromUtf8(c.key)),
                   c.expected != QStringLiteral("dflt"));
     }
@@ -136,7 +139,8 @@ TEST(IniFileTest, MissingKeysAndSectionsAreAddedWhereTheyBelong)
     const Case cases[] = {
         {"section without keys", "[PORT]\n[NET]\nA=1\n", "[PORT]\nCOM=1\nSBIT=2\n[NET]\nA=1\n"},
         {"after the section's last key, before its trailing comment",
-         "[PORT]\nSPEED=3\n\n; next: network\n[NET]\n", "[PORT]\nSPEED=3\nCOM=1\nSBIT=2\n\n; next: network\n[NET]\n"},
+         "[PORT]\nSPEED=3\n\n; next: network\n[NET]\n",
+         "[PORT]\nSPEED=3\nCOM=1\nSBIT=2\n\n; next: network\n[NET]\n"},
         {"section missing: appended", "[NET]\r\nA=1\r\n", "[NET]\r\nA=1\r\n[PORT]\r\nCOM=1\r\nSBIT=2\r\n"},
         {"last line without a line end", "[NET]\nA=1", "[NET]\nA=1\n[PORT]\nCOM=1\nSBIT=2\n"},
         {"key at the very end without a line end", "[PORT]\nSPEED=3", "[PORT]\nSPEED=3\nCOM=1\nSBIT=2"},
@@ -177,8 +181,9 @@ TEST(IniFileTest, AFailedSaveNamesTheFileAndTheReasonAndChangesNothing)
             ini.save();
             ADD_FAILURE() << "save did not fail";
         } catch (const AppError &e) {
-            const QString expectedStart = QStringLiteral("Nastavení se nepodařilo uložit do souboru %1: ")
-                                              .arg(QDir::toNativeSeparators(QFileInfo(c.path).absoluteFilePath()));
+            const QString expectedStart =
+                QStringLiteral("Nastavení se nepodařilo uložit do souboru %1: ")
+                    .arg(QDir::toNativeSeparators(QFileInfo(c.path).absoluteFilePath()));
             EXPECT_TRUE(e.userText().startsWith(expectedStart)) << e.userText().toStdString();
             EXPECT_TRUE(e.userText().contains(QString::fromUtf8(c.reason))) << e.userText().toStdString();
             EXPECT_TRUE(e.userText().endsWith(QLatin1Char('.')));

@@ -13,7 +13,8 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace
+{
 
 #ifdef Q_OS_WIN
 const QByteArray kEol = "\r\n";
@@ -44,9 +45,9 @@ PortSettings readFrom(const TempDir &dir, const QByteArray &content)
 
 TEST(PortSettingsTest, TablesMapListPositionsWithTheirFallbacks)
 {
-    const std::pair<int, qint32> speeds[] = {{0, 75},      {1, 110},        {2, 134},    {3, 150},
-                                             {11, 9600},   {12, 14400},     {16, 115200}, {17, 128000},
-                                             {18, 9600},   {-1, 9600},      {INT_MIN, 9600}, {INT_MAX, 9600}};
+    const std::pair<int, qint32> speeds[] = {{0, 75},    {1, 110},    {2, 134},        {3, 150},
+                                             {11, 9600}, {12, 14400}, {16, 115200},    {17, 128000},
+                                             {18, 9600}, {-1, 9600},  {INT_MIN, 9600}, {INT_MAX, 9600}};
     for (const auto &[index, rate] : speeds)
         EXPECT_EQ(speedForIndex(index), rate) << index;
 
@@ -60,8 +61,9 @@ TEST(PortSettingsTest, TablesMapListPositionsWithTheirFallbacks)
     for (const auto &[index, parity] : parities)
         EXPECT_EQ(parityForIndex(index), parity) << index;
 
-    const std::pair<int, StopBits> stops[] = {{0, StopBits::One}, {1, StopBits::OneAndHalf}, {2, StopBits::Two},
-                                              {3, StopBits::Two}, {7, StopBits::Two},        {-1, StopBits::Two}};
+    const std::pair<int, StopBits> stops[] = {{0, StopBits::One}, {1, StopBits::OneAndHalf},
+                                              {2, StopBits::Two}, {3, StopBits::Two},
+                                              {7, StopBits::Two}, {-1, StopBits::Two}};
     for (const auto &[index, stop] : stops)
         EXPECT_EQ(stopBitsForIndex(index), stop) << index;
 
@@ -79,11 +81,13 @@ TEST(PortSettingsTest, ListItemsAreTheDialogTexts)
     EXPECT_EQ(com.front(), QStringLiteral("COM1"));
     EXPECT_EQ(com[9], QStringLiteral("COM10"));
     EXPECT_EQ(com.back(), QStringLiteral("COM256"));
-    EXPECT_EQ(speedListItems(), (QStringList{"75", "110", "134", "150", "300", "600", "1200", "1800", "2400", "4800",
-                                             "7200", "9600", "14400", "19200", "38400", "57600", "115200", "128000"}));
+    EXPECT_EQ(speedListItems(),
+              (QStringList{"75", "110", "134", "150", "300", "600", "1200", "1800", "2400", "4800", "7200",
+                           "9600", "14400", "19200", "38400", "57600", "115200", "128000"}));
     EXPECT_EQ(dataBitsListItems(), (QStringList{"4", "5", "6", "7", "8"}));
-    EXPECT_EQ(parityListItems(), (QStringList{QStringLiteral("Sudá"), QStringLiteral("Lichá"), QStringLiteral("Žádná"),
-                                              QStringLiteral("Značka"), QStringLiteral("Mezera")}));
+    EXPECT_EQ(parityListItems(),
+              (QStringList{QStringLiteral("Sudá"), QStringLiteral("Lichá"), QStringLiteral("Žádná"),
+                           QStringLiteral("Značka"), QStringLiteral("Mezera")}));
     EXPECT_EQ(stopBitsListItems(), (QStringList{"1", "1,5", "2"}));
 }
 
@@ -120,9 +124,8 @@ TEST(PortSettingsTest, AFirstSaveWritesExactlyTheFiveKeys)
     TempDir dir;
     const QString path = dir.file(QStringLiteral("setting.ini"));
     writePortSettings(path, PortSettings());
-    EXPECT_EQ(readFile(path),
-              "[PORT]" + kEol + "COM=9" + kEol + "SPEED=11" + kEol + "DATABITS=4" + kEol + "PARITY=2" + kEol +
-                  "SBIT=0" + kEol);
+    EXPECT_EQ(readFile(path), "[PORT]" + kEol + "COM=9" + kEol + "SPEED=11" + kEol + "DATABITS=4" + kEol +
+                                  "PARITY=2" + kEol + "SBIT=0" + kEol);
 }
 
 TEST(PortSettingsTest, DeviceIsWrittenWhenSetOrAlreadyThere)
@@ -149,8 +152,9 @@ TEST(PortSettingsTest, ASaveKeepsTheRestOfTheFileByteForByte)
                     "[PORT]\r\nCOM=2\r\nSPEED=16\r\nDATABITS=4\r\nPARITY=0\r\nSBIT=7\r\n; mine\r\nOwn=1\r\n");
     writePortSettings(path, settings(4, 17, 4, 2, -1));
     EXPECT_EQ(readFile(path),
-              QByteArray("; Morvika\r\n[Map]\r\nMapServer=http://localhost:8080\r\n\r\n"
-                         "[PORT]\r\nCOM=4\r\nSPEED=17\r\nDATABITS=4\r\nPARITY=2\r\nSBIT=-1\r\n; mine\r\nOwn=1\r\n"));
+              QByteArray(
+                  "; Morvika\r\n[Map]\r\nMapServer=http://localhost:8080\r\n\r\n"
+                  "[PORT]\r\nCOM=4\r\nSPEED=17\r\nDATABITS=4\r\nPARITY=2\r\nSBIT=-1\r\n; mine\r\nOwn=1\r\n"));
 }
 
 TEST(PortSettingsTest, AFailedSaveThrowsAndLeavesNoFile)
@@ -200,7 +204,8 @@ TEST(PortSettingsTest, ApplyingSetsThePortInOrderAndStopsAtThePortNumberWhenOpen
 // AppDir() gave it into the file named by MORVIKA_APPDIR_OUT.
 TEST(PortSettingsTest, AppDirIsTheFolderOfTheRealExecutable)
 {
-    const QString expected = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() + QLatin1Char('/');
+    const QString expected =
+        QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() + QLatin1Char('/');
     EXPECT_EQ(AppDir(), expected);
     EXPECT_EQ(settingsIniPath(), expected + QStringLiteral("setting.ini"));
     const QString out = qEnvironmentVariable("MORVIKA_APPDIR_OUT");
@@ -216,7 +221,8 @@ TEST(PortSettingsTest, AppDirIsTheFolderOfTheRealExecutable)
     ASSERT_TRUE(QDir().mkdir(dir.file(QStringLiteral("work"))));
     const QString work = dir.file(QStringLiteral("work"));
     const QString relative = QDir(work).relativeFilePath(self);
-    const QString filter = QStringLiteral("--gtest_filter=PortSettingsTest.AppDirIsTheFolderOfTheRealExecutable");
+    const QString filter =
+        QStringLiteral("--gtest_filter=PortSettingsTest.AppDirIsTheFolderOfTheRealExecutable");
     int n = 0;
     for (const QString &program : {link, relative}) {
         SCOPED_TRACE(program.toStdString());

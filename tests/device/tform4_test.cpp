@@ -18,7 +18,8 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace
+{
 
 #ifdef Q_OS_WIN
 const QByteArray kEol = "\r\n";
@@ -51,16 +52,17 @@ struct Fixture {
     }
     std::vector<int> shownIndexes() const
     {
-        return {form.ComboBox1->currentIndex(), form.ComboBox2->currentIndex(), form.ComboBox3->currentIndex(),
-                form.ComboBox4->currentIndex(), form.ComboBox5->currentIndex()};
+        return {form.ComboBox1->currentIndex(), form.ComboBox2->currentIndex(),
+                form.ComboBox3->currentIndex(), form.ComboBox4->currentIndex(),
+                form.ComboBox5->currentIndex()};
     }
 };
 
 QByteArray fiveKeys(int com, int speed, int dataBits, int parity, int stopBits)
 {
-    return "[PORT]" + kEol + "COM=" + QByteArray::number(com) + kEol + "SPEED=" + QByteArray::number(speed) + kEol +
-           "DATABITS=" + QByteArray::number(dataBits) + kEol + "PARITY=" + QByteArray::number(parity) + kEol +
-           "SBIT=" + QByteArray::number(stopBits) + kEol;
+    return "[PORT]" + kEol + "COM=" + QByteArray::number(com) + kEol + "SPEED=" + QByteArray::number(speed) +
+           kEol + "DATABITS=" + QByteArray::number(dataBits) + kEol + "PARITY=" + QByteArray::number(parity) +
+           kEol + "SBIT=" + QByteArray::number(stopBits) + kEol;
 }
 
 QStringList itemsOf(const QComboBox *box)
@@ -107,8 +109,8 @@ TEST(TForm4Test, LayoutListsAndTabOrder)
                                    QStringLiteral("Stop-bit:"), QStringLiteral("Zařízení:")}));
 
     // Tab goes down the lists, then the device field, OK, "Obnovit výchozí".
-    const QWidget *expected[] = {d.ComboBox1, d.ComboBox2, d.ComboBox3, d.ComboBox4,
-                                 d.ComboBox5, d.DeviceEdit, d.Button1,  d.Button2};
+    const QWidget *expected[] = {d.ComboBox1, d.ComboBox2,  d.ComboBox3, d.ComboBox4,
+                                 d.ComboBox5, d.DeviceEdit, d.Button1,   d.Button2};
     std::vector<const QWidget *> order;
     QWidget *w = d.ComboBox1;
     do {
@@ -130,13 +132,26 @@ TEST(TForm4Test, ShowingReadsTheFile)
         QString device;
     };
     const Case cases[] = {
-        {"no file: defaults", QByteArray(), {9, 11, 4, 2, 0}, {"COM10", "9600", "8", QStringLiteral("Žádná"), "1"}, ""},
-        {"values from the file", "[PORT]\nCOM=2\nSPEED=16\nDATABITS=3\nPARITY=0\nSBIT=1\nDEVICE=/dev/pts/4\n",
-         {2, 16, 3, 0, 1}, {"COM3", "115200", "7", QStringLiteral("Sudá"), "1,5"}, "/dev/pts/4"},
-        {"outside a list: no item", "[PORT]\nCOM=256\nSPEED=18\nDATABITS=-1\nPARITY=5\nSBIT=7\n",
-         {-1, -1, -1, -1, -1}, {"", "", "", "", ""}, ""},
-        {"not integers: defaults", "[PORT]\nCOM=abc\nSPEED=\nSBIT= 7x\n", {9, 11, 4, 2, 0},
-         {"COM10", "9600", "8", QStringLiteral("Žádná"), "1"}, ""},
+        {"no file: defaults",
+         QByteArray(),
+         {9, 11, 4, 2, 0},
+         {"COM10", "9600", "8", QStringLiteral("Žádná"), "1"},
+         ""},
+        {"values from the file",
+         "[PORT]\nCOM=2\nSPEED=16\nDATABITS=3\nPARITY=0\nSBIT=1\nDEVICE=/dev/pts/4\n",
+         {2, 16, 3, 0, 1},
+         {"COM3", "115200", "7", QStringLiteral("Sudá"), "1,5"},
+         "/dev/pts/4"},
+        {"outside a list: no item",
+         "[PORT]\nCOM=256\nSPEED=18\nDATABITS=-1\nPARITY=5\nSBIT=7\n",
+         {-1, -1, -1, -1, -1},
+         {"", "", "", "", ""},
+         ""},
+        {"not integers: defaults",
+         "[PORT]\nCOM=abc\nSPEED=\nSBIT= 7x\n",
+         {9, 11, 4, 2, 0},
+         {"COM10", "9600", "8", QStringLiteral("Žádná"), "1"},
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -228,7 +243,8 @@ TEST(TForm4Test, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen)
     EXPECT_EQ(f.messenger.shown()[0].kind, MsgKind::Error);
     EXPECT_EQ(f.messenger.shown()[0].buttons, MsgButtons::Ok);
     EXPECT_TRUE(f.messenger.shown()[0].text.startsWith(
-        QStringLiteral("Nastavení se nepodařilo uložit do souboru %1: ").arg(QDir::toNativeSeparators(blocked))))
+        QStringLiteral("Nastavení se nepodařilo uložit do souboru %1: ")
+            .arg(QDir::toNativeSeparators(blocked))))
         << f.messenger.shown()[0].text.toStdString();
     EXPECT_TRUE(f.applied.empty());
     EXPECT_TRUE(f.exceptions.empty());

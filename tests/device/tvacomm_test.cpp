@@ -18,11 +18,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // The device side of a pseudo-terminal pair.
-class Pty {
-public:
+class Pty
+{
+  public:
     Pty()
     {
         m_master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -77,14 +79,13 @@ public:
         m_master = -1;
     }
 
-private:
+  private:
     int m_master = -1;
     QString m_slave;
 };
 
 // Runs the event loop until pred() holds or timeoutMs passed.
-template <typename Pred>
-bool waitFor(Pred pred, int timeoutMs = 3000)
+template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 3000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
@@ -249,9 +250,9 @@ TEST(TVaCommTest, SettingsAreKeptWhileClosedAndAppliedAtOpen)
     // 134 is passed as the number 134; 7200, 14400 and 128000 are not
     // standard termios rates and still reach the line as plain numbers.
     const Case cases[] = {
-        {9600, 8, Parity::None, StopBits::One},    {134, 7, Parity::Even, StopBits::Two},
-        {115200, 6, Parity::Odd, StopBits::One},   {128000, 5, Parity::Mark, StopBits::Two},
-        {7200, 8, Parity::Space, StopBits::One},   {14400, 8, Parity::None, StopBits::Two},
+        {9600, 8, Parity::None, StopBits::One},  {134, 7, Parity::Even, StopBits::Two},
+        {115200, 6, Parity::Odd, StopBits::One}, {128000, 5, Parity::Mark, StopBits::Two},
+        {7200, 8, Parity::Space, StopBits::One}, {14400, 8, Parity::None, StopBits::Two},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.rate);
@@ -274,7 +275,7 @@ TEST(TVaCommTest, SettingsAreKeptWhileClosedAndAppliedAtOpen)
         const termios2 t = pty.settings();
         EXPECT_EQ(t.c_ospeed, speed_t(k.rate));
         EXPECT_EQ(bool(t.c_cflag & CSTOPB), k.stopBits == StopBits::Two);
-        EXPECT_FALSE(t.c_cflag & CRTSCTS);                 // no hardware flow control
+        EXPECT_FALSE(t.c_cflag & CRTSCTS);                // no hardware flow control
         EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | IXANY)); // nor software flow control
         c.close();
         EXPECT_FALSE(c.active());
@@ -348,7 +349,8 @@ TEST(TVaCommTest, OpenFailuresRaiseAndLeaveThePortClosed)
             c.open();
             ADD_FAILURE() << "open did not raise";
         } catch (const EVaCommError &e) {
-            EXPECT_TRUE(e.userText().contains(QDir::toNativeSeparators(k.path))) << e.userText().toStdString();
+            EXPECT_TRUE(e.userText().contains(QDir::toNativeSeparators(k.path)))
+                << e.userText().toStdString();
         }
         EXPECT_FALSE(c.active());
     }
