@@ -110,6 +110,19 @@ private:
     int m_fd = -1;
 };
 
+// The test program does not depend on the simulator's target: a build of
+// this program alone leaves the simulator unbuilt, which says so here rather
+// than as a missing device path.
+class DevsimProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(kDevsim).isExecutable())
+            FAIL() << "morvika-devsim is not built (" << kDevsim.toStdString()
+                   << "); build its target before these tests";
+    }
+};
+
 QString saveBlock(const TempDir &dir, int runs, int points)
 {
     const QString file = dir.file(QStringLiteral("device.block"));
@@ -123,7 +136,7 @@ QString saveBlock(const TempDir &dir, int runs, int points)
 
 } // namespace
 
-TEST(DevsimProcess, AnswersOverItsPseudoTerminalAcrossReopens)
+TEST_F(DevsimProcess, AnswersOverItsPseudoTerminalAcrossReopens)
 {
     TempDir dir;
     const QString blockFile = saveBlock(dir, 3, 40);
@@ -164,7 +177,7 @@ TEST(DevsimProcess, AnswersOverItsPseudoTerminalAcrossReopens)
 
 // A real line loses what was on its way when the port closes; the next
 // opener must not find the rest of an old block in front of its reply.
-TEST(DevsimProcess, ReopenedPortHoldsNothingOfAnUnreadBlock)
+TEST_F(DevsimProcess, ReopenedPortHoldsNothingOfAnUnreadBlock)
 {
     TempDir dir;
     RunningSimulator sim({"--runs", "2", "--points", "500", "--exit-after-idle", "60"});
@@ -183,14 +196,14 @@ TEST(DevsimProcess, ReopenedPortHoldsNothingOfAnUnreadBlock)
     EXPECT_EQ(sim.stop(), 0);
 }
 
-TEST(DevsimProcess, EndsOnItsOwnWhenIdle)
+TEST_F(DevsimProcess, EndsOnItsOwnWhenIdle)
 {
     RunningSimulator sim({"--exit-after-idle", "1"});
     ASSERT_FALSE(sim.devicePath().isEmpty());
     EXPECT_EQ(sim.waitForExit(10000), 0);
 }
 
-TEST(DevsimProcess, ExitStatusTellsUsageFromFailure)
+TEST_F(DevsimProcess, ExitStatusTellsUsageFromFailure)
 {
     TempDir dir;
     const QString regular = dir.file(QStringLiteral("not-a-link"));

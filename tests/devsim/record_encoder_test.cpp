@@ -1,6 +1,7 @@
 // The encoder against the record layout: the worked example byte for byte,
-// the edges of every field, and a round trip through a decoding written here
-// straight from the layout.
+// the edges of every field, and round trips through the program's decoder and
+// through a decoding written here straight from the layout.
+#include "device/record_decoder.h"
 #include "device/record_encoder.h"
 
 #include <QByteArray>
@@ -239,6 +240,62 @@ TEST(RecordEncoder, RoundTripThroughTheLayout)
         again.longitude = d.longitude;
         again.altitudeM = d.altitude;
         again.speedKmh = d.knots * 1.852;
+        ASSERT_EQ(encodeRecord(again).toHex(), r.toHex());
+    }
+}
+
+// The program's decoder reads back what the encoder wrote, and its values
+// encode to the same bytes again.
+TEST(RecordEncoder, RoundTripThroughTheDecoder)
+{
+    std::mt19937 random(11);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto decode = [](const QByteArray &r) {
+        return decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize>(
+            reinterpret_cast<const quint8 *>(r.constData()), kDeviceRecordSize));
+    };
+
+    const DeviceRecord example = decode(encodeRecord(workedExample()));
+    EXPECT_EQ(example.latitude, 49.1872427);
+    EXPECT_EQ(example.longitude, 16.2263187);
+    EXPECT_EQ(example.altitude, 287.5);
+    EXPECT_NEAR(example.speedKmh, 10.060064, 1e-12);
+
+    for (int i = 0; i < 5000; ++i) {
+        DeviceRecordFields f;
+        f.hour = integer(0, 23), f.minute = integer(0, 59), f.second = integer(0, 59);
+        f.day = integer(1, 28), f.month = integer(1, 12), f.year = integer(2000, 2099);
+        f.latitude = uniform(0, 90);
+        f.longitude = uniform(0, 180);
+        f.altitudeM = uniform(0, 999.9);
+        f.speedKmh = uniform(0, 99.99 * 1.852);
+        f.heartRate = integer(0, 255);
+        f.runOffset = integer(0, 255);
+        const QByteArray r = encodeRecord(f);
+        const DeviceRecord d = decode(r);
+        ASSERT_TRUE(hasPossibleDateTime(d));
+        EXPECT_EQ(d.hours, f.hour);
+        EXPECT_EQ(d.minutes, f.minute);
+        EXPECT_EQ(d.seconds, f.second);
+        EXPECT_EQ(d.day, f.day);
+        EXPECT_EQ(d.month, f.month);
+        EXPECT_EQ(d.year, f.year);
+        EXPECT_NEAR(d.latitude, f.latitude, 0.5e-5 / 60 + 0.5e-7 + 1e-12);
+        EXPECT_NEAR(d.longitude, f.longitude, 0.5e-5 / 60 + 0.5e-7 + 1e-12);
+        EXPECT_NEAR(d.altitude, f.altitudeM, 0.05 + 1e-9);
+        const double knots = f.speedKmh / 1.852;
+        EXPECT_NEAR(d.speedKmh / 1.852, knots, (knots < 9.9995 ? 0.0005 : 0.005) + 1e-9);
+        EXPECT_EQ(d.heartRate, f.heartRate);
+        EXPECT_EQ(d.runOffset, f.runOffset);
+
+        DeviceRecordFields again = f;
+        again.latitude = d.latitude;
+        again.longitude = d.longitude;
+        again.altitudeM = d.altitude;
+        again.speedKmh = d.speedKmh;
         ASSERT_EQ(encodeRecord(again).toHex(), r.toHex());
     }
 }

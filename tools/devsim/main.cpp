@@ -92,6 +92,7 @@ int main(int argc, char **argv)
         DeviceSimulator simulator(memory, options.faults);
         if (options.verbose) {
             simulator.log = [&err](const QString &line) { err << "morvika-devsim: " << line << Qt::endl; };
+            link.log = simulator.log;
             err << "morvika-devsim: " << memory.recordCount() << " záznamů, z toho " << memory.newCount()
                 << " nových, na " << link.devicePath() << Qt::endl;
         }

@@ -88,6 +88,14 @@ void PtyLink::enqueue(const QList<SentPiece> &pieces, Clock::time_point now)
 
 void PtyLink::discardOutput()
 {
+    if (m_portOpen && log) {
+        qsizetype unsent = -m_written;
+        for (const SentPiece &p : m_queue)
+            unsent += p.bytes.size();
+        log(unsent > 0 ? QStringLiteral("program zavřel port, %1 neodeslaných bajtů zahazuji").arg(unsent)
+                       : QStringLiteral("program zavřel port"));
+    }
+    m_portOpen = false;
     m_queue.clear();
     m_written = 0;
     if (!m_sentSinceFlush)
@@ -172,6 +180,11 @@ void PtyLink::serve(DeviceSimulator &simulator, int idleSeconds)
         }
 
         bool hungUp = (pfd.revents & (POLLHUP | POLLERR)) != 0;
+        if (!hungUp && !m_portOpen) {
+            m_portOpen = true;
+            if (log)
+                log(QStringLiteral("program otevřel port"));
+        }
         if (pfd.revents & POLLIN) {
             const ssize_t n = ::read(m_master, buffer, sizeof buffer);
             if (n > 0) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <chrono>
 #include <deque>
+#include <functional>
 
 class PtyLink {
 public:
@@ -29,6 +30,9 @@ public:
     // > 0, until nothing came in or went out for that long.
     void serve(DeviceSimulator &simulator, int idleSeconds);
 
+    // Receives a line when the program opens or closes the port (--verbose).
+    std::function<void(const QString &)> log;
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -44,4 +48,5 @@ private:
     qsizetype m_written = 0;             // bytes of the front piece already sent
     Clock::time_point m_frontDue;        // when the front piece may start
     bool m_sentSinceFlush = false;
+    bool m_portOpen = false;             // the program holds the device side
 };
