@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <exception>
 
-namespace {
+namespace
+{
 
 const char *const kNoNewData = "Zařízení neobsahuje žádná nová data.";
 const char *const kAskPrefix = "Zařízení osahuje ";
@@ -19,7 +20,8 @@ const char *const kEraseFailed = "Při mazání dat nastala chyba.";
 const char *const kEraseDone = "Smazání proběhlo úspěšně.";
 const char *const kMarkFailed = "Při označení záznamu jako načtená nasatala chyba.";
 const char *const kMarkDone = "Označení nových záznamu jako načtená proběhlo úspěšně.";
-const char *const kStalled = "Stahování dat bylo přerušeno: zařízení přestalo posílat data. Nic nebylo uloženo.";
+const char *const kStalled =
+    "Stahování dat bylo přerušeno: zařízení přestalo posílat data. Nic nebylo uloženo.";
 const char *const kCancelled = "Stahování dat bylo zrušeno. Nic nebylo uloženo.";
 
 // Records start at this position in the device, so a count of all records is
@@ -28,7 +30,8 @@ constexpr qint32 kFirstRecordPosition = 65536;
 
 qint32 position(const QByteArray &reply, int at)
 {
-    return qint32(quint8(reply[at])) | qint32(quint8(reply[at + 1])) << 8 | qint32(quint8(reply[at + 2])) << 16;
+    return qint32(quint8(reply[at])) | qint32(quint8(reply[at + 1])) << 8 |
+           qint32(quint8(reply[at + 2])) << 16;
 }
 
 } // namespace
@@ -52,9 +55,15 @@ DeviceProtocol::DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn s
 {
 }
 
-void DeviceProtocol::downloadNew() { send('P'); }
+void DeviceProtocol::downloadNew()
+{
+    send('P');
+}
 
-void DeviceProtocol::downloadAll() { send('E'); }
+void DeviceProtocol::downloadAll()
+{
+    send('E');
+}
 
 bool DeviceProtocol::eraseAll()
 {
@@ -64,7 +73,10 @@ bool DeviceProtocol::eraseAll()
     return true;
 }
 
-void DeviceProtocol::send(char command) { m_send(QByteArray(1, command)); }
+void DeviceProtocol::send(char command)
+{
+    m_send(QByteArray(1, command));
+}
 
 void DeviceProtocol::VaComm1RxBuf()
 {
@@ -326,4 +338,7 @@ StallWatch::StallWatch(DeviceProtocol &protocol) : m_protocol(protocol)
     });
 }
 
-StallWatch::~StallWatch() { m_protocol.onStallTimer = nullptr; }
+StallWatch::~StallWatch()
+{
+    m_protocol.onStallTimer = nullptr;
+}

@@ -27,25 +27,26 @@ class TVaBuffer;
 // over and whether it went well (morvika-cli). The user has already been told
 // through the Messenger; these carry no text.
 enum class DeviceEvent {
-    NoNewData,          // a count reply announced nothing to download
-    DownloadDeclined,   // the user answered Cancel to the download question
-    BlockRequested,     // "D" or "A" was sent, a block is awaited
-    BlockStored,        // the block was imported (at least one point stored)
-    StoreFailed,        // the block held no whole record, nothing stored
-    MarkDeclined,       // the user answered Cancel to marking the data as read
-    MarkRequested,      // "O" was sent
-    MarkSucceeded,      // reply 03 02 4F
-    MarkFailed,         // reply 03 02 45
-    EraseSucceeded,     // reply 03 01 4F
-    EraseFailed,        // reply 03 01 45
-    UnknownResult,      // a result reply with another operation or status
-    DownloadStalled,    // the block stopped arriving; nothing stored
-    DownloadCancelled,  // the user cancelled the block; nothing stored
+    NoNewData,         // a count reply announced nothing to download
+    DownloadDeclined,  // the user answered Cancel to the download question
+    BlockRequested,    // "D" or "A" was sent, a block is awaited
+    BlockStored,       // the block was imported (at least one point stored)
+    StoreFailed,       // the block held no whole record, nothing stored
+    MarkDeclined,      // the user answered Cancel to marking the data as read
+    MarkRequested,     // "O" was sent
+    MarkSucceeded,     // reply 03 02 4F
+    MarkFailed,        // reply 03 02 45
+    EraseSucceeded,    // reply 03 01 4F
+    EraseFailed,       // reply 03 01 45
+    UnknownResult,     // a result reply with another operation or status
+    DownloadStalled,   // the block stopped arriving; nothing stored
+    DownloadCancelled, // the user cancelled the block; nothing stored
 };
 
 // Progress of one block, counted in device records.
-class DownloadProgress {
-public:
+class DownloadProgress
+{
+  public:
     virtual ~DownloadProgress() = default;
     // "D" or "A" is about to be sent for this many records.
     virtual void downloadStarted(qint64 recordsAnnounced) = 0;
@@ -56,8 +57,9 @@ public:
     virtual void downloadFinished() = 0;
 };
 
-class DeviceProtocol {
-public:
+class DeviceProtocol
+{
+  public:
     static constexpr int kRecordSize = 23;
     // A block with no new byte for this long is given up.
     static constexpr int kDefaultStallMs = 10000;
@@ -74,8 +76,8 @@ public:
     DeviceProtocol &operator=(const DeviceProtocol &) = delete;
 
     // The commands of the menu "Přenos".
-    void downloadNew();  // "P": how many new records
-    void downloadAll();  // "E": how many records in all
+    void downloadNew(); // "P": how many new records
+    void downloadAll(); // "E": how many records in all
     // Warns that everything in the device will be deleted; on OK sends "C".
     // Returns whether "C" was sent.
     bool eraseAll();
@@ -116,7 +118,7 @@ public:
     // Bytes of a cancelled block that may still come and will be dropped.
     qint64 staleBytesToDrop() const { return m_staleBytes; }
 
-private:
+  private:
     void send(char command);
     void handle();
     void readAll();
@@ -135,11 +137,11 @@ private:
     DownloadProgress *m_progress = nullptr;
     int m_stallMs = kDefaultStallMs;
 
-    bool DownloadInProgress = false;          // a block was requested and is awaited
-    qint32 PendingByteCount = 0;              // record bytes announced by the last count reply
-    std::array<quint8, 7> ReplyFrame{};       // the last reply, copied to its start
-    QByteArray RecordBuffer;                  // the last complete block
-    qint32 ReceivedByteCount = 0;             // its length in bytes
+    bool DownloadInProgress = false;    // a block was requested and is awaited
+    qint32 PendingByteCount = 0;        // record bytes announced by the last count reply
+    std::array<quint8, 7> ReplyFrame{}; // the last reply, copied to its start
+    QByteArray RecordBuffer;            // the last complete block
+    qint32 ReceivedByteCount = 0;       // its length in bytes
 
     bool m_inHandler = false;
     qint64 m_staleBytes = 0;          // late bytes of a cancelled block still to drop
@@ -151,8 +153,9 @@ private:
 
 // Runs the stall timer of one DeviceProtocol on the event loop of the calling
 // thread. Owned by whoever binds the protocol to a port.
-class StallWatch {
-public:
+class StallWatch
+{
+  public:
     explicit StallWatch(DeviceProtocol &protocol);
     ~StallWatch();
     StallWatch(const StallWatch &) = delete;
@@ -163,7 +166,7 @@ public:
     // a slot into Qt); without it the exception is logged and dropped.
     std::function<void(std::exception_ptr)> onException;
 
-private:
+  private:
     DeviceProtocol &m_protocol;
     QTimer m_timer;
 };

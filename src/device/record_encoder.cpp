@@ -4,11 +4,13 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+namespace
+{
 
 [[noreturn]] void outOfRange(const char *field, double value)
 {
-    throw std::out_of_range(std::string("device record: ") + field + " out of range: " + std::to_string(value));
+    throw std::out_of_range(std::string("device record: ") + field +
+                            " out of range: " + std::to_string(value));
 }
 
 int checkedInt(const char *field, int value, int low, int high)
@@ -29,8 +31,14 @@ long long scaled(const char *field, double value, double scale, long long limit)
     return units;
 }
 
-char bcd(int value) { return char(((value / 10) << 4) | (value % 10)); }
-char nibbles(int high, int low) { return char((high << 4) | low); }
+char bcd(int value)
+{
+    return char(((value / 10) << 4) | (value % 10));
+}
+char nibbles(int high, int low)
+{
+    return char((high << 4) | low);
+}
 
 // Digit k (0 = units) of a non-negative number.
 int digit(long long value, int k)
@@ -91,7 +99,7 @@ QByteArray encodeRecord(const DeviceRecordFields &f)
         layout = fitsThreeDecimals ? Layout::OneWholeThreeDecimals : Layout::TwoWholeTwoDecimals;
     }
     const long long speed = layout == Layout::OneWholeThreeDecimals ? scaled("speed", knots, 1000, 10000)
-                                                                     : scaled("speed", knots, 100, 10000);
+                                                                    : scaled("speed", knots, 100, 10000);
     r[13] = nibbles(digit(speed, 3), digit(speed, 2));
     r[14] = nibbles(digit(speed, 1), digit(speed, 0));
     r[20] = layout == Layout::TwoWholeTwoDecimals ? 1 : 0;

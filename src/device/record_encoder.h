@@ -15,18 +15,19 @@ struct DeviceRecordFields {
         OneWholeThreeDecimals // flags bit 0 = 0: 0.000 .. 9.999 knots
     };
 
-    int hour = 0, minute = 0, second = 0;  // each 0..99 (BCD), not checked as a time
-    int day = 1, month = 1, year = 2000;   // day, month 0..99; year 2000..2099
-    double latitude = 0;                   // degrees north, 0 <= x < 100
-    double longitude = 0;                  // degrees east, 0 <= x < 1000
-    double altitudeM = 0;                  // 0.0 .. 999.9
-    double speedKmh = 0;                   // 0 .. 99.99 knots (about 185.18 km/h)
-    int heartRate = 0;                     // 0..255
-    int runOffset = 0;                     // 0..255
+    int hour = 0, minute = 0, second = 0; // each 0..99 (BCD), not checked as a time
+    int day = 1, month = 1, year = 2000;  // day, month 0..99; year 2000..2099
+    double latitude = 0;                  // degrees north, 0 <= x < 100
+    double longitude = 0;                 // degrees east, 0 <= x < 1000
+    double altitudeM = 0;                 // 0.0 .. 999.9
+    double speedKmh = 0;                  // 0 .. 99.99 knots (about 185.18 km/h)
+    int heartRate = 0;                    // 0..255
+    int runOffset = 0;                    // 0..255
     SpeedLayout speedLayout = SpeedLayout::Auto;
 };
 
-namespace devicerecord {
+namespace devicerecord
+{
 constexpr int kRecordSize = 23;
 constexpr double kKmhPerKnot = 1.852;
 } // namespace devicerecord

@@ -10,16 +10,22 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Shown = ScriptedMessenger::Shown;
 
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char *h)
+{
+    return QByteArray::fromHex(h);
+}
 
 const QString kNoNewData = QStringLiteral("Zařízení neobsahuje žádná nová data.");
-const QString kAskMark = QStringLiteral("Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?");
+const QString kAskMark =
+    QStringLiteral("Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?");
 const QString kStoreFailed = QStringLiteral("Pri ukladani dat nastala chyba.");
-const QString kEraseWarning = QStringLiteral("Pozor! Veškeré záznamy uložené v zařízení budou smazány. Pokračovat?");
+const QString kEraseWarning =
+    QStringLiteral("Pozor! Veškeré záznamy uložené v zařízení budou smazány. Pokračovat?");
 const QString kEraseDone = QStringLiteral("Smazání proběhlo úspěšně.");
 const QString kEraseFailed = QStringLiteral("Při mazání dat nastala chyba.");
 const QString kMarkDone = QStringLiteral("Označení nových záznamu jako načtená proběhlo úspěšně.");
@@ -51,7 +57,10 @@ struct ProgressLog : DownloadProgress {
     std::vector<std::pair<qint64, qint64>> updates;
     int finished = 0;
     void downloadStarted(qint64 announced) override { started.push_back(announced); }
-    void downloadProgress(qint64 received, qint64 announced) override { updates.push_back({received, announced}); }
+    void downloadProgress(qint64 received, qint64 announced) override
+    {
+        updates.push_back({received, announced});
+    }
     void downloadFinished() override { ++finished; }
 };
 
@@ -102,9 +111,14 @@ struct Conversation {
     std::vector<int> importedSizes;
 };
 
-void PrintTo(const Conversation &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Conversation &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class ConversationTest : public ::testing::TestWithParam<Conversation> {};
+class ConversationTest : public ::testing::TestWithParam<Conversation>
+{
+};
 
 TEST_P(ConversationTest, ShowsAndSendsWhatTheDeviceAnswersCallFor)
 {
@@ -283,8 +297,8 @@ TEST(DeviceProtocol, TwoThousandRecordBlockInChunks)
     Harness h({OK, OK});
     const int records = 2000;
     const int bytes = records * 23;
-    const QByteArray reply = hex("01") + QByteArray(3, '\0') + QByteArray(1, char(bytes & 0xFF)) + QByteArray(1, char(bytes >> 8 & 0xFF))
-            + QByteArray(1, char(bytes >> 16));
+    const QByteArray reply = hex("01") + QByteArray(3, '\0') + QByteArray(1, char(bytes & 0xFF)) +
+                             QByteArray(1, char(bytes >> 8 & 0xFF)) + QByteArray(1, char(bytes >> 16));
     h.feed(reply);
     ASSERT_EQ(h.messenger.texts(), QStringList{askNew(records)});
     const QByteArray b = block(bytes + 1);
@@ -335,9 +349,8 @@ TEST(DeviceProtocol, SplitRepliesAreJoinedByTheirKnownLength)
         QByteArray bytes;
         QString text;
     };
-    const std::vector<Reply> replies{{hex("01100001270001"), askNew(1)},
-                                     {hex("022E0001"), askAll(2)},
-                                     {hex("03024F"), kMarkDone}};
+    const std::vector<Reply> replies{
+        {hex("01100001270001"), askNew(1)}, {hex("022E0001"), askAll(2)}, {hex("03024F"), kMarkDone}};
     for (const Reply &r : replies) {
         for (int first = 1; first < r.bytes.size(); ++first) {
             for (int second = first; second < r.bytes.size(); ++second) {
@@ -367,9 +380,14 @@ struct AbortCase {
     DeviceEvent event;
 };
 
-void PrintTo(const AbortCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const AbortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class AbortTest : public ::testing::TestWithParam<AbortCase> {};
+class AbortTest : public ::testing::TestWithParam<AbortCase>
+{
+};
 
 TEST_P(AbortTest, EndsTheWaitStoresNothingAndTheNextReplyIsRead)
 {
@@ -427,13 +445,11 @@ TEST_P(AbortTest, EndsTheWaitStoresNothingAndTheNextReplyIsRead)
     EXPECT_EQ(h.imported[0].size(), 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceProtocol, AbortTest,
-                         ::testing::Values(AbortCase{"Stalled", true, kStalled, DeviceEvent::DownloadStalled},
-                                           AbortCase{"Cancelled", false, kCancelled,
-                                                     DeviceEvent::DownloadCancelled}),
-                         [](const ::testing::TestParamInfo<AbortCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    DeviceProtocol, AbortTest,
+    ::testing::Values(AbortCase{"Stalled", true, kStalled, DeviceEvent::DownloadStalled},
+                      AbortCase{"Cancelled", false, kCancelled, DeviceEvent::DownloadCancelled}),
+    [](const ::testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.name); });
 
 // The rest of a cancelled block may never come in full (bytes lost on the
 // line): once the line is quiet for the stall time, bytes are replies again.
@@ -459,7 +475,7 @@ TEST(DeviceProtocol, StallTimerRestartsOnEveryArrivalAndStopsWithTheBlock)
     h.feed(hex("022E0001"));
     EXPECT_EQ(h.timer, std::vector<bool>{true}); // armed when "A" was sent
     h.feed(block(10));
-    h.feed(QByteArray());  // a notification without new bytes: no restart
+    h.feed(QByteArray()); // a notification without new bytes: no restart
     h.feed(block(10));
     EXPECT_EQ(h.timer, (std::vector<bool>{true, true, true}));
     h.feed(block(27));
@@ -574,8 +590,8 @@ TEST(DeviceProtocol, NotificationsDuringAMessageBoxWaitForIt)
     } messenger;
     TVaBuffer buffer;
     QByteArrayList sent;
-    DeviceProtocol p(buffer, messenger, [&](const QByteArray &c) { sent << c; },
-                     [](const QByteArray &) { return true; });
+    DeviceProtocol p(
+        buffer, messenger, [&](const QByteArray &c) { sent << c; }, [](const QByteArray &) { return true; });
     messenger.duringBox = [&] {
         buffer.append(hex("03014F"));
         p.VaComm1RxBuf();

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 
 // Records that can be told apart: record i carries heart rate 100 + i.
 QByteArray records(int count)

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+namespace
+{
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 } // namespace
 
 TEST(DevsimHex, ReadsCommonSpellings)
@@ -22,11 +26,40 @@ TEST(DevsimHex, ReadsCommonSpellings)
 
 TEST(DevsimOptions, ReadsEverySwitch)
 {
-    const DevsimOptions o = parseDevsimOptions(
-        {"--runs", "4", "--points=50", "--seed", "9", "--start-date", "2024-02-28", "--new", "20", "--save-block",
-         "b.bin", "--link", "/tmp/x", "--exit-after-idle", "3", "--chunk", "64", "--pause", "5", "--chunk-replies",
-         "--split-replies", "--split-pause", "30", "--drop-byte", "7", "--stall-after", "100", "--extra-bytes",
-         "02 2E", "--fail-mark", "--fail-erase", "--reply-hex", "030158", "--verbose"});
+    const DevsimOptions o = parseDevsimOptions({"--runs",
+                                                "4",
+                                                "--points=50",
+                                                "--seed",
+                                                "9",
+                                                "--start-date",
+                                                "2024-02-28",
+                                                "--new",
+                                                "20",
+                                                "--save-block",
+                                                "b.bin",
+                                                "--link",
+                                                "/tmp/x",
+                                                "--exit-after-idle",
+                                                "3",
+                                                "--chunk",
+                                                "64",
+                                                "--pause",
+                                                "5",
+                                                "--chunk-replies",
+                                                "--split-replies",
+                                                "--split-pause",
+                                                "30",
+                                                "--drop-byte",
+                                                "7",
+                                                "--stall-after",
+                                                "100",
+                                                "--extra-bytes",
+                                                "02 2E",
+                                                "--fail-mark",
+                                                "--fail-erase",
+                                                "--reply-hex",
+                                                "030158",
+                                                "--verbose"});
     ASSERT_TRUE(o.tracks);
     EXPECT_EQ(o.tracks->runs, 4);
     EXPECT_EQ(o.tracks->pointsPerRun, 50);

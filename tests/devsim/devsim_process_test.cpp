@@ -15,13 +15,17 @@
 
 #ifdef MORVIKA_DEVSIM_PATH
 
-namespace {
+namespace
+{
 
 using testsupport::TempDir;
 
 const QString kDevsim = QStringLiteral(MORVIKA_DEVSIM_PATH);
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 
 QByteArray position(quint32 p)
 {
@@ -29,8 +33,9 @@ QByteArray position(quint32 p)
     return QByteArray(bytes, 3);
 }
 
-class RunningSimulator {
-public:
+class RunningSimulator
+{
+  public:
     explicit RunningSimulator(const QStringList &args)
     {
         m_process.start(kDevsim, args);
@@ -61,14 +66,15 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
-private:
+  private:
     QProcess m_process;
     QString m_devicePath;
 };
 
 // The program's side of the line.
-class Port {
-public:
+class Port
+{
+  public:
     explicit Port(const QString &path)
     {
         m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -106,15 +112,16 @@ public:
         return got;
     }
 
-private:
+  private:
     int m_fd = -1;
 };
 
 // The test program does not depend on the simulator's target: a build of
 // this program alone leaves the simulator unbuilt, which says so here rather
 // than as a missing device path.
-class DevsimProcess : public ::testing::Test {
-protected:
+class DevsimProcess : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         if (!QFileInfo(kDevsim).isExecutable())
@@ -126,10 +133,10 @@ protected:
 QString saveBlock(const TempDir &dir, int runs, int points)
 {
     const QString file = dir.file(QStringLiteral("device.block"));
-    const auto r = testsupport::runProgram(
-        kDevsim, {"--runs", QString::number(runs), "--points", QString::number(points), "--save-block", file,
-                  "--save-only"},
-        dir.path());
+    const auto r = testsupport::runProgram(kDevsim,
+                                           {"--runs", QString::number(runs), "--points",
+                                            QString::number(points), "--save-block", file, "--save-only"},
+                                           dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     return file;
 }
@@ -172,7 +179,8 @@ TEST_F(DevsimProcess, AnswersOverItsPseudoTerminalAcrossReopens)
         EXPECT_EQ(port.read(1, 100), QByteArray()) << "nothing more";
     }
     EXPECT_EQ(sim.stop(), 0);
-    EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink()) << "the link goes with the simulator";
+    EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink())
+        << "the link goes with the simulator";
 }
 
 // A real line loses what was on its way when the port closes; the next

@@ -11,9 +11,13 @@
 #include <random>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 
 DeviceRecordFields workedExample()
 {
@@ -46,11 +50,13 @@ Decoded decodeByLayout(const QByteArray &r)
     auto round7 = [](double v) { return std::nearbyint(v * 1e7) / 1e7; };
     Decoded d{};
     d.hour = bcd(0), d.minute = bcd(1), d.second = bcd(2);
-    d.latitude = round7(bcd(3) + (bcd(4) + hi(5) * 0.1 + lo(5) * 0.01 + hi(6) * 0.001 + lo(6) * 0.0001
-                                  + hi(7) * 0.00001) / 60);
-    d.longitude = round7(hi(8) * 100 + lo(8) * 10 + hi(9)
-                         + (lo(9) * 10 + hi(10) + lo(10) * 0.1 + hi(11) * 0.01 + lo(11) * 0.001
-                            + hi(12) * 0.0001 + lo(12) * 0.00001) / 60);
+    d.latitude =
+        round7(bcd(3) +
+               (bcd(4) + hi(5) * 0.1 + lo(5) * 0.01 + hi(6) * 0.001 + lo(6) * 0.0001 + hi(7) * 0.00001) / 60);
+    d.longitude = round7(hi(8) * 100 + lo(8) * 10 + hi(9) +
+                         (lo(9) * 10 + hi(10) + lo(10) * 0.1 + hi(11) * 0.01 + lo(11) * 0.001 +
+                          hi(12) * 0.0001 + lo(12) * 0.00001) /
+                             60);
     d.knots = (b(20) & 1) ? bcd(13) + hi(14) * 0.1 + lo(14) * 0.01
                           : hi(13) + lo(13) * 0.1 + hi(14) * 0.01 + lo(14) * 0.001;
     d.day = bcd(15), d.month = bcd(16), d.year = 2000 + bcd(17);
@@ -73,10 +79,12 @@ bool allNibblesAreDigits(const QByteArray &r)
 TEST(RecordEncoder, WorkedExampleByteForByte)
 {
     DeviceRecordFields f = workedExample();
-    EXPECT_EQ(encodeRecord(f).toHex(' '), hex("07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01").toHex(' '));
+    EXPECT_EQ(encodeRecord(f).toHex(' '),
+              hex("07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01").toHex(' '));
 
     f.speedKmh = 12.34 * 1.852;
-    EXPECT_EQ(encodeRecord(f).toHex(' '), hex("07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01").toHex(' '));
+    EXPECT_EQ(encodeRecord(f).toHex(' '),
+              hex("07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01").toHex(' '));
 
     // The values the decoder reports for the example encode to the same bytes.
     f = workedExample();
@@ -117,13 +125,16 @@ TEST(RecordEncoder, FieldEdges)
          [](auto &f) { f.latitude = 49 + 59.999996 / 60; }, 3, "5000000000"},
         {"latitude with every decimal", [](auto &f) { f.latitude = 12 + 34.56789 / 60; }, 3, "1234567890"},
         {"longitude above 100", [](auto &f) { f.longitude = 123 + 45.67891 / 60; }, 8, "1234567891"},
-        {"longitude 999 and almost 60 minutes", [](auto &f) { f.longitude = 999 + 59.99999 / 60; }, 8, "9995999999"},
+        {"longitude 999 and almost 60 minutes", [](auto &f) { f.longitude = 999 + 59.99999 / 60; }, 8,
+         "9995999999"},
         {"speed 0", [](auto &f) { f.speedKmh = 0; }, 13, "0000"},
         {"just under 10 knots keeps three decimals", [](auto &f) { f.speedKmh = 9.999 * 1.852; }, 13, "9999"},
-        {"rounding up to 10 knots takes two decimals", [](auto &f) { f.speedKmh = 9.9996 * 1.852; }, 13, "1000"},
+        {"rounding up to 10 knots takes two decimals", [](auto &f) { f.speedKmh = 9.9996 * 1.852; }, 13,
+         "1000"},
         {"99.99 knots", [](auto &f) { f.speedKmh = 99.99 * 1.852; }, 13, "9999"},
         {"forced two decimals below 10 knots",
-         [](auto &f) { f.speedKmh = 5.432 * 1.852, f.speedLayout = Layout::TwoWholeTwoDecimals; }, 13, "0543"},
+         [](auto &f) { f.speedKmh = 5.432 * 1.852, f.speedLayout = Layout::TwoWholeTwoDecimals; }, 13,
+         "0543"},
         {"first day of the century", [](auto &f) { f.day = 1, f.month = 1, f.year = 2000; }, 15, "010100"},
         {"last day of the century", [](auto &f) { f.day = 31, f.month = 12, f.year = 2099; }, 15, "311299"},
         {"altitude 0", [](auto &f) { f.altitudeM = 0; }, 18, "0000"},
@@ -151,8 +162,10 @@ TEST(RecordEncoder, SpeedLayoutFlag)
         Layout layout;
         char flags;
     };
-    const Case cases[] = {{0, Layout::Auto, 0},     {9.999, Layout::Auto, 0},
-                          {10, Layout::Auto, 1},    {42.5, Layout::Auto, 1},
+    const Case cases[] = {{0, Layout::Auto, 0},
+                          {9.999, Layout::Auto, 0},
+                          {10, Layout::Auto, 1},
+                          {42.5, Layout::Auto, 1},
                           {3.2, Layout::TwoWholeTwoDecimals, 1},
                           {3.2, Layout::OneWholeThreeDecimals, 0}};
     for (const Case &c : cases) {

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QDateTime when(const DeviceRecordFields &f)
 {

@@ -2,7 +2,8 @@
 
 #include "base/app_error.h"
 
-namespace {
+namespace
+{
 constexpr char kLeadingByte = 0x00;
 }
 

@@ -6,8 +6,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-class DeviceMemory {
-public:
+class DeviceMemory
+{
+  public:
     static constexpr quint32 kFirstPosition = 65536;
     static constexpr quint32 kLastPosition = 0xFFFFFF;
     static constexpr qsizetype kRecordSize = 23;
@@ -39,9 +40,12 @@ public:
     void markRead() { m_readCount = recordCount(); }
     void eraseAll();
 
-    static quint32 position(qsizetype recordIndex) { return kFirstPosition + quint32(recordIndex * kRecordSize); }
+    static quint32 position(qsizetype recordIndex)
+    {
+        return kFirstPosition + quint32(recordIndex * kRecordSize);
+    }
 
-private:
+  private:
     QByteArray m_records;
     qsizetype m_readCount = 0;
 };

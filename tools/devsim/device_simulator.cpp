@@ -1,6 +1,5 @@
 #include "device_simulator.h"
 
-
 DeviceSimulator::DeviceSimulator(DeviceMemory &memory, LineFaults faults)
     : m_memory(memory), m_faults(std::move(faults))
 {
@@ -27,8 +26,8 @@ void DeviceSimulator::command(char c, QList<SentPiece> &out)
 {
     switch (c) {
     case 'P': {
-        QByteArray reply = m_faults.replyToP.value_or(QByteArray(1, 0x01) + positionBytes(m_memory.readMark())
-                                                      + positionBytes(m_memory.endPosition()));
+        QByteArray reply = m_faults.replyToP.value_or(
+            QByteArray(1, 0x01) + positionBytes(m_memory.readMark()) + positionBytes(m_memory.endPosition()));
         note(c, QStringLiteral("nové záznamy: %1 → %2").arg(m_memory.newCount()).arg(hexBytes(reply)));
         sendReply(reply, out);
         break;
@@ -67,7 +66,8 @@ void DeviceSimulator::command(char c, QList<SentPiece> &out)
     }
     default:
         if (log)
-            log(QStringLiteral("přijat bajt %1, není to příkaz, nevšímám si ho").arg(hexBytes(QByteArray(1, c))));
+            log(QStringLiteral("přijat bajt %1, není to příkaz, nevšímám si ho")
+                    .arg(hexBytes(QByteArray(1, c))));
         break;
     }
 }
@@ -140,9 +140,9 @@ std::optional<QByteArray> parseHexBytes(const QString &text)
     for (QChar ch : text) {
         if (ch == QLatin1Char(' ') || ch == QLatin1Char(':') || ch == QLatin1Char(','))
             continue;
-        const bool hexDigit = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-                              || (ch >= QLatin1Char('a') && ch <= QLatin1Char('f'))
-                              || (ch >= QLatin1Char('A') && ch <= QLatin1Char('F'));
+        const bool hexDigit = (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ||
+                              (ch >= QLatin1Char('a') && ch <= QLatin1Char('f')) ||
+                              (ch >= QLatin1Char('A') && ch <= QLatin1Char('F'));
         if (!hexDigit)
             return std::nullopt;
         digits += ch;

@@ -12,16 +12,16 @@
 
 // The faults a real line shows. Defaults: a perfect line.
 struct LineFaults {
-    int chunkSize = 0;           // > 0: blocks go out in pieces of this many bytes
-    int chunkPauseMs = 0;        // pause before every piece but the first
-    bool chunkReplies = false;   // replies are cut into pieces as well
-    bool splitReplies = false;   // every reply goes out in two pieces
-    int splitPauseMs = 50;       // pause between the two halves
-    qint64 dropByte = -1;        // >= 0: this byte of the next block is lost
-    qint64 stallAfter = -1;      // >= 0: the next block stops after this many bytes
-    QByteArray extraBytes;       // sent right after every block
-    bool failMark = false;       // "O" fails: 03 02 45, nothing is marked
-    bool failErase = false;      // "C" fails: 03 01 45, nothing is deleted
+    int chunkSize = 0;                  // > 0: blocks go out in pieces of this many bytes
+    int chunkPauseMs = 0;               // pause before every piece but the first
+    bool chunkReplies = false;          // replies are cut into pieces as well
+    bool splitReplies = false;          // every reply goes out in two pieces
+    int splitPauseMs = 50;              // pause between the two halves
+    qint64 dropByte = -1;               // >= 0: this byte of the next block is lost
+    qint64 stallAfter = -1;             // >= 0: the next block stops after this many bytes
+    QByteArray extraBytes;              // sent right after every block
+    bool failMark = false;              // "O" fails: 03 02 45, nothing is marked
+    bool failErase = false;             // "C" fails: 03 01 45, nothing is deleted
     std::optional<QByteArray> replyToP; // "P" gets these bytes instead of its reply
 };
 
@@ -34,8 +34,9 @@ struct SentPiece {
     bool operator==(const SentPiece &) const = default;
 };
 
-class DeviceSimulator {
-public:
+class DeviceSimulator
+{
+  public:
     static constexpr char kStatusOk = 'O';
     static constexpr char kStatusFailed = 'E';
 
@@ -53,7 +54,7 @@ public:
 
     static QByteArray positionBytes(quint32 position);
 
-private:
+  private:
     void command(char c, QList<SentPiece> &out);
     void sendReply(const QByteArray &reply, QList<SentPiece> &out);
     void sendBlock(QByteArray block, QList<SentPiece> &out);

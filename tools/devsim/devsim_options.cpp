@@ -2,10 +2,12 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
-class ArgReader {
-public:
+class ArgReader
+{
+  public:
     explicit ArgReader(const QStringList &args) : m_args(args) {}
 
     bool atEnd() const { return m_at >= m_args.size(); }
@@ -55,8 +57,8 @@ public:
         const QString text = value();
         std::optional<QByteArray> bytes = parseHexBytes(text);
         if (!bytes)
-            throw DevsimUsageError{
-                QStringLiteral("%1 chce bajty šestnáctkově, například „03 01 58“, ne „%2“").arg(m_current, text)};
+            throw DevsimUsageError{QStringLiteral("%1 chce bajty šestnáctkově, například „03 01 58“, ne „%2“")
+                                       .arg(m_current, text)};
         return *bytes;
     }
 
@@ -67,7 +69,7 @@ public:
             throw DevsimUsageError{QStringLiteral("přepínač %1 nemá hodnotu").arg(m_current)};
     }
 
-private:
+  private:
     const QStringList &m_args;
     qsizetype m_at = 0;
     QString m_current;
@@ -103,7 +105,8 @@ DevsimOptions parseDevsimOptions(const QStringList &args)
             const QDate date = QDate::fromString(text, Qt::ISODate);
             if (!date.isValid() || date.year() < 2000 || date.year() > 2099)
                 throw DevsimUsageError{
-                    QStringLiteral("--start-date chce datum RRRR-MM-DD v letech 2000 až 2099, ne „%1“").arg(text)};
+                    QStringLiteral("--start-date chce datum RRRR-MM-DD v letech 2000 až 2099, ne „%1“")
+                        .arg(text)};
             tracks.startDate = date;
             trackDetailGiven = true;
         } else if (is("--new")) {
@@ -156,15 +159,17 @@ DevsimOptions parseDevsimOptions(const QStringList &args)
     }
 
     if (runsGiven && !o.blockFile.isEmpty())
-        throw DevsimUsageError{QStringLiteral("--block a --runs nejdou spolu: záznamy jsou buď ze souboru, nebo vytvořené")};
+        throw DevsimUsageError{
+            QStringLiteral("--block a --runs nejdou spolu: záznamy jsou buď ze souboru, nebo vytvořené")};
     if (trackDetailGiven && !runsGiven)
         throw DevsimUsageError{QStringLiteral("--points, --seed a --start-date patří k --runs")};
     if (runsGiven) {
         if (qint64(tracks.runs) * tracks.pointsPerRun > DeviceMemory::kMaxRecords)
-            throw DevsimUsageError{QStringLiteral("%1 běhů po %2 bodech se do paměti zařízení nevejde (nejvýš %3 záznamů)")
-                                       .arg(tracks.runs)
-                                       .arg(tracks.pointsPerRun)
-                                       .arg(DeviceMemory::kMaxRecords)};
+            throw DevsimUsageError{
+                QStringLiteral("%1 běhů po %2 bodech se do paměti zařízení nevejde (nejvýš %3 záznamů)")
+                    .arg(tracks.runs)
+                    .arg(tracks.pointsPerRun)
+                    .arg(DeviceMemory::kMaxRecords)};
         o.tracks = tracks;
     }
     if (o.saveOnly && o.saveBlockFile.isEmpty())
@@ -187,35 +192,37 @@ QString devsimSynopsis()
 
 QString devsimUsage()
 {
-    return devsimSynopsis() + QStringLiteral(
-        "Simulátor záznamového zařízení na pseudoterminálu. Na prvním řádku výstupu vypíše cestu\n"
-        "k zařízení (tu otevírá program) a běží do SIGINT/SIGTERM.\n"
-        "\n"
-        "Záznamy (bez nich je paměť zařízení prázdná):\n"
-        "  --block SOUBOR        blok tak, jak ho posílá zařízení (úvodní bajt, pak 23bajtové záznamy)\n"
-        "  --runs N              vytvoří N běhů (1–255) kolem Brna\n"
-        "    --points M          bodů na běh (200)\n"
-        "    --seed S            semínko náhody (1); stejné semínko, stejné běhy\n"
-        "    --start-date RRRR-MM-DD  den prvního běhu (2023-04-03)\n"
-        "  --new K               nových je jen posledních K záznamů (jinak všechny)\n"
-        "  --save-block SOUBOR   uloží blok záznamů do souboru (pro morvika-cli import)\n"
-        "  --save-only           jen uloží blok a skončí\n"
-        "\n"
-        "Běh:\n"
-        "  --link CESTA          symbolický odkaz CESTA na zařízení, při konci se odstraní\n"
-        "  --exit-after-idle S   skončí po S sekundách bez provozu\n"
-        "  --verbose             přijaté příkazy na standardní chybový výstup\n"
-        "\n"
-        "Chyby linky:\n"
-        "  --chunk N             bloky po N bajtech\n"
-        "    --pause MS          s pauzou MS ms mezi kousky (0)\n"
-        "    --chunk-replies     po kouscích i odpovědi\n"
-        "  --split-replies       každá odpověď ve dvou kusech\n"
-        "    --split-pause MS    pauza mezi nimi (50)\n"
-        "  --drop-byte K         v příštím bloku se ztratí bajt K (od 0)\n"
-        "  --stall-after K       příští blok se po K bajtech zasekne, zbytek nepřijde\n"
-        "  --extra-bytes HEX     za každým blokem ještě tyto bajty\n"
-        "  --fail-mark           „O“ selže (03 02 45), nic se neoznačí\n"
-        "  --fail-erase          „C“ selže (03 01 45), nic se nesmaže\n"
-        "  --reply-hex HEX       na „P“ odpoví přesně těmito bajty, např. „03 01 58“\n");
+    return devsimSynopsis() +
+           QStringLiteral(
+               "Simulátor záznamového zařízení na pseudoterminálu. Na prvním řádku výstupu vypíše cestu\n"
+               "k zařízení (tu otevírá program) a běží do SIGINT/SIGTERM.\n"
+               "\n"
+               "Záznamy (bez nich je paměť zařízení prázdná):\n"
+               "  --block SOUBOR        blok tak, jak ho posílá zařízení (úvodní bajt, pak 23bajtové "
+               "záznamy)\n"
+               "  --runs N              vytvoří N běhů (1–255) kolem Brna\n"
+               "    --points M          bodů na běh (200)\n"
+               "    --seed S            semínko náhody (1); stejné semínko, stejné běhy\n"
+               "    --start-date RRRR-MM-DD  den prvního běhu (2023-04-03)\n"
+               "  --new K               nových je jen posledních K záznamů (jinak všechny)\n"
+               "  --save-block SOUBOR   uloží blok záznamů do souboru (pro morvika-cli import)\n"
+               "  --save-only           jen uloží blok a skončí\n"
+               "\n"
+               "Běh:\n"
+               "  --link CESTA          symbolický odkaz CESTA na zařízení, při konci se odstraní\n"
+               "  --exit-after-idle S   skončí po S sekundách bez provozu\n"
+               "  --verbose             přijaté příkazy na standardní chybový výstup\n"
+               "\n"
+               "Chyby linky:\n"
+               "  --chunk N             bloky po N bajtech\n"
+               "    --pause MS          s pauzou MS ms mezi kousky (0)\n"
+               "    --chunk-replies     po kouscích i odpovědi\n"
+               "  --split-replies       každá odpověď ve dvou kusech\n"
+               "    --split-pause MS    pauza mezi nimi (50)\n"
+               "  --drop-byte K         v příštím bloku se ztratí bajt K (od 0)\n"
+               "  --stall-after K       příští blok se po K bajtech zasekne, zbytek nepřijde\n"
+               "  --extra-bytes HEX     za každým blokem ještě tyto bajty\n"
+               "  --fail-mark           „O“ selže (03 02 45), nic se neoznačí\n"
+               "  --fail-erase          „C“ selže (03 01 45), nic se nesmaže\n"
+               "  --reply-hex HEX       na „P“ odpoví přesně těmito bajty, např. „03 01 58“\n");
 }

@@ -8,15 +8,15 @@
 #include <optional>
 
 struct DevsimOptions {
-    QString blockFile;                    // --block
-    std::optional<TrackOptions> tracks;   // --runs and its companions
-    std::optional<qsizetype> newCount;    // --new
-    QString saveBlockFile;                // --save-block
-    bool saveOnly = false;                // --save-only
-    QString linkPath;                     // --link
-    int exitAfterIdleS = 0;               // --exit-after-idle, 0: run until a signal
-    bool verbose = false;                 // --verbose
-    bool help = false;                    // --help
+    QString blockFile;                  // --block
+    std::optional<TrackOptions> tracks; // --runs and its companions
+    std::optional<qsizetype> newCount;  // --new
+    QString saveBlockFile;              // --save-block
+    bool saveOnly = false;              // --save-only
+    QString linkPath;                   // --link
+    int exitAfterIdleS = 0;             // --exit-after-idle, 0: run until a signal
+    bool verbose = false;               // --verbose
+    bool help = false;                  // --help
     LineFaults faults;
 };
 

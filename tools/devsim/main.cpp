@@ -14,7 +14,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 QByteArray readBlockFile(const QString &path)
 {
@@ -44,8 +45,9 @@ void fillMemory(const DevsimOptions &options, DeviceMemory &memory)
         } catch (const std::out_of_range &) {
             // Only the date can leave what a record holds: very long or
             // very many runs starting late in the century.
-            throw AppError(QStringLiteral("Vytvořené běhy by skončily až po roce 2099, který záznam zařízení neumí; "
-                                          "zvolte dřívější --start-date."));
+            throw AppError(
+                QStringLiteral("Vytvořené běhy by skončily až po roce 2099, který záznam zařízení neumí; "
+                               "zvolte dřívější --start-date."));
         }
     }
     if (options.newCount)
@@ -64,7 +66,8 @@ int main(int argc, char **argv)
     try {
         options = parseDevsimOptions(app.arguments().mid(1));
     } catch (const DevsimUsageError &e) {
-        err << "morvika-devsim: " << e.text << '\n' << devsimSynopsis() << "Nápověda: morvika-devsim --help\n";
+        err << "morvika-devsim: " << e.text << '\n'
+            << devsimSynopsis() << "Nápověda: morvika-devsim --help\n";
         return 2;
     }
     if (options.help) {

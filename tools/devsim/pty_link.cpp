@@ -12,13 +12,20 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 volatile sig_atomic_t g_stopRequested = 0;
 
-extern "C" void requestStop(int) { g_stopRequested = 1; }
+extern "C" void requestStop(int)
+{
+    g_stopRequested = 1;
+}
 
-QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // How often to look whether the program has opened the port again. While no
 // one holds the device side, the master reports a hang-up at once instead of
@@ -65,10 +72,11 @@ PtyLink::~PtyLink()
 void PtyLink::createLink(const QString &path)
 {
     const QByteArray link = path.toLocal8Bit();
-    struct stat st{};
+    struct stat st = {};
     if (::lstat(link.constData(), &st) == 0) {
         if (!S_ISLNK(st.st_mode))
-            throw AppError(QStringLiteral("%1 už existuje a není to symbolický odkaz; nepřepíšu ho.").arg(path));
+            throw AppError(
+                QStringLiteral("%1 už existuje a není to symbolický odkaz; nepřepíšu ho.").arg(path));
         if (::unlink(link.constData()) != 0)
             throw AppError(QStringLiteral("Starý odkaz %1 nejde odstranit: %2").arg(path, errnoText()));
     }
@@ -114,7 +122,8 @@ void PtyLink::writeReady()
 {
     while (!m_queue.empty() && Clock::now() >= m_frontDue) {
         const SentPiece &front = m_queue.front();
-        const ssize_t n = ::write(m_master, front.bytes.constData() + m_written, size_t(front.bytes.size() - m_written));
+        const ssize_t n =
+            ::write(m_master, front.bytes.constData() + m_written, size_t(front.bytes.size() - m_written));
         if (n < 0)
             return; // full (EAGAIN) or the program just closed (EIO): poll tells which
         m_sentSinceFlush = true;
@@ -130,7 +139,7 @@ void PtyLink::writeReady()
 
 void PtyLink::serve(DeviceSimulator &simulator, int idleSeconds)
 {
-    struct sigaction sa{};
+    struct sigaction sa = {};
     sa.sa_handler = requestStop;
     ::sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);

@@ -10,8 +10,9 @@
 #include <deque>
 #include <functional>
 
-class PtyLink {
-public:
+class PtyLink
+{
+  public:
     // Opens the pseudo-terminal in raw mode. Throws AppError.
     PtyLink();
     ~PtyLink();
@@ -33,7 +34,7 @@ public:
     // Receives a line when the program opens or closes the port (--verbose).
     std::function<void(const QString &)> log;
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     void discardOutput();
@@ -45,8 +46,8 @@ private:
     QString m_linkPath;
 
     std::deque<SentPiece> m_queue;
-    qsizetype m_written = 0;             // bytes of the front piece already sent
-    Clock::time_point m_frontDue;        // when the front piece may start
+    qsizetype m_written = 0;      // bytes of the front piece already sent
+    Clock::time_point m_frontDue; // when the front piece may start
     bool m_sentSinceFlush = false;
-    bool m_portOpen = false;             // the program holds the device side
+    bool m_portOpen = false; // the program holds the device side
 };

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kKmPerDegree = 111.195;
 constexpr int kSecondsPerDay = 24 * 60 * 60;
@@ -88,7 +89,8 @@ void TrackGenerator::generateRun(int runNumber, QDate date, QList<DeviceRecordFi
             altitude = std::clamp(altitude + grade * km * 1000, kMinAltitude, kMaxAltitude);
 
             // Effort (pace and climbing) and fatigue set the heart's target.
-            const double target = 122 + 4.5 * (speed - kMinSpeed) + 300 * std::max(grade, 0.0) + 0.25 * elapsedMin;
+            const double target =
+                122 + 4.5 * (speed - kMinSpeed) + 300 * std::max(grade, 0.0) + 0.25 * elapsedMin;
             heart += 0.2 * (target - heart) + 0.8 * gaussian();
             heart = std::clamp(heart, double(kMinHeart), double(kMaxHeart));
         }

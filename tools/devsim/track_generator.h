@@ -18,15 +18,16 @@ struct TrackOptions {
     QDate startDate = QDate(2023, 4, 3);
 };
 
-class TrackGenerator {
-public:
+class TrackGenerator
+{
+  public:
     explicit TrackGenerator(const TrackOptions &options);
 
     // Every point of every run in device order; run k (from 1) carries run
     // offset k, as the device numbers the runs of a download.
     QList<DeviceRecordFields> generate();
 
-private:
+  private:
     void generateRun(int runNumber, QDate date, QList<DeviceRecordFields> &out);
     double uniform(double low, double high);
     double gaussian(); // mean 0, deviation 1
