@@ -201,7 +201,7 @@ QString devsimUsage()
                "  --block SOUBOR        blok tak, jak ho posílá zařízení (úvodní bajt, pak 23bajtové "
                "záznamy)\n"
                "  --runs N              vytvoří N běhů (1–255) kolem Brna\n"
-               "    --points M          bodů na běh (200)\n"
+               "    --points M          bodů na běh (600, tedy 20 až 50 minut)\n"
                "    --seed S            semínko náhody (1); stejné semínko, stejné běhy\n"
                "    --start-date RRRR-MM-DD  den prvního běhu (2023-04-03)\n"
                "  --new K               nových je jen posledních K záznamů (jinak všechny)\n"

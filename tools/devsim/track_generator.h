@@ -13,7 +13,7 @@ struct TrackOptions {
     static constexpr int kMaxRuns = 255; // the run offset is one byte
 
     int runs = 1;
-    int pointsPerRun = 200;
+    int pointsPerRun = 600; // 20 to 50 minutes
     quint32 seed = 1;
     QDate startDate = QDate(2023, 4, 3);
 };
