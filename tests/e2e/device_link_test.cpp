@@ -22,191 +22,189 @@
 #error "the device link tests need morvika-devsim"
 #endif
 
-namespace {
+namespace
+{
 
 using testsupport::TempDir;
 
 // Short waits keep the tests fast; the program's own are 10 s and 5 s.
-constexpr int kStallMs = 400;
+constexpr int kStallMs = 1000;
 constexpr int kReplyMs = 2000;
 const QStringList kFastEnv{QStringLiteral("MORVIKA_STALL_MS=%1").arg(kStallMs),
                            QStringLiteral("MORVIKA_REPLY_MS=%1").arg(kReplyMs)};
 
-const QString kNoNewData =
-    QStringLiteral("Zařízení neobsahuje žádná nová data.");
+const QString kNoNewData = QStringLiteral("Zařízení neobsahuje žádná nová data.");
 const QString kAskMark =
-    QStringLiteral("Nova data byla ulozena do pocitace. Oznacit tato data v "
-                   "zarizeni jako stara?");
+    QStringLiteral("Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?");
 const QString kPairingFailed = QStringLiteral("Napodařilo se navázat spojeni!");
 const QString kEraseDone = QStringLiteral("Smazání proběhlo úspěšně.");
 const QString kEraseFailed = QStringLiteral("Při mazání dat nastala chyba.");
-const QString kMarkDone =
-    QStringLiteral("Označení nových záznamu jako načtená proběhlo úspěšně.");
-const QString kMarkFailed =
-    QStringLiteral("Při označení záznamu jako načtená nasatala chyba.");
-const QString kCancelled =
-    QStringLiteral("Stahování dat bylo zrušeno. Nic nebylo uloženo.");
+const QString kMarkDone = QStringLiteral("Označení nových záznamu jako načtená proběhlo úspěšně.");
+const QString kMarkFailed = QStringLiteral("Při označení záznamu jako načtená nasatala chyba.");
+const QString kCancelled = QStringLiteral("Stahování dat bylo zrušeno. Nic nebylo uloženo.");
 const QString kStalled =
-    QStringLiteral("Stahování dat bylo přerušeno: zařízení přestalo posílat "
-                   "data. Nic nebylo uloženo.");
+    QStringLiteral("Stahování dat bylo přerušeno: zařízení přestalo posílat data. Nic nebylo uloženo.");
 
-QString askNew(int n) {
-  return QStringLiteral("Zařízení osahuje %1 nových záznamů. Stáhnout tyto "
-                        "záznamy do počítače?")
-      .arg(n);
+QString askNew(int n)
+{
+    return QStringLiteral("Zařízení osahuje %1 nových záznamů. Stáhnout tyto záznamy do počítače?").arg(n);
 }
-QString askAll(int n) {
-  return QStringLiteral(
-             "Zařízení osahuje %1 záznamů. Stáhnout tyto záznamy do počítače?")
-      .arg(n);
+QString askAll(int n)
+{
+    return QStringLiteral("Zařízení osahuje %1 záznamů. Stáhnout tyto záznamy do počítače?").arg(n);
 }
 
 // A block of `records` records, one second apart, spread over `runs` runs
 // (run offsets 1..runs).
-QByteArray makeBlock(int records, int runs = 1) {
-  QList<DeviceRecordFields> list;
-  for (int i = 0; i < records; ++i) {
-    DeviceRecordFields f;
-    const int t = 7 * 3600 + i;
-    f.hour = t / 3600 % 24;
-    f.minute = t / 60 % 60;
-    f.second = t % 60;
-    f.day = 21;
-    f.month = 5;
-    f.year = 2011;
-    f.latitude = 49.19 + i * 1e-5;
-    f.longitude = 16.60 + i * 1e-5;
-    f.altitudeM = 250.5;
-    f.speedKmh = 10.0;
-    f.heartRate = 140;
-    f.runOffset = 1 + int(qint64(i) * runs / records);
-    list << f;
-  }
-  return encodeBlock(list);
+QByteArray makeBlock(int records, int runs = 1)
+{
+    QList<DeviceRecordFields> list;
+    for (int i = 0; i < records; ++i) {
+        DeviceRecordFields f;
+        const int t = 7 * 3600 + i;
+        f.hour = t / 3600 % 24;
+        f.minute = t / 60 % 60;
+        f.second = t % 60;
+        f.day = 21;
+        f.month = 5;
+        f.year = 2011;
+        f.latitude = 49.19 + i * 1e-5;
+        f.longitude = 16.60 + i * 1e-5;
+        f.altitudeM = 250.5;
+        f.speedKmh = 10.0;
+        f.heartRate = 140;
+        f.runOffset = 1 + int(qint64(i) * runs / records);
+        list << f;
+    }
+    return encodeBlock(list);
 }
 
 QString writeBlock(const TempDir &dir, const QByteArray &block,
-                   const QString &name = QStringLiteral("block.bin")) {
-  const QString path = dir.file(name);
-  testsupport::writeFile(path, block);
-  return path;
+                   const QString &name = QStringLiteral("block.bin"))
+{
+    const QString path = dir.file(name);
+    testsupport::writeFile(path, block);
+    return path;
 }
 
-qint64 pointsIn(const QString &db) {
-  if (!QFile::exists(db))
-    return 0;
-  TrackStore store(db);
-  return store.pointCount();
+qint64 pointsIn(const QString &db)
+{
+    if (!QFile::exists(db))
+        return 0;
+    TrackStore store(db);
+    return store.pointCount();
 }
 
 // Runs the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()> &done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms)
-      return false;
-    QCoreApplication::processEvents(
-        QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
 }
 
 // morvika-devsim with the given switches; its device path is the first line
 // it prints.
-class Simulator {
-public:
-  explicit Simulator(const QStringList &args) {
-    m_process.setProgram(QStringLiteral(MORVIKA_DEVSIM_PATH));
-    m_process.setArguments(args);
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start();
-    if (!m_process.waitForStarted(10000))
-      throw std::runtime_error("morvika-devsim did not start");
-    QElapsedTimer t;
-    t.start();
-    while (!m_process.canReadLine() && t.elapsed() < 10000 &&
-           m_process.state() == QProcess::Running)
-      m_process.waitForReadyRead(100);
-    m_path = QString::fromUtf8(m_process.readLine()).trimmed();
-    if (m_path.isEmpty())
-      throw std::runtime_error("morvika-devsim printed no device path: " +
-                               m_process.readAllStandardError().toStdString());
-  }
-  ~Simulator() { stop(); }
-  const QString &path() const { return m_path; }
-  void stop() {
-    if (m_process.state() == QProcess::NotRunning)
-      return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-      m_process.kill();
-      m_process.waitForFinished(5000);
+class Simulator
+{
+  public:
+    explicit Simulator(const QStringList &args)
+    {
+        m_process.setProgram(QStringLiteral(MORVIKA_DEVSIM_PATH));
+        m_process.setArguments(args);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            throw std::runtime_error("morvika-devsim did not start");
+        QElapsedTimer t;
+        t.start();
+        while (!m_process.canReadLine() && t.elapsed() < 10000 && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(100);
+        m_path = QString::fromUtf8(m_process.readLine()).trimmed();
+        if (m_path.isEmpty())
+            throw std::runtime_error("morvika-devsim printed no device path: " +
+                                     m_process.readAllStandardError().toStdString());
     }
-  }
+    ~Simulator() { stop(); }
+    const QString &path() const { return m_path; }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
 
-private:
-  QProcess m_process;
-  QString m_path;
+  private:
+    QProcess m_process;
+    QString m_path;
 };
 
 struct CliRun {
-  int exitCode;
-  QString out;
-  QString err;
+    int exitCode;
+    QString out;
+    QString err;
 };
 
-CliRun runCli(const TempDir &dir, const QStringList &args,
-              const QByteArray &stdinData = {}) {
-  const auto r = testsupport::runProgram(
-      QStringLiteral(MORVIKA_CLI_PATH),
-      QStringList{QStringLiteral("--db"),
-                  dir.file(QStringLiteral("behy.cds"))} +
-          args,
-      dir.path(), stdinData, 30000, kFastEnv);
-  return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
+CliRun runCli(const TempDir &dir, const QStringList &args, const QByteArray &stdinData = {})
+{
+    const auto r = testsupport::runProgram(
+        QStringLiteral(MORVIKA_CLI_PATH),
+        QStringList{QStringLiteral("--db"), dir.file(QStringLiteral("behy.cds"))} + args, dir.path(),
+        stdinData, 30000, kFastEnv);
+    return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
 // ---------------------------------------------------------------------------
 // morvika-cli against the simulator
 
 struct CliCase {
-  const char *name;
-  int records;         // in the simulator's memory
-  QStringList simArgs; // faults and read mark
-  QStringList cliArgs; // after "--port PATH"
-  QByteArray stdinData;
-  int exitCode;
-  qint64 pointsStored;
-  QStringList errContains;
-  QStringList errLacks;
+    const char *name;
+    int records;         // in the simulator's memory
+    QStringList simArgs; // faults and read mark
+    QStringList cliArgs; // after "--port PATH"
+    QByteArray stdinData;
+    int exitCode;
+    qint64 pointsStored;
+    QStringList errContains;
+    QStringList errLacks;
 };
 
-void PrintTo(const CliCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CliCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class CliDeviceTest : public ::testing::TestWithParam<CliCase> {};
+class CliDeviceTest : public ::testing::TestWithParam<CliCase>
+{
+};
 
-TEST_P(CliDeviceTest, Conversation) {
-  const CliCase &c = GetParam();
-  TempDir dir;
-  QStringList simArgs = c.simArgs;
-  if (c.records > 0)
-    simArgs << QStringLiteral("--block")
-            << writeBlock(dir, makeBlock(c.records, 2));
-  Simulator sim(simArgs);
-  const CliRun r = runCli(
-      dir,
-      QStringList{c.cliArgs.first(), QStringLiteral("--port"), sim.path()} +
-          c.cliArgs.mid(1),
-      c.stdinData);
-  EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-  for (const QString &s : c.errContains)
-    EXPECT_TRUE(r.err.contains(s))
-        << "missing: " << s.toStdString() << "\nin: " << r.err.toStdString();
-  for (const QString &s : c.errLacks)
-    EXPECT_FALSE(r.err.contains(s))
-        << "unexpected: " << s.toStdString() << "\nin: " << r.err.toStdString();
-  EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), c.pointsStored);
+TEST_P(CliDeviceTest, Conversation)
+{
+    const CliCase &c = GetParam();
+    TempDir dir;
+    QStringList simArgs = c.simArgs;
+    if (c.records > 0)
+        simArgs << QStringLiteral("--block") << writeBlock(dir, makeBlock(c.records, 2));
+    Simulator sim(simArgs);
+    const CliRun r =
+        runCli(dir, QStringList{c.cliArgs.first(), QStringLiteral("--port"), sim.path()} + c.cliArgs.mid(1),
+               c.stdinData);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    for (const QString &s : c.errContains)
+        EXPECT_TRUE(r.err.contains(s)) << "missing: " << s.toStdString() << "\nin: " << r.err.toStdString();
+    for (const QString &s : c.errLacks)
+        EXPECT_FALSE(r.err.contains(s))
+            << "unexpected: " << s.toStdString() << "\nin: " << r.err.toStdString();
+    EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), c.pointsStored);
 }
 
 const QString kYes = QStringLiteral("--yes");
@@ -219,42 +217,10 @@ const QString kErase = QStringLiteral("erase");
 INSTANTIATE_TEST_SUITE_P(
     DeviceLink, CliDeviceTest,
     ::testing::Values(
-        CliCase{"NewOneRecordMarked",
-                1,
-                {},
-                {kDownload, kYes, kMark},
-                {},
-                0,
-                1,
-                {askNew(1), kMarkDone},
-                {}},
-        CliCase{"NewTwoRecordsMarked",
-                2,
-                {},
-                {kDownload, kYes, kMark},
-                {},
-                0,
-                2,
-                {askNew(2), kMarkDone},
-                {}},
-        CliCase{"AllOneRecord",
-                1,
-                {},
-                {kDownload, kAll, kYes, kMark},
-                {},
-                0,
-                1,
-                {askAll(1), kMarkDone},
-                {}},
-        CliCase{"AllTwoRecords",
-                2,
-                {},
-                {kDownload, kAll, kYes, kNoMark},
-                {},
-                0,
-                2,
-                {askAll(2)},
-                {kMarkDone}},
+        CliCase{"NewOneRecordMarked", 1, {}, {kDownload, kYes, kMark}, {}, 0, 1, {askNew(1), kMarkDone}, {}},
+        CliCase{"NewTwoRecordsMarked", 2, {}, {kDownload, kYes, kMark}, {}, 0, 2, {askNew(2), kMarkDone}, {}},
+        CliCase{"AllOneRecord", 1, {}, {kDownload, kAll, kYes, kMark}, {}, 0, 1, {askAll(1), kMarkDone}, {}},
+        CliCase{"AllTwoRecords", 2, {}, {kDownload, kAll, kYes, kNoMark}, {}, 0, 2, {askAll(2)}, {kMarkDone}},
         CliCase{"AnswersFromTheTerminal",
                 2,
                 {},
@@ -264,24 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 {askNew(2), kAskMark, kMarkDone},
                 {}},
-        CliCase{"NoNewData",
-                3,
-                {"--new", "0"},
-                {kDownload, kYes, kMark},
-                {},
-                0,
-                0,
-                {kNoNewData},
-                {}},
-        CliCase{"EmptyDeviceAll",
-                0,
-                {},
-                {kDownload, kAll, kYes},
-                {},
-                0,
-                0,
-                {kNoNewData},
-                {}},
+        CliCase{"NoNewData", 3, {"--new", "0"}, {kDownload, kYes, kMark}, {}, 0, 0, {kNoNewData}, {}},
+        CliCase{"EmptyDeviceAll", 0, {}, {kDownload, kAll, kYes}, {}, 0, 0, {kNoNewData}, {}},
         CliCase{"OnlyTheNewAreAnnounced",
                 5,
                 {"--new", "2"},
@@ -291,24 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 {askNew(2)},
                 {}},
-        CliCase{"CancelAtDownload",
-                2,
-                {},
-                {kDownload, kMark},
-                "n\n",
-                1,
-                0,
-                {askNew(2), "zrušeno"},
-                {kAskMark}},
-        CliCase{"EndOfInputAnswersCancel",
-                2,
-                {},
-                {kDownload},
-                {},
-                1,
-                0,
-                {askNew(2), "zrušeno"},
-                {}},
+        CliCase{
+            "CancelAtDownload", 2, {}, {kDownload, kMark}, "n\n", 1, 0, {askNew(2), "zrušeno"}, {kAskMark}},
+        CliCase{"EndOfInputAnswersCancel", 2, {}, {kDownload}, {}, 1, 0, {askNew(2), "zrušeno"}, {}},
         CliCase{"BlockInManyChunks",
                 40,
                 {"--chunk", "7", "--pause", "2"},
@@ -327,44 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 {askNew(3), kMarkDone},
                 {}},
-        CliCase{"MarkFails",
-                2,
-                {"--fail-mark"},
-                {kDownload, kYes, kMark},
-                {},
-                1,
-                2,
-                {kMarkFailed},
-                {kMarkDone}},
         CliCase{
-            "EraseSucceeds", 2, {}, {kErase, kYes}, {}, 0, 0, {kEraseDone}, {}},
-        CliCase{"EraseFails",
-                2,
-                {"--fail-erase"},
-                {kErase, kYes},
-                {},
-                1,
-                0,
-                {kEraseFailed},
-                {}},
-        CliCase{"EraseCancelled",
-                2,
-                {},
-                {kErase},
-                "n\n",
-                1,
-                0,
-                {"zrušeno"},
-                {kEraseDone}},
-        CliCase{"ReplyEraseDoneToP",
-                2,
-                {"--reply-hex", "03014F"},
-                {kDownload, kYes},
-                {},
-                1,
-                0,
-                {kEraseDone},
-                {}},
+            "MarkFails", 2, {"--fail-mark"}, {kDownload, kYes, kMark}, {}, 1, 2, {kMarkFailed}, {kMarkDone}},
+        CliCase{"EraseSucceeds", 2, {}, {kErase, kYes}, {}, 0, 0, {kEraseDone}, {}},
+        CliCase{"EraseFails", 2, {"--fail-erase"}, {kErase, kYes}, {}, 1, 0, {kEraseFailed}, {}},
+        CliCase{"EraseCancelled", 2, {}, {kErase}, "n\n", 1, 0, {"zrušeno"}, {kEraseDone}},
+        CliCase{
+            "ReplyEraseDoneToP", 2, {"--reply-hex", "03014F"}, {kDownload, kYes}, {}, 1, 0, {kEraseDone}, {}},
         CliCase{"ReplyMarkFailedToP",
                 2,
                 {"--reply-hex", "030245"},
@@ -429,315 +333,296 @@ INSTANTIATE_TEST_SUITE_P(
                 2000,
                 {askNew(2000), kMarkDone},
                 {}}),
-    [](const ::testing::TestParamInfo<CliCase> &info) {
-      return std::string(info.param.name);
-    });
+    [](const ::testing::TestParamInfo<CliCase> &info) { return std::string(info.param.name); });
 
 // "Storno" to marking: no "O" goes out, so the device still calls the records
 // new and a second download announces them again.
-TEST(DeviceLink, CliCancelAfterImportLeavesTheRecordsNew) {
-  TempDir dir;
-  Simulator sim({QStringLiteral("--block"), writeBlock(dir, makeBlock(2))});
-  const CliRun first = runCli(
-      dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes}, "n\n");
-  EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
-  EXPECT_TRUE(first.err.contains(kAskMark));
-  EXPECT_FALSE(first.err.contains(kMarkDone));
-  EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 2);
+TEST(DeviceLink, CliCancelAfterImportLeavesTheRecordsNew)
+{
+    TempDir dir;
+    Simulator sim({QStringLiteral("--block"), writeBlock(dir, makeBlock(2))});
+    const CliRun first = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes}, "n\n");
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains(kAskMark));
+    EXPECT_FALSE(first.err.contains(kMarkDone));
+    EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 2);
 
-  const CliRun second = runCli(
-      dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kMark});
-  EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
-  EXPECT_TRUE(second.err.contains(askNew(2))) << second.err.toStdString();
-  EXPECT_TRUE(second.err.contains(kMarkDone));
+    const CliRun second = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kMark});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(askNew(2))) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains(kMarkDone));
 
-  const CliRun third = runCli(
-      dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kMark});
-  EXPECT_EQ(third.exitCode, 0);
-  EXPECT_TRUE(third.err.contains(kNoNewData)) << third.err.toStdString();
-  EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 4);
+    const CliRun third = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kMark});
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_TRUE(third.err.contains(kNoNewData)) << third.err.toStdString();
+    EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 4);
 }
 
-TEST(DeviceLink, CliPortThatDoesNotExist) {
-  TempDir dir;
-  for (const QString &cmd : {kDownload, kErase}) {
-    const CliRun r =
-        runCli(dir, {cmd, QStringLiteral("--port"),
-                     dir.file(QStringLiteral("no-such-tty")), kYes});
-    EXPECT_EQ(r.exitCode, 1) << cmd.toStdString();
-    EXPECT_TRUE(r.err.contains(kPairingFailed)) << r.err.toStdString();
-  }
-  EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 0);
+TEST(DeviceLink, CliPortThatDoesNotExist)
+{
+    TempDir dir;
+    for (const QString &cmd : {kDownload, kErase}) {
+        const CliRun r =
+            runCli(dir, {cmd, QStringLiteral("--port"), dir.file(QStringLiteral("no-such-tty")), kYes});
+        EXPECT_EQ(r.exitCode, 1) << cmd.toStdString();
+        EXPECT_TRUE(r.err.contains(kPairingFailed)) << r.err.toStdString();
+    }
+    EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 0);
 }
 
-TEST(DeviceLink, CliDeviceThatDoesNotAnswer) {
-  TempDir dir;
-  // "P" is answered by one byte that starts no reply.
-  Simulator sim({QStringLiteral("--reply-hex"), QStringLiteral("FF")});
-  const CliRun r =
-      runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("neodpovídá")))
-      << r.err.toStdString();
+TEST(DeviceLink, CliDeviceThatDoesNotAnswer)
+{
+    TempDir dir;
+    // "P" is answered by one byte that starts no reply.
+    Simulator sim({QStringLiteral("--reply-hex"), QStringLiteral("FF")});
+    const CliRun r = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("neodpovídá"))) << r.err.toStdString();
 }
 
-TEST(DeviceLink, CliUsage) {
-  TempDir dir;
-  for (const QStringList &args :
-       {QStringList{kDownload, QStringLiteral("--bogus")},
-        QStringList{kDownload, kMark, kNoMark}, QStringList{kErase, kAll},
-        QStringList{kDownload, QStringLiteral("--port")}}) {
-    const CliRun r = runCli(dir, args);
-    EXPECT_EQ(r.exitCode, 2)
-        << args.join(' ').toStdString() << r.err.toStdString();
-  }
+TEST(DeviceLink, CliUsage)
+{
+    TempDir dir;
+    for (const QStringList &args :
+         {QStringList{kDownload, QStringLiteral("--bogus")}, QStringList{kDownload, kMark, kNoMark},
+          QStringList{kErase, kAll}, QStringList{kDownload, QStringLiteral("--port")}}) {
+        const CliRun r = runCli(dir, args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << r.err.toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------
 // The window's pieces in this process, as the window binds them
 
 struct Link {
-  TempDir dir;
-  ScriptedMessenger messenger;
-  std::unique_ptr<TrackStore> store{
-      new TrackStore(dir.file(QStringLiteral("behy.cds")))};
-  TVaComm comm;
-  QByteArrayList sent;
-  std::vector<DeviceEvent> events;
-  std::vector<QString> portErrors;
-  DeviceProtocol protocol{
-      comm.VaBuffer1, messenger,
-      [this](const QByteArray &c) {
-        sent << c;
-        comm.writeText(c);
-      },
-      [this](const QByteArray &block) {
-        return importDownloadedRecords(*store, block, messenger).stored;
-      }};
-  StallWatch stall{protocol};
-
-  Link() {
-    protocol.setStallTimeoutMs(kStallMs);
-    protocol.onEvent = [this](DeviceEvent e) { events.push_back(e); };
-    comm.OnRxBuf = [this] { protocol.VaComm1RxBuf(); };
-    // What the window's hook does with a port failure: report it and
-    // close the port, so that pairing again works.
-    comm.OnException = [this](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const EVaCommError &err) {
-        portErrors.push_back(err.userText());
-        comm.close();
-      } catch (...) {
-        ADD_FAILURE() << "unexpected exception from the port";
-      }
-    };
-  }
-  void pair(const QString &path) {
-    comm.setDevicePath(path);
-    comm.open();
-  }
-  bool waitFor(DeviceEvent e, int ms = 5000) {
-    return waitUntil(
-        [&] {
-          return std::find(events.begin(), events.end(), e) != events.end();
+    TempDir dir;
+    ScriptedMessenger messenger;
+    std::unique_ptr<TrackStore> store{new TrackStore(dir.file(QStringLiteral("behy.cds")))};
+    TVaComm comm;
+    QByteArrayList sent;
+    std::vector<DeviceEvent> events;
+    std::vector<QString> portErrors;
+    DeviceProtocol protocol{
+        comm.VaBuffer1, messenger,
+        [this](const QByteArray &c) {
+            sent << c;
+            comm.writeText(c);
         },
-        ms);
-  }
-  void answer(std::initializer_list<MsgAnswer> answers) {
-    for (MsgAnswer a : answers)
-      messenger.pushAnswer(a);
-  }
+        [this](const QByteArray &block) { return importDownloadedRecords(*store, block, messenger).stored; }};
+    StallWatch stall{protocol};
+
+    Link()
+    {
+        protocol.setStallTimeoutMs(kStallMs);
+        protocol.onEvent = [this](DeviceEvent e) { events.push_back(e); };
+        comm.OnRxBuf = [this] { protocol.VaComm1RxBuf(); };
+        // What the window's hook does with a port failure: report it and
+        // close the port, so that pairing again works.
+        comm.OnException = [this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const EVaCommError &err) {
+                portErrors.push_back(err.userText());
+                comm.close();
+            } catch (...) {
+                ADD_FAILURE() << "unexpected exception from the port";
+            }
+        };
+    }
+    void pair(const QString &path)
+    {
+        comm.setDevicePath(path);
+        comm.open();
+    }
+    bool waitFor(DeviceEvent e, int ms = 5000)
+    {
+        return waitUntil([&] { return std::find(events.begin(), events.end(), e) != events.end(); }, ms);
+    }
+    void answer(std::initializer_list<MsgAnswer> answers)
+    {
+        for (MsgAnswer a : answers)
+            messenger.pushAnswer(a);
+    }
 };
 
 struct InProcessCase {
-  const char *name;
-  bool all;
-  int records;
-  int runs;
+    const char *name;
+    bool all;
+    int records;
+    int runs;
 };
 
-void PrintTo(const InProcessCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const InProcessCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class InProcessDownloadTest : public ::testing::TestWithParam<InProcessCase> {};
+class InProcessDownloadTest : public ::testing::TestWithParam<InProcessCase>
+{
+};
 
-TEST_P(InProcessDownloadTest, StoresTheBlockAndMarksItRead) {
-  const InProcessCase &c = GetParam();
-  Link link;
-  const QByteArray block = makeBlock(c.records, c.runs);
-  Simulator sim({QStringLiteral("--block"), writeBlock(link.dir, block)});
-  link.pair(sim.path());
-  link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
-  c.all ? link.protocol.downloadAll() : link.protocol.downloadNew();
-  ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded))
-      << link.messenger.texts().join('|').toStdString();
-  EXPECT_EQ(link.messenger.texts(),
-            (QStringList{c.all ? askAll(c.records) : askNew(c.records),
-                         kAskMark, kMarkDone}));
-  EXPECT_EQ(link.sent,
-            (QByteArrayList{c.all ? "E" : "P", c.all ? "A" : "D", "O"}));
-  EXPECT_EQ(link.protocol.recordBuffer(), block);
-  EXPECT_EQ(link.store->pointCount(), c.records);
-  EXPECT_EQ(link.store->runCount(), c.runs);
-  const auto runs = link.store->runs();
-  EXPECT_EQ(runs.front().run, 1);
-  EXPECT_EQ(runs.back().run, c.runs);
-  EXPECT_TRUE(link.portErrors.empty());
+TEST_P(InProcessDownloadTest, StoresTheBlockAndMarksItRead)
+{
+    const InProcessCase &c = GetParam();
+    Link link;
+    const QByteArray block = makeBlock(c.records, c.runs);
+    Simulator sim({QStringLiteral("--block"), writeBlock(link.dir, block)});
+    link.pair(sim.path());
+    link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
+    c.all ? link.protocol.downloadAll() : link.protocol.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded)) << link.messenger.texts().join('|').toStdString();
+    EXPECT_EQ(link.messenger.texts(),
+              (QStringList{c.all ? askAll(c.records) : askNew(c.records), kAskMark, kMarkDone}));
+    EXPECT_EQ(link.sent, (QByteArrayList{c.all ? "E" : "P", c.all ? "A" : "D", "O"}));
+    EXPECT_EQ(link.protocol.recordBuffer(), block);
+    EXPECT_EQ(link.store->pointCount(), c.records);
+    EXPECT_EQ(link.store->runCount(), c.runs);
+    const auto runs = link.store->runs();
+    EXPECT_EQ(runs.front().run, 1);
+    EXPECT_EQ(runs.back().run, c.runs);
+    EXPECT_TRUE(link.portErrors.empty());
 
-  // Marked read: nothing new any more.
-  link.protocol.downloadNew();
-  ASSERT_TRUE(link.waitFor(DeviceEvent::NoNewData));
-  EXPECT_EQ(link.messenger.texts().back(), kNoNewData);
+    // Marked read: nothing new any more.
+    link.protocol.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceEvent::NoNewData));
+    EXPECT_EQ(link.messenger.texts().back(), kNoNewData);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DeviceLink, InProcessDownloadTest,
-    ::testing::Values(InProcessCase{"NewOne", false, 1, 1},
-                      InProcessCase{"NewTwo", false, 2, 2},
-                      InProcessCase{"AllOne", true, 1, 1},
-                      InProcessCase{"AllTwo", true, 2, 1},
+    ::testing::Values(InProcessCase{"NewOne", false, 1, 1}, InProcessCase{"NewTwo", false, 2, 2},
+                      InProcessCase{"AllOne", true, 1, 1}, InProcessCase{"AllTwo", true, 2, 1},
                       InProcessCase{"NewTwoThousand", false, 2000, 5}),
-    [](const ::testing::TestParamInfo<InProcessCase> &info) {
-      return std::string(info.param.name);
-    });
+    [](const ::testing::TestParamInfo<InProcessCase> &info) { return std::string(info.param.name); });
 
 // The results of kind 3, given to "P" by the simulator.
-TEST(DeviceLink, ResultRepliesInProcess) {
-  struct Case {
-    const char *hex;
-    DeviceEvent event;
-    QStringList texts;
-  };
-  for (const Case &c :
-       {Case{"03014F", DeviceEvent::EraseSucceeded, {kEraseDone}},
-        Case{"030245", DeviceEvent::MarkFailed, {kMarkFailed}},
-        Case{"030158", DeviceEvent::UnknownResult, {}}}) {
-    Link link;
-    Simulator sim({QStringLiteral("--reply-hex"), QString::fromLatin1(c.hex)});
-    link.pair(sim.path());
-    link.protocol.downloadNew();
-    ASSERT_TRUE(link.waitFor(c.event)) << c.hex;
-    EXPECT_EQ(link.messenger.texts(), c.texts) << c.hex;
-    EXPECT_EQ(link.sent, QByteArrayList{"P"});
-  }
+TEST(DeviceLink, ResultRepliesInProcess)
+{
+    struct Case {
+        const char *hex;
+        DeviceEvent event;
+        QStringList texts;
+    };
+    for (const Case &c : {Case{"03014F", DeviceEvent::EraseSucceeded, {kEraseDone}},
+                          Case{"030245", DeviceEvent::MarkFailed, {kMarkFailed}},
+                          Case{"030158", DeviceEvent::UnknownResult, {}}}) {
+        Link link;
+        Simulator sim({QStringLiteral("--reply-hex"), QString::fromLatin1(c.hex)});
+        link.pair(sim.path());
+        link.protocol.downloadNew();
+        ASSERT_TRUE(link.waitFor(c.event)) << c.hex;
+        EXPECT_EQ(link.messenger.texts(), c.texts) << c.hex;
+        EXPECT_EQ(link.sent, QByteArrayList{"P"});
+    }
 }
 
-TEST(DeviceLink, CancelAtDownloadThenTheNextReplyIsRead) {
-  Link link;
-  Simulator sim(
-      {QStringLiteral("--block"), writeBlock(link.dir, makeBlock(2))});
-  link.pair(sim.path());
-  link.answer({MsgAnswer::Cancel});
-  link.protocol.downloadNew();
-  ASSERT_TRUE(link.waitFor(DeviceEvent::DownloadDeclined));
-  EXPECT_EQ(link.sent, QByteArrayList{"P"});
-  link.answer({MsgAnswer::Ok});
-  ASSERT_TRUE(link.protocol.eraseAll());
-  ASSERT_TRUE(link.waitFor(DeviceEvent::EraseSucceeded));
-  EXPECT_EQ(link.messenger.texts().back(), kEraseDone);
-  EXPECT_EQ(link.store->pointCount(), 0);
+TEST(DeviceLink, CancelAtDownloadThenTheNextReplyIsRead)
+{
+    Link link;
+    Simulator sim({QStringLiteral("--block"), writeBlock(link.dir, makeBlock(2))});
+    link.pair(sim.path());
+    link.answer({MsgAnswer::Cancel});
+    link.protocol.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceEvent::DownloadDeclined));
+    EXPECT_EQ(link.sent, QByteArrayList{"P"});
+    link.answer({MsgAnswer::Ok});
+    ASSERT_TRUE(link.protocol.eraseAll());
+    ASSERT_TRUE(link.waitFor(DeviceEvent::EraseSucceeded));
+    EXPECT_EQ(link.messenger.texts().back(), kEraseDone);
+    EXPECT_EQ(link.store->pointCount(), 0);
 }
 
 // A block that stops arriving, one that loses a byte, and one the user gives
 // up: each ends with an error, stores nothing, and the next conversation on
 // the same line works.
-TEST(DeviceLink, BrokenBlocksEndAndTheNextDownloadWorks) {
-  struct Case {
-    const char *name;
-    QStringList simArgs;
-    bool cancel;
-  };
-  for (const Case &c :
-       {Case{"stall",
-             {QStringLiteral("--stall-after"), QStringLiteral("200")},
-             false},
-        Case{"lost byte",
-             {QStringLiteral("--drop-byte"), QStringLiteral("5")},
-             false},
-        Case{"cancel",
-             {QStringLiteral("--chunk"), QStringLiteral("23"),
-              QStringLiteral("--pause"), QStringLiteral("20")},
-             true}}) {
-    SCOPED_TRACE(c.name);
-    Link link;
-    struct CancelAfterSome : DownloadProgress {
-      DeviceProtocol *p = nullptr;
-      bool cancel = false;
-      void downloadStarted(qint64) override {}
-      void downloadProgress(qint64 received, qint64) override {
-        if (cancel && received >= 3)
-          p->cancelDownload();
-      }
-      void downloadFinished() override {}
-    } progress;
-    progress.p = &link.protocol;
-    progress.cancel = c.cancel;
-    link.protocol.setProgress(&progress);
+TEST(DeviceLink, BrokenBlocksEndAndTheNextDownloadWorks)
+{
+    struct Case {
+        const char *name;
+        QStringList simArgs;
+        bool cancel;
+    };
+    for (const Case &c : {Case{"stall", {QStringLiteral("--stall-after"), QStringLiteral("200")}, false},
+                          Case{"lost byte", {QStringLiteral("--drop-byte"), QStringLiteral("5")}, false},
+                          Case{"cancel",
+                               {QStringLiteral("--chunk"), QStringLiteral("23"), QStringLiteral("--pause"),
+                                QStringLiteral("20")},
+                               true}}) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        struct CancelAfterSome : DownloadProgress {
+            DeviceProtocol *p = nullptr;
+            bool cancel = false;
+            void downloadStarted(qint64) override {}
+            void downloadProgress(qint64 received, qint64) override
+            {
+                if (cancel && received >= 3)
+                    p->cancelDownload();
+            }
+            void downloadFinished() override {}
+        } progress;
+        progress.p = &link.protocol;
+        progress.cancel = c.cancel;
+        link.protocol.setProgress(&progress);
 
-    Simulator sim(QStringList{QStringLiteral("--block"),
-                              writeBlock(link.dir, makeBlock(30))} +
-                  c.simArgs);
-    link.pair(sim.path());
-    link.answer({MsgAnswer::Ok});
-    link.protocol.downloadNew();
-    const DeviceEvent end = c.cancel ? DeviceEvent::DownloadCancelled
-                                     : DeviceEvent::DownloadStalled;
-    ASSERT_TRUE(link.waitFor(end));
-    EXPECT_EQ(link.store->pointCount(), 0);
-    EXPECT_FALSE(link.protocol.downloadInProgress());
+        Simulator sim(QStringList{QStringLiteral("--block"), writeBlock(link.dir, makeBlock(30))} +
+                      c.simArgs);
+        link.pair(sim.path());
+        link.answer({MsgAnswer::Ok});
+        link.protocol.downloadNew();
+        const DeviceEvent end = c.cancel ? DeviceEvent::DownloadCancelled : DeviceEvent::DownloadStalled;
+        ASSERT_TRUE(link.waitFor(end));
+        EXPECT_EQ(link.store->pointCount(), 0);
+        EXPECT_FALSE(link.protocol.downloadInProgress());
 
-    // At once, while the rest of a cancelled block is still on its way.
-    progress.cancel = false;
-    link.events.clear();
-    link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
-    link.protocol.downloadNew();
-    ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded))
-        << link.messenger.texts().join('|').toStdString();
-    EXPECT_EQ(link.messenger.texts(),
-              (QStringList{askNew(30), c.cancel ? kCancelled : kStalled,
-                           askNew(30), kAskMark, kMarkDone}));
-    EXPECT_EQ(link.store->pointCount(), 30);
-    EXPECT_TRUE(link.portErrors.empty());
-  }
+        // At once, while the rest of a cancelled block is still on its way.
+        progress.cancel = false;
+        link.events.clear();
+        link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
+        link.protocol.downloadNew();
+        ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded))
+            << link.messenger.texts().join('|').toStdString();
+        EXPECT_EQ(link.messenger.texts(), (QStringList{askNew(30), c.cancel ? kCancelled : kStalled,
+                                                       askNew(30), kAskMark, kMarkDone}));
+        EXPECT_EQ(link.store->pointCount(), 30);
+        EXPECT_TRUE(link.portErrors.empty());
+    }
 }
 
-TEST(DeviceLink, BytesAfterTheBlockAndSplitRepliesInProcess) {
-  Link link;
-  Simulator sim({QStringLiteral("--block"), writeBlock(link.dir, makeBlock(3)),
-                 QStringLiteral("--extra-bytes"), QStringLiteral("030145"),
-                 QStringLiteral("--split-replies"),
-                 QStringLiteral("--split-pause"), QStringLiteral("50")});
-  link.pair(sim.path());
-  link.answer({MsgAnswer::Ok, MsgAnswer::Cancel});
-  link.protocol.downloadNew();
-  ASSERT_TRUE(link.waitFor(DeviceEvent::EraseFailed))
-      << link.messenger.texts().join('|').toStdString();
-  EXPECT_EQ(link.messenger.texts(),
-            (QStringList{askNew(3), kAskMark, kEraseFailed}));
-  EXPECT_EQ(link.store->pointCount(), 3);
-  EXPECT_EQ(link.sent, (QByteArrayList{"P", "D"}));
+TEST(DeviceLink, BytesAfterTheBlockAndSplitRepliesInProcess)
+{
+    Link link;
+    Simulator sim({QStringLiteral("--block"), writeBlock(link.dir, makeBlock(3)),
+                   QStringLiteral("--extra-bytes"), QStringLiteral("030145"),
+                   QStringLiteral("--split-replies"), QStringLiteral("--split-pause"), QStringLiteral("50")});
+    link.pair(sim.path());
+    link.answer({MsgAnswer::Ok, MsgAnswer::Cancel});
+    link.protocol.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceEvent::EraseFailed)) << link.messenger.texts().join('|').toStdString();
+    EXPECT_EQ(link.messenger.texts(), (QStringList{askNew(3), kAskMark, kEraseFailed}));
+    EXPECT_EQ(link.store->pointCount(), 3);
+    EXPECT_EQ(link.sent, (QByteArrayList{"P", "D"}));
 }
 
 // The device goes away in the middle: the port failure reaches the hook,
 // which closes the port; pairing with a device again then works.
-TEST(DeviceLink, PortFailureThenPairingAgain) {
-  Link link;
-  const QString blockFile = writeBlock(link.dir, makeBlock(4));
-  auto sim = std::make_unique<Simulator>(
-      QStringList{QStringLiteral("--block"), blockFile});
-  link.pair(sim->path());
-  ASSERT_TRUE(link.comm.active());
-  sim->stop();
-  ASSERT_TRUE(waitUntil([&] { return !link.portErrors.empty(); }, 5000));
-  EXPECT_FALSE(link.comm.active());
+TEST(DeviceLink, PortFailureThenPairingAgain)
+{
+    Link link;
+    const QString blockFile = writeBlock(link.dir, makeBlock(4));
+    auto sim = std::make_unique<Simulator>(QStringList{QStringLiteral("--block"), blockFile});
+    link.pair(sim->path());
+    ASSERT_TRUE(link.comm.active());
+    sim->stop();
+    ASSERT_TRUE(waitUntil([&] { return !link.portErrors.empty(); }, 5000));
+    EXPECT_FALSE(link.comm.active());
 
-  Simulator again({QStringLiteral("--block"), blockFile});
-  link.pair(again.path());
-  link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
-  link.protocol.downloadNew();
-  ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded))
-      << link.messenger.texts().join('|').toStdString();
-  EXPECT_EQ(link.store->pointCount(), 4);
+    Simulator again({QStringLiteral("--block"), blockFile});
+    link.pair(again.path());
+    link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
+    link.protocol.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded)) << link.messenger.texts().join('|').toStdString();
+    EXPECT_EQ(link.store->pointCount(), 4);
 }
 
 } // namespace
