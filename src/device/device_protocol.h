@@ -31,7 +31,7 @@ enum class DeviceEvent {
     DownloadDeclined,  // the user answered Cancel to the download question
     BlockRequested,    // "D" or "A" was sent, a block is awaited
     BlockStored,       // the block was imported (at least one point stored)
-    StoreFailed,       // the block held no whole record, nothing stored
+    StoreFailed,       // the import stored nothing (no whole or no valid record)
     MarkDeclined,      // the user answered Cancel to marking the data as read
     MarkRequested,     // "O" was sent
     MarkSucceeded,     // reply 03 02 4F
@@ -48,7 +48,7 @@ class DownloadProgress
 {
   public:
     virtual ~DownloadProgress() = default;
-    // "D" or "A" is about to be sent for this many records.
+    // "D" or "A" was sent for a block of this many records.
     virtual void downloadStarted(qint64 recordsAnnounced) = 0;
     // Called when the count of whole records received changes.
     virtual void downloadProgress(qint64 recordsReceived, qint64 recordsAnnounced) = 0;
