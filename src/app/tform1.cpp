@@ -1,6 +1,10 @@
 #include "app/tform1.h"
 
+#include "app/download_progress_dialog.h"
 #include "base/app_error.h"
+#include "device/block_import.h"
+#include "device/device_protocol.h"
+#include "device/tform4.h"
 #include "store/track_store.h"
 
 #include <QApplication>
@@ -42,8 +46,31 @@ void TForm1::FormCreate()
     buildMenu();
     buildStatusBar();
 
+    // 1. Port failures and every other exception of a handler reach the hook.
+    VaComm1.OnException = [this](std::exception_ptr e) { HandleAppException(e); };
+    // 2.
+    LoadPortSettings();
+    // 4.-6. The track point file; a missing one is created empty.
     ClientDataSet1 = std::make_unique<TrackStore>(m_opt.dbPath);
 
+    m_protocol = std::make_unique<DeviceProtocol>(
+        VaComm1.VaBuffer1, m_msg, [this](const QByteArray &cmd) { VaComm1.writeText(cmd); },
+        [this](const QByteArray &block) { return ImportDownloadedRecords(block); });
+    m_stallWatch = std::make_unique<StallWatch>(*m_protocol);
+    m_stallWatch->onException = [this](std::exception_ptr e) { HandleAppException(e); };
+    m_progress = std::make_unique<DownloadProgressDialog>(this, [this] { guard([this] { m_protocol->cancelDownload(); }); });
+    m_protocol->setProgress(m_progress.get());
+    VaComm1.OnRxBuf = [this] { m_protocol->VaComm1RxBuf(); };
+
+    // 7. The settings dialog (the chart and map windows come with their views).
+    Form4 = new TForm4(this, m_msg, [this](const PortSettings &s) {
+        ApplyPortSettings(s);
+        m_panel[0]->setText(comPanelText(s.com));
+    });
+    Form4->setSettingsPath(iniPath());
+    Form4->setExceptionHandler([this](std::exception_ptr e) { HandleAppException(e); });
+
+    // 8.-9.
     buildGrid();
     FillRuns();
 
@@ -62,15 +89,16 @@ void TForm1::buildMenu()
 
     Nastaveni1 = bar->addMenu(QStringLiteral("Nastavení"));
     Nastaveni1->setObjectName(QStringLiteral("Nastaveni1"));
-    Komunikace1 = addItem(Nastaveni1, "Komunikace1", QStringLiteral("Komunikace"), [] {});
+    Komunikace1 = addItem(Nastaveni1, "Komunikace1", QStringLiteral("Komunikace"), [this] { Komunikace1Click(); });
 
     Prenos1 = bar->addMenu(QStringLiteral("Přenos"));
     Prenos1->setObjectName(QStringLiteral("Prenos1"));
-    Sparovatzarizeni1 = addItem(Prenos1, "Sparovatzarizeni1", QStringLiteral("Spárovat zařízení"), [] {});
-    Odpojitzazen1 = addItem(Prenos1, "Odpojitzazen1", QStringLiteral("Odpojit zařízení"), [] {});
-    Stazenidat1 = addItem(Prenos1, "Stazenidat1", QStringLiteral("Stažení nových dat"), [] {});
-    Staenvechdat1 = addItem(Prenos1, "Staenvechdat1", QStringLiteral("Stažení všech dat"), [] {});
-    Smazanidat1 = addItem(Prenos1, "Smazanidat1", QStringLiteral("Smazání všech dat"), [] {});
+    Sparovatzarizeni1 = addItem(Prenos1, "Sparovatzarizeni1", QStringLiteral("Spárovat zařízení"),
+                                [this] { Sparovatzarizeni1Click(); });
+    Odpojitzazen1 = addItem(Prenos1, "Odpojitzazen1", QStringLiteral("Odpojit zařízení"), [this] { Odpojitzazen1Click(); });
+    Stazenidat1 = addItem(Prenos1, "Stazenidat1", QStringLiteral("Stažení nových dat"), [this] { Stazenidat1Click(); });
+    Staenvechdat1 = addItem(Prenos1, "Staenvechdat1", QStringLiteral("Stažení všech dat"), [this] { Staenvechdat1Click(); });
+    Smazanidat1 = addItem(Prenos1, "Smazanidat1", QStringLiteral("Smazání všech dat"), [this] { Smazanidat1Click(); });
     for (QAction *a : {Odpojitzazen1, Stazenidat1, Staenvechdat1, Smazanidat1})
         a->setEnabled(false);
 
@@ -151,15 +179,80 @@ void TForm1::FillRuns()
     m_model->FillRuns(*ClientDataSet1);
 }
 
+QString TForm1::iniPath() const
+{
+    return m_opt.iniPath.isEmpty() ? settingsIniPath() : m_opt.iniPath;
+}
+
+void TForm1::LoadPortSettings()
+{
+    const PortSettings s = readPortSettings(iniPath());
+    ApplyPortSettings(s);
+    m_panel[0]->setText(comPanelText(s.com));
+}
+
+void TForm1::ApplyPortSettings(const PortSettings &settings)
+{
+    applyPortSettings(VaComm1, settings);
+}
+
+void TForm1::Komunikace1Click()
+{
+    Form4->exec();
+}
+
+void TForm1::setPaired(bool paired)
+{
+    Sparovatzarizeni1->setEnabled(!paired);
+    for (QAction *a : {Odpojitzazen1, Stazenidat1, Staenvechdat1, Smazanidat1})
+        a->setEnabled(paired);
+    m_panel[1]->setText(paired ? QStringLiteral("Sparováno") : QString());
+}
+
+void TForm1::Sparovatzarizeni1Click()
+{
+    setPaired(true);
+    VaComm1.open();
+}
+
+void TForm1::Odpojitzazen1Click()
+{
+    setPaired(false);
+    VaComm1.close();
+}
+
+void TForm1::Stazenidat1Click()
+{
+    m_protocol->downloadNew();
+}
+
+void TForm1::Staenvechdat1Click()
+{
+    m_protocol->downloadAll();
+}
+
+void TForm1::Smazanidat1Click()
+{
+    m_protocol->eraseAll();
+}
+
+bool TForm1::ImportDownloadedRecords(const QByteArray &block)
+{
+    const BlockImportResult r = importDownloadedRecords(*ClientDataSet1, block, m_msg);
+    m_model->updateRuns(*ClientDataSet1, r.changedRuns);
+    return r.stored;
+}
+
 void TForm1::HandleAppException(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const EVaCommError &) {
-        for (QAction *a : {Smazanidat1, Stazenidat1, Staenvechdat1, Odpojitzazen1})
-            a->setEnabled(false);
-        Sparovatzarizeni1->setEnabled(true);
-        m_panel[1]->clear();
+    } catch (const EVaCommError &e) {
+        qWarning("Morvika: serial port: %s", e.what());
+        setPaired(false);
+        // Closing the port here lets the next pairing open it again; left
+        // open, every later pairing would fail until the program restarts.
+        VaComm1.close();
         m_msg.error(QStringLiteral("Napodařilo se navázat spojeni!"));
     } catch (const AppError &e) {
         // Failures the user can act on (a damaged or unwritable file, a

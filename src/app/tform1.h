@@ -2,6 +2,8 @@
 // The main window: menus, the run grid and the status bar. It owns the track
 // point file and, through the core, everything the menus act on.
 #include "base/messenger.h"
+#include "device/port_settings.h"
+#include "device/tvacomm.h"
 #include "runs/run_grid_model.h"
 
 #include <QLocale>
@@ -16,13 +18,17 @@ class QMenu;
 class QStatusBar;
 class QTableView;
 class TrackStore;
+class TForm4;
+class DeviceProtocol;
+class StallWatch;
+class DownloadProgressDialog;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     struct Options {
         QString dbPath;          // behy.cds in the working directory
-        QString iniPath;         // setting.ini beside the executable
+        QString iniPath;         // setting.ini beside the executable; empty: AppDir()
         QLocale locale = QLocale();
         Messenger *messenger = nullptr;
     };
@@ -34,6 +40,8 @@ public:
 
     void FillRuns();
     void HandleAppException(std::exception_ptr error);
+    // Stores a downloaded block and shows its runs; true when a point was stored.
+    bool ImportDownloadedRecords(const QByteArray &block);
 
     // Every entry point Qt calls runs through here, so that no exception
     // ever leaves a slot.
@@ -51,6 +59,18 @@ public:
     RunGridModel &gridModel() { return *m_model; }
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
+    TForm4 *settingsDialog() const { return Form4; }
+    DeviceProtocol &protocol() { return *m_protocol; }
+
+    TVaComm VaComm1;
+
+    // Menu handlers, public so that tests can drive them as a click would.
+    void Komunikace1Click();
+    void Sparovatzarizeni1Click();
+    void Odpojitzazen1Click();
+    void Stazenidat1Click();
+    void Staenvechdat1Click();
+    void Smazanidat1Click();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -62,6 +82,10 @@ private:
     void buildMenu();
     void buildGrid();
     void buildStatusBar();
+    void LoadPortSettings();
+    void ApplyPortSettings(const PortSettings &settings);
+    void setPaired(bool paired);
+    QString iniPath() const;
     QAction *addItem(QMenu *menu, const char *objectName, const QString &caption, std::function<void()> handler);
 
     Options m_opt;
@@ -71,6 +95,10 @@ private:
     QTableView *RunGrid = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_panel[3] = {};
+    TForm4 *Form4 = nullptr;
+    std::unique_ptr<DeviceProtocol> m_protocol;
+    std::unique_ptr<StallWatch> m_stallWatch;
+    std::unique_ptr<DownloadProgressDialog> m_progress;
 
 public:
     QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;

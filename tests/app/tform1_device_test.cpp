@@ -1,0 +1,167 @@
+// The main window driven as a user would: settings, pairing, downloading
+// from the device simulator over a real pseudo-terminal.
+#include "app/tform1.h"
+#include "device/tform4.h"
+#include "store/track_store.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+// Runs morvika-devsim and knows the path of its device side.
+class Simulator {
+public:
+    explicit Simulator(const QStringList &args)
+    {
+        m_proc.start(QStringLiteral(MORVIKA_DEVSIM_PATH), args);
+        if (m_proc.waitForStarted(5000) && m_proc.waitForReadyRead(10000))
+            m_path = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+    }
+    ~Simulator()
+    {
+        m_proc.terminate();
+        if (!m_proc.waitForFinished(3000))
+            m_proc.kill();
+        m_proc.waitForFinished(1000);
+    }
+    const QString &path() const { return m_path; }
+
+private:
+    QProcess m_proc;
+    QString m_path;
+};
+
+TForm1::Options options(const TempDir &dir, Messenger &m)
+{
+    TForm1::Options o;
+    o.dbPath = dir.file("behy.cds");
+    o.iniPath = dir.file("setting.ini");
+    o.locale = QLocale(QLocale::Czech, QLocale::CzechRepublic);
+    o.messenger = &m;
+    return o;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void writeIni(const TempDir &dir, const QString &device)
+{
+    writeFile(dir.file("setting.ini"),
+              QStringLiteral("[PORT]\nCOM=0\nSPEED=16\nDATABITS=4\nPARITY=2\nSBIT=0\nDEVICE=%1\n").arg(device).toUtf8());
+}
+
+} // namespace
+
+TEST(MainWindowDevice, WithoutSettingsFileShowsCom10AndCreatesNoFile)
+{
+    TempDir dir;
+    ScriptedMessenger msg;
+    TForm1 w(options(dir, msg));
+    EXPECT_EQ(w.statusText(0), "COM: 10");
+    EXPECT_EQ(w.VaComm1.portNum(), 10);
+    EXPECT_EQ(w.VaComm1.userBaudrate(), 9600);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("setting.ini")));
+}
+
+TEST(MainWindowDevice, PairDownloadAndMarkRead)
+{
+    TempDir dir;
+    Simulator sim({"--runs", "3", "--points", "40", "--seed", "7"});
+    ASSERT_FALSE(sim.path().isEmpty());
+    writeIni(dir, sim.path());
+    ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Ok});
+    TForm1 w(options(dir, msg));
+    w.show();
+    EXPECT_EQ(w.statusText(0), "COM: 1");
+
+    w.Sparovatzarizeni1->trigger();
+    EXPECT_EQ(w.statusText(1), "Sparováno");
+    EXPECT_FALSE(w.Sparovatzarizeni1->isEnabled());
+    EXPECT_TRUE(w.Stazenidat1->isEnabled());
+    EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('|').toStdString();
+
+    w.Stazenidat1->trigger();
+    ASSERT_TRUE(waitFor([&] { return msg.shown().size() >= 3; })) << msg.texts().join('|').toStdString();
+    EXPECT_EQ(msg.shown()[0].text, "Zařízení osahuje 120 nových záznamů. Stáhnout tyto záznamy do počítače?");
+    EXPECT_EQ(msg.shown()[1].text, "Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?");
+    EXPECT_EQ(msg.shown()[2].text, "Označení nových záznamu jako načtená proběhlo úspěšně.");
+    EXPECT_EQ(w.gridModel().rowCount(), 3);
+    EXPECT_EQ(w.store().pointCount(), 120);
+
+    // Marked as read: nothing new the second time.
+    msg.clear();
+    w.Stazenidat1->trigger();
+    ASSERT_TRUE(waitFor([&] { return !msg.shown().empty(); }));
+    EXPECT_EQ(msg.texts(), QStringList{"Zařízení neobsahuje žádná nová data."});
+    w.grab().save(QDir::current().filePath("tform1_downloaded.png"));
+}
+
+TEST(MainWindowDevice, PortErrorThenNewPairingWorks)
+{
+    TempDir dir;
+    Simulator sim({"--runs", "1", "--points", "5"});
+    ASSERT_FALSE(sim.path().isEmpty());
+    writeIni(dir, dir.file("no-such-device"));
+    ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Cancel});
+    TForm1 w(options(dir, msg));
+
+    w.Sparovatzarizeni1->trigger();
+    EXPECT_EQ(msg.texts(), QStringList{"Napodařilo se navázat spojeni!"});
+    EXPECT_TRUE(w.Sparovatzarizeni1->isEnabled());
+    EXPECT_FALSE(w.Odpojitzazen1->isEnabled());
+    EXPECT_EQ(w.statusText(1), "");
+
+    // The user corrects the device in the settings dialog and pairs again.
+    TForm4 *d = w.settingsDialog();
+    QTimer::singleShot(0, d, [d, &sim] {
+        d->DeviceEdit->setText(sim.path());
+        d->Button1->click();
+    });
+    w.Komunikace1->trigger();
+    msg.clear();
+    w.Sparovatzarizeni1->trigger();
+    EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('|').toStdString();
+    EXPECT_EQ(w.statusText(1), "Sparováno");
+
+    w.Stazenidat1->trigger();
+    ASSERT_TRUE(waitFor([&] { return msg.shown().size() >= 2; })) << msg.texts().join('|').toStdString();
+    EXPECT_EQ(w.store().pointCount(), 5);
+
+    // While paired the port refuses new settings: the hook unpairs.
+    msg.clear();
+    bool stayedOpen = false;
+    QTimer::singleShot(0, d, [d, &stayedOpen] {
+        d->Button1->click();
+        stayedOpen = d->isVisible();
+        d->reject(); // closed through its frame
+    });
+    w.Komunikace1->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(msg.texts(), QStringList{"Napodařilo se navázat spojeni!"});
+    EXPECT_TRUE(w.Sparovatzarizeni1->isEnabled());
+    // ...and, the port being closed by the hook, pairing works again.
+    msg.clear();
+    w.Sparovatzarizeni1->trigger();
+    EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('|').toStdString();
+}
