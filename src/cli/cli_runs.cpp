@@ -83,10 +83,13 @@ int runs(cli::Context &ctx)
     const runtext::Formatter fmt{QLocale()};
     ctx.out << runtext::headers().mid(1).join(QLatin1Char('\t')) << '\n';
     for (const RunSummary &r : all) {
-        QStringList cells = fmt.rowTexts(r).mid(1);
-        if (!r.comment.isEmpty())
-            cells.last() = escapeComment(r.comment);
-        ctx.out << cells.join(QLatin1Char('\t')) << '\n';
+        const QStringList cells = fmt.rowTexts(r);
+        QString line;
+        line.reserve(96 + r.comment.size());
+        for (int c = runtext::Cislo; c < runtext::Komentar; ++c)
+            line.append(cells[c]).append(QLatin1Char('\t'));
+        line.append(r.comment.isEmpty() ? cells[runtext::Komentar] : escapeComment(r.comment)).append(QLatin1Char('\n'));
+        ctx.out << line;
     }
     return 0;
 }

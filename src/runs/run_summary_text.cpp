@@ -65,6 +65,8 @@ QString commentCell(const QString &comment)
 {
     if (comment.isEmpty())
         return QStringLiteral("-----");
+    if (!comment.contains(QLatin1Char('\r')) && !comment.contains(QLatin1Char('\n')))
+        return comment;
     QString s = comment;
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     s.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -124,6 +126,13 @@ Formatter::Formatter(const QLocale &locale)
 
 QString Formatter::localized(const char *begin, const char *end) const
 {
+    if (m_minus.size() == 1) {
+        QString s(end - begin, Qt::Uninitialized);
+        QChar *out = s.data();
+        for (const char *p = begin; p != end; ++p)
+            *out++ = *p == '.' ? m_point : *p == '-' ? m_minus.front() : QChar(QLatin1Char(*p));
+        return s;
+    }
     QString s;
     s.reserve(end - begin + 1);
     for (const char *p = begin; p != end; ++p) {
@@ -224,6 +233,8 @@ QString Formatter::date(const QDate &d) const
 {
     if (m_dateTokens.empty() || !d.isValid() || d.year() < 1)
         return m_locale.toString(d, QLocale::ShortFormat);
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one calendar conversion, not three
     QString out;
     out.reserve(12);
     for (const Token &t : m_dateTokens) {
@@ -231,7 +242,7 @@ QString Formatter::date(const QDate &d) const
             out += t.text;
             continue;
         }
-        int v = t.field == 'd' ? d.day() : t.field == 'M' ? d.month() : d.year();
+        int v = t.field == 'd' ? day : t.field == 'M' ? month : year;
         int width = t.width;
         if (t.field == 'y' && width == 2)
             v %= 100;

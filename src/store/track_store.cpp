@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <map>
+#include <QtEndian>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -38,6 +40,11 @@ public:
     Stmt &bind(int i, double v)
     {
         check(sqlite3_bind_double(m_st, i, v));
+        return *this;
+    }
+    Stmt &bindBlob(int i, const QByteArray &data)
+    {
+        check(sqlite3_bind_blob(m_st, i, data.constData(), int(data.size()), SQLITE_TRANSIENT));
         return *this;
     }
     Stmt &bind(int i, const QByteArray &utf8)
@@ -72,12 +79,14 @@ public:
     QString text(int c) const
     {
         auto p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_st, c)) : QString();
+        const int n = sqlite3_column_bytes(m_st, c);
+        return (p && n > 0) ? QString::fromUtf8(p, n) : QString();
     }
-    QByteArray bytes(int c) const
+    // Valid until the next step; no copy.
+    QByteArrayView bytes(int c) const
     {
-        auto p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
-        return p ? QByteArray(p, sqlite3_column_bytes(m_st, c)) : QByteArray();
+        auto p = reinterpret_cast<const char *>(sqlite3_column_blob(m_st, c));
+        return p ? QByteArrayView(p, sqlite3_column_bytes(m_st, c)) : QByteArrayView();
     }
 
     void check(int rc) const;
@@ -141,41 +150,71 @@ int digits(const char *p, int n)
     return v;
 }
 
-QDate parseDate(const QByteArray &s)
+QDate parseDate(QByteArrayView s)
 {
-    if (s.size() == 10 && s[4] == '-' && s[7] == '-')
-        return QDate(digits(s.constData(), 4), digits(s.constData() + 5, 2), digits(s.constData() + 8, 2));
+    const char *p = s.data();
+    if (s.size() == 10 && p[4] == '-' && p[7] == '-')
+        return QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
     return QDate::fromString(QString::fromLatin1(s), Qt::ISODate);
 }
 
-QTime parseTime(const QByteArray &s)
+QTime parseTime(QByteArrayView s)
 {
-    const char *p = s.constData();
+    const char *p = s.data();
     if (s.size() == 12 && p[2] == ':' && p[5] == ':' && p[8] == '.')
         return QTime(digits(p, 2), digits(p + 3, 2), digits(p + 6, 2), digits(p + 9, 3));
     return QTime::fromString(QString::fromLatin1(s), QStringLiteral("HH:mm:ss.zzz"));
 }
 
-constexpr const char *kRunColumns =
-    "ID_beh, first_id, datum, min_stamp, max_stamp, speed_sum, point_count, alt_min, alt_max, "
-    "route_km, last_lat, last_lon, komentar";
+// The per-run numbers are one fixed little-endian record in a BLOB: listing
+// runs at start-up then costs one column per run instead of a dozen, which
+// is most of the time a long history takes to list.
+constexpr int kSummaryFields = 11;
+constexpr int kSummaryBytes = kSummaryFields * 8;
 
-RunSummary readRun(const Stmt &s)
+QByteArray packSummary(const RunSummary &r)
+{
+    quint64 v[kSummaryFields] = {quint64(r.firstId), quint64(r.date.toJulianDay()), quint64(r.minStampMs),
+                                 quint64(r.maxStampMs), quint64(r.pointCount)};
+    const double d[] = {r.speedSum, r.altMin, r.altMax, r.routeKm, r.lastLat, r.lastLon};
+    std::memcpy(v + 5, d, sizeof d);
+    QByteArray out(kSummaryBytes, Qt::Uninitialized);
+    for (int i = 0; i < kSummaryFields; ++i)
+        qToLittleEndian(v[i], out.data() + 8 * i);
+    return out;
+}
+
+bool unpackSummary(QByteArrayView blob, RunSummary &r)
+{
+    if (blob.size() != kSummaryBytes)
+        return false;
+    quint64 v[kSummaryFields];
+    for (int i = 0; i < kSummaryFields; ++i)
+        v[i] = qFromLittleEndian<quint64>(blob.data() + 8 * i);
+    r.firstId = qint32(v[0]);
+    r.date = QDate::fromJulianDay(qint64(v[1]));
+    r.minStampMs = qint64(v[2]);
+    r.maxStampMs = qint64(v[3]);
+    r.pointCount = qint64(v[4]);
+    double d[6];
+    std::memcpy(d, v + 5, sizeof d);
+    r.speedSum = d[0];
+    r.altMin = d[1];
+    r.altMax = d[2];
+    r.routeKm = d[3];
+    r.lastLat = d[4];
+    r.lastLon = d[5];
+    return true;
+}
+
+// A row of SELECT ID_beh, komentar, summary FROM runs.
+RunSummary readRun(const Stmt &s, const QString &path)
 {
     RunSummary r;
     r.run = qint32(s.i64(0));
-    r.firstId = qint32(s.i64(1));
-    r.date = parseDate(s.bytes(2));
-    r.minStampMs = s.i64(3);
-    r.maxStampMs = s.i64(4);
-    r.speedSum = s.dbl(5);
-    r.pointCount = s.i64(6);
-    r.altMin = s.dbl(7);
-    r.altMax = s.dbl(8);
-    r.routeKm = s.dbl(9);
-    r.lastLat = s.dbl(10);
-    r.lastLon = s.dbl(11);
-    r.comment = s.text(12);
+    r.comment = s.text(1);
+    if (!unpackSummary(s.bytes(2), r))
+        throwStore(path, QStringLiteral("souhrn běhu %1 je poškozený").arg(r.run));
     return r;
 }
 
@@ -279,20 +318,14 @@ void TrackStore::createSchema()
              " tep INTEGER NOT NULL,"
              " komentar TEXT NOT NULL DEFAULT '')");
         exec("CREATE INDEX track_points_beh ON track_points (ID_beh, ID)");
+        // summary: first point's ID, its date (Julian day), earliest and
+        // latest date-time (ms), point count, then speed sum, lowest and
+        // highest altitude, route length (km) and the last point's latitude
+        // and longitude, each 8 bytes little-endian.
         exec("CREATE TABLE runs ("
              " ID_beh INTEGER PRIMARY KEY,"
-             " first_id INTEGER NOT NULL,"
-             " datum TEXT NOT NULL,"
-             " min_stamp INTEGER NOT NULL,"
-             " max_stamp INTEGER NOT NULL,"
-             " speed_sum REAL NOT NULL,"
-             " point_count INTEGER NOT NULL,"
-             " alt_min REAL NOT NULL,"
-             " alt_max REAL NOT NULL,"
-             " route_km REAL NOT NULL,"
-             " last_lat REAL NOT NULL,"
-             " last_lon REAL NOT NULL,"
-             " komentar TEXT NOT NULL DEFAULT '')");
+             " komentar TEXT NOT NULL DEFAULT '',"
+             " summary BLOB NOT NULL)");
         exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
         exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
         exec("COMMIT");
@@ -358,21 +391,19 @@ void TrackStore::openExisting()
 std::vector<RunSummary> TrackStore::runs() const
 {
     std::vector<RunSummary> out;
-    Stmt s(m_db, QByteArray("SELECT ").append(kRunColumns).append(" FROM runs ORDER BY ID_beh").constData(),
-           m_path);
+    Stmt s(m_db, "SELECT ID_beh, komentar, summary FROM runs ORDER BY ID_beh", m_path);
     while (s.step())
-        out.push_back(readRun(s));
+        out.push_back(readRun(s, m_path));
     return out;
 }
 
 std::optional<RunSummary> TrackStore::run(qint32 run) const
 {
-    Stmt s(m_db, QByteArray("SELECT ").append(kRunColumns).append(" FROM runs WHERE ID_beh = ?").constData(),
-           m_path);
+    Stmt s(m_db, "SELECT ID_beh, komentar, summary FROM runs WHERE ID_beh = ?", m_path);
     s.bind(1, qint64(run));
     if (!s.step())
         return std::nullopt;
-    return readRun(s);
+    return readRun(s, m_path);
 }
 
 qint64 TrackStore::runCount() const
@@ -383,8 +414,10 @@ qint64 TrackStore::runCount() const
 
 qint64 TrackStore::pointCount() const
 {
-    Stmt s(m_db, "SELECT coalesce(sum(point_count), 0) FROM runs", m_path);
-    return s.step() ? s.i64(0) : 0;
+    qint64 n = 0;
+    for (const RunSummary &r : runs())
+        n += r.pointCount;
+    return n;
 }
 
 TrackStore::NumberingBase TrackStore::numberingBase() const
@@ -453,15 +486,9 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             ++r.pointCount;
         }
 
-        Stmt up(m_db,
-                "INSERT OR REPLACE INTO runs (ID_beh, first_id, datum, min_stamp, max_stamp, speed_sum, point_count, "
-                "alt_min, alt_max, route_km, last_lat, last_lon, komentar) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                m_path);
+        Stmt up(m_db, "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary) VALUES (?,?,?)", m_path);
         for (const auto &[num, r] : touched) {
-            up.bind(1, qint64(r.run)).bind(2, qint64(r.firstId)).bind(3, dateText(r.date));
-            up.bind(4, r.minStampMs).bind(5, r.maxStampMs).bind(6, r.speedSum).bind(7, r.pointCount);
-            up.bind(8, r.altMin).bind(9, r.altMax).bind(10, r.routeKm).bind(11, r.lastLat).bind(12, r.lastLon);
-            up.bind(13, r.comment.toUtf8());
+            up.bind(1, qint64(r.run)).bind(2, r.comment.toUtf8()).bindBlob(3, packSummary(r));
             up.run();
         }
         exec("COMMIT");
