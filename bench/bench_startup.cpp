@@ -23,14 +23,19 @@ QString fileFor(bool history, const char *tag)
                           : benchdata::emptyFile(QString("%1-empty.cds").arg(tag));
 }
 
-void StartUp(benchmark::State &state, bool history)
+TForm1::Options windowOptions(const QString &path, Messenger &messenger)
 {
-    const QString path = fileFor(history, "startup");
-    ScriptedMessenger messenger;
     TForm1::Options o;
     o.dbPath = path;
     o.iniPath = QDir(benchdata::cacheDir()).filePath("setting.ini");
     o.messenger = &messenger;
+    return o;
+}
+
+void StartUp(benchmark::State &state, bool history)
+{
+    ScriptedMessenger messenger;
+    const TForm1::Options o = windowOptions(fileFor(history, "startup"), messenger);
     for (auto _ : state) {
         TForm1 w(o);
         benchmark::DoNotOptimize(w.gridModel().rowCount());
@@ -41,12 +46,8 @@ void StartUp(benchmark::State &state, bool history)
 // fixed cost of about one screen of text, whatever the history's length.
 void StartUpPainted(benchmark::State &state, bool history)
 {
-    const QString path = fileFor(history, "painted");
     ScriptedMessenger messenger;
-    TForm1::Options o;
-    o.dbPath = path;
-    o.iniPath = QDir(benchdata::cacheDir()).filePath("setting.ini");
-    o.messenger = &messenger;
+    const TForm1::Options o = windowOptions(fileFor(history, "painted"), messenger);
     for (auto _ : state) {
         TForm1 w(o);
         w.show();

@@ -51,4 +51,7 @@ public:
     std::map<QString, MsgAnswer> presetAnswers;
 };
 
+// "Uložen 1 bod", "Uloženy 3 body", "Uloženo 25 bodů".
+QString storedPoints(int n);
+
 } // namespace cli

@@ -141,15 +141,6 @@ class ProgressBar : public DownloadProgress
     int m_shownPermille = -1;
 };
 
-// "Uložen 1 bod", "Uloženy 3 body", "Uloženo 25 bodů".
-QString storedPoints(int n)
-{
-    if (n == 1)
-        return QStringLiteral("Uložen 1 bod");
-    if (n >= 2 && n <= 4)
-        return QStringLiteral("Uloženy %1 body").arg(n);
-    return QStringLiteral("Uloženo %1 bodů").arg(n);
-}
 
 // One conversation with the device: the port, the protocol bound to it, the
 // stall timer and the reply timer, run in an event loop until an outcome.
@@ -274,7 +265,7 @@ class Session
     {
         const BlockImportResult r = importDownloadedRecords(*m_store, block, m_messenger);
         if (r.stored)
-            m_ctx.out << storedPoints(r.storedCount) << " ze zařízení.\n" << Qt::flush;
+            m_ctx.out << cli::storedPoints(r.storedCount) << " ze zařízení.\n" << Qt::flush;
         return r.stored;
     }
 

@@ -38,15 +38,6 @@ QByteArray readBlockFile(const QString &path)
     return block;
 }
 
-// "Uložen 1 bod", "Uloženy 3 body", "Uloženo 25 bodů".
-QString storedPoints(int n)
-{
-    if (n == 1)
-        return QStringLiteral("Uložen 1 bod");
-    if (n >= 2 && n <= 4)
-        return QStringLiteral("Uloženy %1 body").arg(n);
-    return QStringLiteral("Uloženo %1 bodů").arg(n);
-}
 
 // "do běhu 13", "do běhů 13–15, 17".
 QString intoRuns(const std::vector<qint32> &runs)
@@ -85,7 +76,7 @@ int importBlock(cli::Context &ctx)
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);
     if (!r.stored) // every record was left out; the warning has named them
         throw AppError(QStringLiteral("Pri ukladani dat nastala chyba."));
-    ctx.out << storedPoints(r.storedCount) << ' ' << intoRuns(r.changedRuns) << ".\n";
+    ctx.out << cli::storedPoints(r.storedCount) << ' ' << intoRuns(r.changedRuns) << ".\n";
     return 0;
 }
 

@@ -42,6 +42,15 @@ MsgAnswer TerminalMessenger::show(MsgKind kind, const QString &text, MsgButtons 
                : MsgAnswer::Cancel;
 }
 
+QString storedPoints(int n)
+{
+    if (n == 1)
+        return QStringLiteral("Uložen 1 bod");
+    if (n >= 2 && n <= 4)
+        return QStringLiteral("Uloženy %1 body").arg(n);
+    return QStringLiteral("Uloženo %1 bodů").arg(n);
+}
+
 } // namespace cli
 
 static void printUsage(QTextStream &err)

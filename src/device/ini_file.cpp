@@ -157,11 +157,7 @@ QByteArray IniFile::lineEnd() const
         return "\r\n";
     if (nl >= 0)
         return "\n";
-#ifdef Q_OS_WIN
-    return "\r\n";
-#else
-    return "\n";
-#endif
+    return kNativeLineEnd;
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)

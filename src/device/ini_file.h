@@ -13,6 +13,13 @@
 class IniFile
 {
   public:
+    // The line end of a new file: the platform's own.
+#ifdef Q_OS_WIN
+    static constexpr const char *kNativeLineEnd = "\r\n";
+#else
+    static constexpr const char *kNativeLineEnd = "\n";
+#endif
+
     // Reads the file at once; a missing or unreadable file reads as empty.
     explicit IniFile(const QString &path);
 

@@ -14,11 +14,7 @@ using testsupport::writeFile;
 namespace
 {
 
-#ifdef Q_OS_WIN
-const QByteArray kEol = "\r\n";
-#else
-const QByteArray kEol = "\n";
-#endif
+const QByteArray kEol = IniFile::kNativeLineEnd;
 
 // Saves `content` (unless null), applies the writes, saves, returns the file.
 QByteArray edited(const TempDir &dir, const QByteArray &content,

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
+#include "device/ini_file.h"
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
@@ -16,11 +17,7 @@ using testsupport::writeFile;
 namespace
 {
 
-#ifdef Q_OS_WIN
-const QByteArray kEol = "\r\n";
-#else
-const QByteArray kEol = "\n";
-#endif
+const QByteArray kEol = IniFile::kNativeLineEnd;
 
 PortSettings settings(int com, int speed, int dataBits, int parity, int stopBits, const QString &device = {})
 {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include "device/ini_file.h"
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
@@ -21,11 +22,7 @@ using testsupport::writeFile;
 namespace
 {
 
-#ifdef Q_OS_WIN
-const QByteArray kEol = "\r\n";
-#else
-const QByteArray kEol = "\n";
-#endif
+const QByteArray kEol = IniFile::kNativeLineEnd;
 
 struct Fixture {
     TempDir dir;
