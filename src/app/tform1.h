@@ -61,6 +61,7 @@ public:
     QString statusText(int panel) const;
     TForm4 *settingsDialog() const { return Form4; }
     DeviceProtocol &protocol() { return *m_protocol; }
+    DownloadProgressDialog &progress() { return *m_progress; }
 
     TVaComm VaComm1;
 

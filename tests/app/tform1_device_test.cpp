@@ -1,5 +1,6 @@
 // The main window driven as a user would: settings, pairing, downloading
 // from the device simulator over a real pseudo-terminal.
+#include "app/download_progress_dialog.h"
 #include "app/tform1.h"
 #include "device/tform4.h"
 #include "store/track_store.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -164,4 +166,33 @@ TEST(MainWindowDevice, PortErrorThenNewPairingWorks)
     msg.clear();
     w.Sparovatzarizeni1->trigger();
     EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('|').toStdString();
+}
+
+TEST(MainWindowDevice, ProgressShownWhileBlockArrivesAndStornoStoresNothing)
+{
+    TempDir dir;
+    // 1,000 records in chunks of 230 bytes every 50 ms: about five seconds.
+    Simulator sim({"--runs", "2", "--points", "500", "--chunk", "230", "--pause", "50"});
+    ASSERT_FALSE(sim.path().isEmpty());
+    writeIni(dir, sim.path());
+    ScriptedMessenger msg({MsgAnswer::Ok});
+    TForm1 w(options(dir, msg));
+    w.show();
+    w.Sparovatzarizeni1->trigger();
+    w.Stazenidat1->trigger();
+    QProgressDialog *pd = w.progress().dialog();
+    ASSERT_TRUE(waitFor([&] { return pd->isVisible() && pd->value() >= 20; }));
+    EXPECT_EQ(pd->maximum(), 1000);
+    EXPECT_TRUE(pd->labelText().endsWith(QStringLiteral(" z 1000 záznamů"))) << pd->labelText().toStdString();
+    pd->grab().save(QDir::current().filePath("download_progress.png"));
+    QPushButton *storno = pd->findChild<QPushButton *>();
+    ASSERT_TRUE(storno);
+    EXPECT_EQ(storno->text(), "Storno");
+    storno->click();
+    ASSERT_TRUE(waitFor([&] { return msg.shown().size() >= 2; }));
+    EXPECT_EQ(msg.shown()[1].text, QStringLiteral("Stahování dat bylo zrušeno. Nic nebylo uloženo."));
+    EXPECT_EQ(msg.shown()[1].kind, MsgKind::Error);
+    EXPECT_FALSE(pd->isVisible());
+    EXPECT_EQ(w.store().pointCount(), 0);
+    EXPECT_EQ(w.gridModel().rowCount(), 1);
 }
