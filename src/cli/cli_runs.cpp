@@ -82,13 +82,13 @@ int runs(cli::Context &ctx)
     }
     const runtext::Formatter fmt{QLocale()};
     ctx.out << runtext::headers().mid(1).join(QLatin1Char('\t')) << '\n';
+    QString line;
     for (const RunSummary &r : all) {
-        const QStringList cells = fmt.rowTexts(r);
-        QString line;
-        line.reserve(96 + r.comment.size());
-        for (int c = runtext::Cislo; c < runtext::Komentar; ++c)
-            line.append(cells[c]).append(QLatin1Char('\t'));
-        line.append(r.comment.isEmpty() ? cells[runtext::Komentar] : escapeComment(r.comment)).append(QLatin1Char('\n'));
+        line.clear();
+        fmt.appendCells(line, r, QLatin1Char('\t'));
+        line.append(QLatin1Char('\t'))
+            .append(r.comment.isEmpty() ? QStringLiteral("-----") : escapeComment(r.comment))
+            .append(QLatin1Char('\n'));
         ctx.out << line;
     }
     return 0;

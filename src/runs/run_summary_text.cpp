@@ -124,35 +124,61 @@ Formatter::Formatter(const QLocale &locale)
     }
 }
 
-QString Formatter::localized(const char *begin, const char *end) const
+QChar *Formatter::putLocalized(QChar *out, const char *begin, const char *end) const
 {
-    if (m_minus.size() == 1) {
-        QString s(end - begin, Qt::Uninitialized);
-        QChar *out = s.data();
-        for (const char *p = begin; p != end; ++p)
-            *out++ = *p == '.' ? m_point : *p == '-' ? m_minus.front() : QChar(QLatin1Char(*p));
-        return s;
-    }
-    QString s;
-    s.reserve(end - begin + 1);
     for (const char *p = begin; p != end; ++p) {
-        if (*p == '.')
-            s += m_point;
-        else if (*p == '-')
-            s += m_minus;
-        else
-            s += QLatin1Char(*p);
+        if (*p == '.') {
+            *out++ = m_point;
+        } else if (*p == '-') {
+            for (QChar c : m_minus)
+                *out++ = c;
+        } else {
+            *out++ = QLatin1Char(*p);
+        }
     }
-    return s;
+    return out;
 }
 
 namespace {
+// Room for UTF-16 text that, unlike an array of QChar, is not cleared first.
+template <int N>
+struct Buffer {
+    alignas(QChar) char16_t units[N];
+    QChar *data() { return reinterpret_cast<QChar *>(units); }
+};
+
 // Exact "%.2f" through the shortest text that reads back to the same double,
 // which is several times cheaper than exact fixed formatting. Rounding that
 // text to two decimals gives the exact result unless it sits on a tie
 // (third decimal 5 and nothing after it); then the exact path decides.
+// Writes the digits of n with a point before the last `decimals` of them.
+char *putScaled(char *out, quint64 n, int decimals)
+{
+    char digits[24];
+    char *e = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    int len = int(e - digits);
+    for (; len <= decimals; ++len) { // at least one digit before the point
+        std::memmove(digits + 1, digits, size_t(len));
+        digits[0] = '0';
+    }
+    out = std::copy(digits, digits + len - decimals, out);
+    if (decimals > 0) {
+        *out++ = '.';
+        out = std::copy(digits + len - decimals, digits + len, out);
+    }
+    return out;
+}
+
 char *fastFixed2(char *buf, char *end, double v)
 {
+    // Far enough from a rounding tie, v * 100 rounded is the exact answer: its
+    // error stays below 2e-5 for |v| < 1e9, well inside the margin.
+    if (!std::signbit(v) && v < 1e9) {
+        const double x = v * 100.0;
+        const double frac = x - std::floor(x);
+        if (std::fabs(frac - 0.5) > 1e-4)
+            return putScaled(buf, quint64(std::nearbyint(x)), 2);
+    }
     if (!(std::fabs(v) < 1e15))
         return std::to_chars(buf, end, v, std::chars_format::fixed, 2).ptr;
     char s[400];
@@ -197,16 +223,28 @@ char *fastFixed2(char *buf, char *end, double v)
 }
 } // namespace
 
-QString Formatter::fixed2(double v) const
+QChar *Formatter::putFixed2(QChar *out, double v) const
 {
     char buf[400]; // "%.2f" of the largest double has 309 digits
-    return localized(buf, fastFixed2(buf, buf + sizeof buf, v));
+    return putLocalized(out, buf, fastFixed2(buf, buf + sizeof buf, v));
 }
 
-QString Formatter::routeKm(double km) const
+QChar *Formatter::putRouteKm(QChar *out, double km) const
 {
-    const double v = roundRouteKm(km);
     char buf[64];
+    // The length is a whole number k of metres times 0.001; for k below 1e15
+    // "%.15g" of it is exactly k / 1000 without trailing zeros, since the two
+    // roundings in between stay far below half a unit of the 15th digit.
+    const double k = std::nearbyint(km * 1000.0);
+    if (!std::signbit(k) && k < 1e15) {
+        char *e = putScaled(buf, quint64(k), 3);
+        while (e[-1] == '0')
+            --e;
+        if (e[-1] == '.')
+            --e;
+        return putLocalized(out, buf, e);
+    }
+    const double v = roundRouteKm(km);
     // The shortest text equals "%.15g" whenever it has at most 15 significant
     // digits and no exponent; only longer ones need the exact path.
     char *e = std::to_chars(buf, buf + sizeof buf, v).ptr;
@@ -226,33 +264,50 @@ QString Formatter::routeKm(double km) const
     }
     if (exponent || significant > 15 || !(std::fabs(v) < 1e15))
         e = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15).ptr;
-    return localized(buf, e);
+    return putLocalized(out, buf, e);
+}
+
+QChar *Formatter::putDate(QChar *out, const QDate &d) const
+{
+    if (m_dateTokens.empty() || !d.isValid() || d.year() < 1) {
+        const QString text = m_locale.toString(d, QLocale::ShortFormat).left(kMaxDateChars);
+        return std::copy(text.cbegin(), text.cend(), out);
+    }
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one calendar conversion, not three
+    for (const Token &t : m_dateTokens) {
+        if (t.field == 0) {
+            out = std::copy(t.text.cbegin(), t.text.cend(), out);
+            continue;
+        }
+        int v = t.field == 'd' ? day : t.field == 'M' ? month : year;
+        if (t.field == 'y' && t.width == 2)
+            v %= 100;
+        char buf[16];
+        char *e = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        for (int pad = t.width - int(e - buf); pad > 0; --pad)
+            *out++ = QLatin1Char('0');
+        out = putLocalized(out, buf, e);
+    }
+    return out;
+}
+
+QString Formatter::fixed2(double v) const
+{
+    Buffer<kMaxNumberChars> buf;
+    return QString(buf.data(), putFixed2(buf.data(), v) - buf.data());
+}
+
+QString Formatter::routeKm(double km) const
+{
+    Buffer<kMaxNumberChars> buf;
+    return QString(buf.data(), putRouteKm(buf.data(), km) - buf.data());
 }
 
 QString Formatter::date(const QDate &d) const
 {
-    if (m_dateTokens.empty() || !d.isValid() || d.year() < 1)
-        return m_locale.toString(d, QLocale::ShortFormat);
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day); // one calendar conversion, not three
-    QString out;
-    out.reserve(12);
-    for (const Token &t : m_dateTokens) {
-        if (t.field == 0) {
-            out += t.text;
-            continue;
-        }
-        int v = t.field == 'd' ? day : t.field == 'M' ? month : year;
-        int width = t.width;
-        if (t.field == 'y' && width == 2)
-            v %= 100;
-        char buf[16];
-        char *e = std::to_chars(buf, buf + sizeof buf, v).ptr;
-        for (int pad = width - int(e - buf); pad > 0; --pad)
-            out += QLatin1Char('0');
-        out += QLatin1String(buf, e - buf);
-    }
-    return out;
+    Buffer<kMaxDateChars + 64> buf;
+    return QString(buf.data(), putDate(buf.data(), d) - buf.data());
 }
 
 QStringList Formatter::rowTexts(const RunSummary &run) const
@@ -265,6 +320,28 @@ QStringList Formatter::rowTexts(const RunSummary &run) const
             fixed2(run.maxRise()),
             routeKm(run.routeKm),
             commentCell(run.comment)};
+}
+
+void Formatter::appendCells(QString &line, const RunSummary &run, QChar separator) const
+{
+    // One buffer for the whole line: a long history is listed without a
+    // string per cell.
+    Buffer<3 * kMaxNumberChars + kMaxDateChars + 192> buf;
+    QChar *out = buf.data();
+    char num[32];
+    out = putLocalized(out, num, std::to_chars(num, num + sizeof num, run.run).ptr);
+    *out++ = separator;
+    out = putDate(out, run.date);
+    *out++ = separator;
+    const QString d = duration(run.durationMs());
+    out = std::copy(d.cbegin(), d.cend(), out);
+    *out++ = separator;
+    out = putFixed2(out, run.avgSpeed());
+    *out++ = separator;
+    out = putFixed2(out, run.maxRise());
+    *out++ = separator;
+    out = putRouteKm(out, run.routeKm);
+    line.append(buf.data(), out - buf.data());
 }
 
 } // namespace runtext

@@ -42,8 +42,19 @@ public:
     QString fixed2(double v) const;
     QString routeKm(double km) const;
 
+    // The texts of columns 1 to 6 joined by `separator`, appended to `line`.
+    void appendCells(QString &line, const RunSummary &run, QChar separator) const;
+
 private:
-    QString localized(const char *begin, const char *end) const;
+    // Room for the longest texts: "%.2f" of the largest double (309 digits)
+    // with a minus sign of up to 3 characters; a date is cut at kMaxDateChars.
+    static constexpr int kMaxNumberChars = 330;
+    static constexpr int kMaxDateChars = 64;
+    // Write at `out` and return the end; the caller provides the room.
+    QChar *putLocalized(QChar *out, const char *begin, const char *end) const;
+    QChar *putFixed2(QChar *out, double v) const;
+    QChar *putRouteKm(QChar *out, double km) const;
+    QChar *putDate(QChar *out, const QDate &d) const;
 
     QLocale m_locale;
     QChar m_point;

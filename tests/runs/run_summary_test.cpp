@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <charconv>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using testsupport::TempDir;
@@ -206,6 +207,12 @@ TEST(RunSummary, FastNumberTextsMatchExactFormatting)
         const double scale[] = {1, 100, 1000, 1e6};
         values.push_back(double(x % 10000000) / 1000.0 * scale[i % 4] / 1000.0);
         values.push_back(double(x % 100000) * 0.005); // many near-ties
+        const double tie = double(x % 200000000000ull) / 200.0; // a tie of "%.2f", up to 1e9
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(std::nextafter(tie, 1e300));
+        const double metres = double(x % 1000000000000ull) / 2000.0; // a tie of the route rounding
+        values.push_back(std::nextafter(metres, 0.0));
+        values.push_back(std::nextafter(metres, 1e300));
     }
     int mismatches = 0;
     for (double v : values) {
@@ -219,4 +226,24 @@ TEST(RunSummary, FastNumberTextsMatchExactFormatting)
             ADD_FAILURE() << "routeKm " << std::string(buf, r.ptr) << " got " << fmt.routeKm(v).toStdString();
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+TEST(RunSummary, CellsOfOneLineMatchTheGridTexts)
+{
+    RunSummary r;
+    r.run = 1234;
+    r.date = QDate(2011, 5, 21);
+    r.minStampMs = stampMs(r.date, QTime(23, 50));
+    r.maxStampMs = stampMs(r.date.addDays(5), QTime(0, 20, 1));
+    r.speedSum = 25.0 + 1.0 / 3;
+    r.pointCount = 2;
+    r.altMin = -12.5;
+    r.altMax = 1e300;
+    r.routeKm = 111.19749;
+    for (const char *name : {"cs_CZ", "en_US", "ar_EG", "sv_SE"}) {
+        runtext::Formatter fmt{QLocale(QString::fromLatin1(name))};
+        QString line = QStringLiteral("x");
+        fmt.appendCells(line, r, QLatin1Char('\t'));
+        EXPECT_EQ(line, "x" + fmt.rowTexts(r).mid(1, 6).join('\t')) << name;
+    }
 }
