@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <algorithm>
 
 namespace {
 
@@ -43,11 +44,15 @@ void StartUp(benchmark::State &state, bool history)
 }
 
 // The same up to the first painted frame: painting the visible rows is a
-// fixed cost of about one screen of text, whatever the history's length.
-void StartUpPainted(benchmark::State &state, bool history)
+// fixed cost of about one screen of text, whatever the history's length,
+// which the "screenful" file of 30 runs shows against the long history.
+void StartUpPainted(benchmark::State &state, int runs)
 {
     ScriptedMessenger messenger;
-    const TForm1::Options o = windowOptions(fileFor(history, "painted"), messenger);
+    const QString path = runs == 0     ? benchdata::emptyFile("painted-empty.cds")
+                         : runs < kRuns ? benchdata::historyFile(runs, runs * (kPoints / kRuns))
+                                        : benchdata::historyFile(kRuns, kPoints);
+    const TForm1::Options o = windowOptions(path, messenger);
     for (auto _ : state) {
         TForm1 w(o);
         w.show();
@@ -68,6 +73,32 @@ void CliRuns(benchmark::State &state, bool history)
         peak = std::max(peak, double(r.maxRssKiB));
     }
     state.counters["peak_rss_KiB"] = peak;
+}
+
+// Both files in every iteration, in turn, so that a machine busy with other
+// work slows both alike; the ratio is that of the medians.
+void CliRunsPaired(benchmark::State &state)
+{
+    const QString empty = fileFor(false, "paired"), history = fileFor(true, "paired");
+    std::vector<double> e, h;
+    for (auto _ : state) {
+        const bool historyFirst = e.size() % 2;
+        for (int k = 0; k < 2; ++k) {
+            const bool isHistory = (k == 0) == historyFirst;
+            auto r = benchdata::runChild({MORVIKA_CLI_PATH, "--db", isHistory ? history : empty, "runs"});
+            if (r.exitCode != 0)
+                state.SkipWithError("morvika-cli runs failed");
+            (isHistory ? h : e).push_back(r.seconds);
+        }
+        state.SetIterationTime(e.back() + h.back());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["empty_ms"] = median(e) * 1e3;
+    state.counters["history_ms"] = median(h) * 1e3;
+    state.counters["ratio"] = median(e) > 0 ? median(h) / median(e) : 0;
 }
 
 void AppendBlock(benchmark::State &state, bool history)
@@ -91,10 +122,12 @@ void AppendBlock(benchmark::State &state, bool history)
 
 BENCHMARK_CAPTURE(StartUp, empty, false)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(StartUp, history, true)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(StartUpPainted, empty, false)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(StartUpPainted, history, true)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(StartUpPainted, empty, 0)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(StartUpPainted, screenful, 30)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(StartUpPainted, history, kRuns)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(CliRuns, empty, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(CliRuns, history, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(CliRunsPaired)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK_CAPTURE(AppendBlock, empty, false)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_CAPTURE(AppendBlock, history, true)->Unit(benchmark::kMillisecond)->Iterations(30);
 

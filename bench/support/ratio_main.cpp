@@ -37,6 +37,9 @@ void RatioReporter::Finalize()
             std::printf("   peak memory %.2fx (%.0f KiB vs %.0f KiB)", rh->second / re->second, rh->second,
                         re->second);
         std::printf("\n");
+        auto sc = m_time.find(base + "/screenful");
+        if (sc != m_time.end() && sc->second > 0)
+            std::printf("  %-28s time %.2fx against a screenful of 30 runs\n", base.c_str(), t / sc->second);
     }
     std::fflush(stdout);
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -40,7 +41,10 @@ void TForm1::FormCreate()
     // there is nothing to show, and the program must end before writing.
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Morvika"));
-    QFont f(QStringLiteral("MS Sans Serif"));
+    // Where MS Sans Serif is missing, the platform's own font is used: a
+    // substitute found through fallback costs far more for every painted cell.
+    const QString family = QStringLiteral("MS Sans Serif");
+    QFont f = QFontDatabase::hasFamily(family) ? QFont(family) : QApplication::font();
     f.setPixelSize(11);
     setFont(f);
     buildMenu();

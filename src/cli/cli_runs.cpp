@@ -82,15 +82,25 @@ int runs(cli::Context &ctx)
     }
     const runtext::Formatter fmt{QLocale()};
     ctx.out << runtext::headers().mid(1).join(QLatin1Char('\t')) << '\n';
-    QString line;
+    // Lines are handed to the stream in large pieces: converting each line on
+    // its own costs more than making it.
+    constexpr qsizetype kPiece = 1 << 16;
+    QString text;
+    text.reserve(kPiece + 1024);
     for (const RunSummary &r : all) {
-        line.clear();
-        fmt.appendCells(line, r, QLatin1Char('\t'));
-        line.append(QLatin1Char('\t'))
-            .append(r.comment.isEmpty() ? QStringLiteral("-----") : escapeComment(r.comment))
-            .append(QLatin1Char('\n'));
-        ctx.out << line;
+        fmt.appendCells(text, r, QLatin1Char('\t'));
+        text.append(QLatin1Char('\t'));
+        if (r.comment.isEmpty())
+            text.append(QLatin1String("-----"));
+        else
+            text.append(escapeComment(r.comment));
+        text.append(QLatin1Char('\n'));
+        if (text.size() >= kPiece) {
+            ctx.out << text;
+            text.clear();
+        }
     }
+    ctx.out << text;
     return 0;
 }
 
