@@ -223,6 +223,7 @@ void TForm1::Odpojitzazen1Click()
 {
     setPaired(false);
     VaComm1.close();
+    m_protocol->linkClosed();
 }
 
 void TForm1::Stazenidat1Click()
@@ -257,6 +258,8 @@ void TForm1::HandleAppException(std::exception_ptr error)
         // Closing the port here lets the next pairing open it again; left
         // open, every later pairing would fail until the program restarts.
         VaComm1.close();
+        if (m_protocol)
+            m_protocol->linkClosed();
         m_msg.error(QStringLiteral("Napodařilo se navázat spojeni!"));
     } catch (const AppError &e) {
         // Failures the user can act on (a damaged or unwritable file, a

@@ -261,6 +261,21 @@ void DeviceProtocol::cancelDownload()
     endWait(DeviceEvent::DownloadCancelled, QString::fromUtf8(kCancelled), true);
 }
 
+void DeviceProtocol::linkClosed()
+{
+    const bool waiting = DownloadInProgress;
+    DownloadInProgress = false;
+    m_buffer.clear();
+    m_heldAfterHandling = 0;
+    m_staleBytes = 0;
+    updateStallTimer();
+    if (waiting) {
+        if (m_progress)
+            m_progress->downloadFinished();
+        emitEvent(DeviceEvent::DownloadCancelled);
+    }
+}
+
 void DeviceProtocol::endWait(DeviceEvent why, const QString &text, bool dropRest)
 {
     DownloadInProgress = false;

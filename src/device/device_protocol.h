@@ -99,6 +99,11 @@ class DeviceProtocol
     // line is quiet for stallTimeoutMs()), so that they are never read as
     // replies and the answer to the next command is.
     void cancelDownload();
+    // The port was closed (disconnected, or closed after a port error): an
+    // awaited block can no longer come, and the bytes held belong to the old
+    // connection. Ends the wait without a message of its own; whoever closed
+    // the port has told the user why.
+    void linkClosed();
 
     // Whether the stall timer has to run now.
     bool stallTimerWanted() const;

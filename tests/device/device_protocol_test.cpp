@@ -451,6 +451,30 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortCase{"Cancelled", false, kCancelled, DeviceEvent::DownloadCancelled}),
     [](const ::testing::TestParamInfo<AbortCase> &info) { return std::string(info.param.name); });
 
+// Closing the port (disconnect, or the hook after a port error) ends a wait
+// at once: a later pairing must read replies, not collect them as the block.
+TEST(DeviceProtocol, ClosedLinkEndsTheWaitQuietly)
+{
+    Harness h({OK});
+    h.feed(hex("022E0001"));
+    h.feed(block(47).left(30));
+    ASSERT_TRUE(h.protocol.downloadInProgress());
+    h.protocol.linkClosed();
+    EXPECT_FALSE(h.protocol.downloadInProgress());
+    EXPECT_FALSE(h.protocol.stallTimerWanted());
+    EXPECT_EQ(h.buffer.count(), 0);
+    EXPECT_EQ(h.progress.finished, 1);
+    EXPECT_EQ(h.messenger.shown().size(), 1u); // only the download question
+    EXPECT_EQ(h.events.back(), DeviceEvent::DownloadCancelled);
+    EXPECT_TRUE(h.imported.empty());
+
+    h.feed(hex("03014F"));
+    EXPECT_EQ(h.messenger.texts().mid(1), QStringList{kEraseDone});
+    // Closing with nothing awaited changes nothing that matters.
+    h.protocol.linkClosed();
+    EXPECT_EQ(h.progress.finished, 1);
+}
+
 // The rest of a cancelled block may never come in full (bytes lost on the
 // line): once the line is quiet for the stall time, bytes are replies again.
 TEST(DeviceProtocol, DroppingACancelledBlockEndsWhenTheLineIsQuiet)
