@@ -207,25 +207,30 @@ TEST(RecordEncoder, RefusesWhatTheLayoutCannotHold)
     }
 }
 
+// A record with every field drawn at random within what the layout holds.
+DeviceRecordFields randomFields(std::mt19937 &random)
+{
+    auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    DeviceRecordFields f;
+    f.hour = integer(0, 23), f.minute = integer(0, 59), f.second = integer(0, 59);
+    f.day = integer(1, 28), f.month = integer(1, 12), f.year = integer(2000, 2099);
+    f.latitude = uniform(0, 90);
+    f.longitude = uniform(0, 180);
+    f.altitudeM = uniform(0, 999.9);
+    f.speedKmh = uniform(0, 99.99 * 1.852);
+    f.heartRate = integer(0, 255);
+    f.runOffset = integer(0, 255);
+    return f;
+}
+
 // Many random records: what the layout gives back is the value within the
 // precision of its digits, and encoding that again gives the same bytes.
 TEST(RecordEncoder, RoundTripThroughTheLayout)
 {
     std::mt19937 random(7);
-    auto uniform = [&](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
-    auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     for (int i = 0; i < 5000; ++i) {
-        DeviceRecordFields f;
-        f.hour = integer(0, 23), f.minute = integer(0, 59), f.second = integer(0, 59);
-        f.day = integer(1, 28), f.month = integer(1, 12), f.year = integer(2000, 2099);
-        f.latitude = uniform(0, 90);
-        f.longitude = uniform(0, 180);
-        f.altitudeM = uniform(0, 999.9);
-        f.speedKmh = uniform(0, 99.99 * 1.852);
-        f.heartRate = integer(0, 255);
-        f.runOffset = integer(0, 255);
+        const DeviceRecordFields f = randomFields(random);
         const QByteArray r = encodeRecord(f);
         ASSERT_EQ(r.size(), 23);
         ASSERT_TRUE(allNibblesAreDigits(r)) << r.toHex().constData();
@@ -262,10 +267,6 @@ TEST(RecordEncoder, RoundTripThroughTheLayout)
 TEST(RecordEncoder, RoundTripThroughTheDecoder)
 {
     std::mt19937 random(11);
-    auto uniform = [&](double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random);
-    };
-    auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     auto decode = [](const QByteArray &r) {
         return decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize>(
             reinterpret_cast<const quint8 *>(r.constData()), kDeviceRecordSize));
@@ -278,15 +279,7 @@ TEST(RecordEncoder, RoundTripThroughTheDecoder)
     EXPECT_NEAR(example.speedKmh, 10.060064, 1e-12);
 
     for (int i = 0; i < 5000; ++i) {
-        DeviceRecordFields f;
-        f.hour = integer(0, 23), f.minute = integer(0, 59), f.second = integer(0, 59);
-        f.day = integer(1, 28), f.month = integer(1, 12), f.year = integer(2000, 2099);
-        f.latitude = uniform(0, 90);
-        f.longitude = uniform(0, 180);
-        f.altitudeM = uniform(0, 999.9);
-        f.speedKmh = uniform(0, 99.99 * 1.852);
-        f.heartRate = integer(0, 255);
-        f.runOffset = integer(0, 255);
+        const DeviceRecordFields f = randomFields(random);
         const QByteArray r = encodeRecord(f);
         const DeviceRecord d = decode(r);
         ASSERT_TRUE(hasPossibleDateTime(d));

@@ -22,6 +22,15 @@ QList<SentPiece> DeviceSimulator::receive(const QByteArray &bytes)
     return out;
 }
 
+void DeviceSimulator::sendResult(char c, quint8 operation, bool failed, const QString &what, QList<SentPiece> &out)
+{
+    QByteArray reply(1, 0x03);
+    reply.append(char(operation));
+    reply.append(failed ? kStatusFailed : kStatusOk);
+    note(c, QStringLiteral("%1 → %2").arg(what, hexBytes(reply)));
+    sendReply(reply, out);
+}
+
 void DeviceSimulator::command(char c, QList<SentPiece> &out)
 {
     switch (c) {
@@ -46,24 +55,16 @@ void DeviceSimulator::command(char c, QList<SentPiece> &out)
         note(c, QStringLiteral("posílám všech %1 záznamů").arg(m_memory.recordCount()));
         sendBlock(m_memory.allBlock(), out);
         break;
-    case 'O': {
+    case 'O':
         if (!m_faults.failMark)
             m_memory.markRead();
-        QByteArray reply("\x03\x02", 2);
-        reply.append(m_faults.failMark ? kStatusFailed : kStatusOk);
-        note(c, QStringLiteral("označení jako přečtené → %1").arg(hexBytes(reply)));
-        sendReply(reply, out);
+        sendResult(c, 2, m_faults.failMark, QStringLiteral("označení jako přečtené"), out);
         break;
-    }
-    case 'C': {
+    case 'C':
         if (!m_faults.failErase)
             m_memory.eraseAll();
-        QByteArray reply("\x03\x01", 2);
-        reply.append(m_faults.failErase ? kStatusFailed : kStatusOk);
-        note(c, QStringLiteral("smazání → %1").arg(hexBytes(reply)));
-        sendReply(reply, out);
+        sendResult(c, 1, m_faults.failErase, QStringLiteral("smazání"), out);
         break;
-    }
     default:
         if (log)
             log(QStringLiteral("přijat bajt %1, není to příkaz, nevšímám si ho")

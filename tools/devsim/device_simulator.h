@@ -57,6 +57,8 @@ class DeviceSimulator
   private:
     void command(char c, QList<SentPiece> &out);
     void sendReply(const QByteArray &reply, QList<SentPiece> &out);
+    // A result reply of kind 3 for an operation (1 delete, 2 mark as read).
+    void sendResult(char c, quint8 operation, bool failed, const QString &what, QList<SentPiece> &out);
     void sendBlock(QByteArray block, QList<SentPiece> &out);
     void chunked(const QByteArray &bytes, QList<SentPiece> &out) const;
     void note(char c, const QString &what) const;
