@@ -5,6 +5,7 @@
 #include "device/tform4.h"
 #include "store/track_store.h"
 #include "test_support.h"
+#include "window_fixtures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -48,16 +49,6 @@ private:
     QString m_path;
 };
 
-TForm1::Options options(const TempDir &dir, Messenger &m)
-{
-    TForm1::Options o;
-    o.dbPath = dir.file("behy.cds");
-    o.iniPath = dir.file("setting.ini");
-    o.locale = QLocale(QLocale::Czech, QLocale::CzechRepublic);
-    o.messenger = &m;
-    return o;
-}
-
 bool waitFor(const std::function<bool()> &done, int ms = 15000)
 {
     QElapsedTimer t;
@@ -79,7 +70,7 @@ TEST(MainWindowDevice, WithoutSettingsFileShowsCom10AndCreatesNoFile)
 {
     TempDir dir;
     ScriptedMessenger msg;
-    TForm1 w(options(dir, msg));
+    TForm1 w(windowOptions(dir, msg));
     EXPECT_EQ(w.statusText(0), "COM: 10");
     EXPECT_EQ(w.VaComm1.portNum(), 10);
     EXPECT_EQ(w.VaComm1.userBaudrate(), 9600);
@@ -93,7 +84,7 @@ TEST(MainWindowDevice, PairDownloadAndMarkRead)
     ASSERT_FALSE(sim.path().isEmpty());
     writeIni(dir, sim.path());
     ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Ok});
-    TForm1 w(options(dir, msg));
+    TForm1 w(windowOptions(dir, msg));
     w.show();
     EXPECT_EQ(w.statusText(0), "COM: 1");
 
@@ -126,7 +117,7 @@ TEST(MainWindowDevice, PortErrorThenNewPairingWorks)
     ASSERT_FALSE(sim.path().isEmpty());
     writeIni(dir, dir.file("no-such-device"));
     ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Cancel});
-    TForm1 w(options(dir, msg));
+    TForm1 w(windowOptions(dir, msg));
 
     w.Sparovatzarizeni1->trigger();
     EXPECT_EQ(msg.texts(), QStringList{"Napodařilo se navázat spojeni!"});
@@ -176,7 +167,7 @@ TEST(MainWindowDevice, ProgressShownWhileBlockArrivesAndStornoStoresNothing)
     ASSERT_FALSE(sim.path().isEmpty());
     writeIni(dir, sim.path());
     ScriptedMessenger msg({MsgAnswer::Ok});
-    TForm1 w(options(dir, msg));
+    TForm1 w(windowOptions(dir, msg));
     w.show();
     w.Sparovatzarizeni1->trigger();
     w.Stazenidat1->trigger();

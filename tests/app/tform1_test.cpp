@@ -2,6 +2,7 @@
 #include "base/app_error.h"
 #include "store/track_store.h"
 #include "test_support.h"
+#include "window_fixtures.h"
 
 #include <QAction>
 #include <QDir>
@@ -14,25 +15,11 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
-
-TForm1::Options options(const TempDir &dir, Messenger &m)
-{
-    TForm1::Options o;
-    o.dbPath = dir.file("behy.cds");
-    o.iniPath = dir.file("setting.ini");
-    o.locale = QLocale(QLocale::Czech, QLocale::CzechRepublic);
-    o.messenger = &m;
-    return o;
-}
-
-} // namespace
-
 TEST(MainWindow, StartsWithEmptyTable)
 {
     TempDir dir;
     ScriptedMessenger msg;
-    TForm1 w(options(dir, msg));
+    TForm1 w(windowOptions(dir, msg));
     w.show();
     EXPECT_EQ(w.windowTitle(), "Morvika");
     EXPECT_TRUE(QFileInfo::exists(dir.file("behy.cds")));
@@ -102,7 +89,7 @@ TEST(MainWindow, ListsStoredRuns)
         s.appendPoints({a, b});
     }
     ScriptedMessenger msg;
-    TForm1 w(options(dir, msg));
+    TForm1 w(windowOptions(dir, msg));
     w.show();
     ASSERT_EQ(w.grid()->model()->rowCount(), 1);
     QStringList row = w.gridModel().rowTexts(1);
@@ -115,7 +102,7 @@ TEST(MainWindow, RefusesFileThatIsNotOurs)
     TempDir dir;
     writeFile(dir.file("behy.cds"), "this is a letter, not a run log\n");
     ScriptedMessenger msg;
-    EXPECT_THROW(TForm1 w(options(dir, msg)), StoreError);
+    EXPECT_THROW(TForm1 w(windowOptions(dir, msg)), StoreError);
     EXPECT_EQ(readFile(dir.file("behy.cds")), QByteArray("this is a letter, not a run log\n"));
 }
 
@@ -123,7 +110,7 @@ TEST(MainWindow, PortErrorReachingTheHookUnpairs)
 {
     TempDir dir;
     ScriptedMessenger msg;
-    TForm1 w(options(dir, msg));
+    TForm1 w(windowOptions(dir, msg));
     w.Sparovatzarizeni1->setEnabled(false);
     w.Stazenidat1->setEnabled(true);
     w.guard([] { throw EVaCommError(QStringLiteral("port")); });

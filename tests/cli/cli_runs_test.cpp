@@ -3,6 +3,7 @@
 #include "runs/run_grid_model.h"
 #include "store/track_store.h"
 #include "test_support.h"
+#include "track_fixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,17 +17,7 @@ namespace {
 
 TrackPoint point(qint32 id, qint32 run, QTime t, double lat, double lon, double alt, double speed)
 {
-    TrackPoint p;
-    p.ID = id;
-    p.ID_beh = run;
-    p.datum = QDate(2024, 5, 1);
-    p.cas = t;
-    p.z_sirka = lat;
-    p.z_delka = lon;
-    p.n_vyska = alt;
-    p.rychlost = speed;
-    p.tep = 150;
-    return p;
+    return testsupport::trackPoint(id, run, QDate(2024, 5, 1), t, lat, lon, alt, speed);
 }
 
 // Two runs; the second passes midnight and carries an awkward comment.

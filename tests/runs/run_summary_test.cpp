@@ -2,6 +2,7 @@
 #include "runs/run_summary_text.h"
 #include "store/track_store.h"
 #include "test_support.h"
+#include "track_fixtures.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,17 +15,7 @@ namespace {
 TrackPoint pt(qint32 id, qint32 run, QDate d, QTime t, double lat, double lon, double alt = 300,
               double speed = 10)
 {
-    TrackPoint p;
-    p.ID = id;
-    p.ID_beh = run;
-    p.datum = d;
-    p.cas = t;
-    p.z_sirka = lat;
-    p.z_delka = lon;
-    p.n_vyska = alt;
-    p.rychlost = speed;
-    p.tep = 150;
-    return p;
+    return testsupport::trackPoint(id, run, d, t, lat, lon, alt, speed);
 }
 
 const QDate day(2011, 5, 21);

@@ -164,13 +164,7 @@ TEST_P(BadFile, IsRefusedWithItsNameAndNeverWritten)
 {
     TempDir dir;
     const QString good = dir.file("good.cds");
-    {
-        TrackStore s(good);
-        std::vector<TrackPoint> pts;
-        for (int i = 0; i < 3000; ++i)
-            pts.push_back(makePoint(i + 1, 1 + i / 100, i));
-        s.appendPoints(pts);
-    }
+    testsupport::writeLongFile(good);
     const QString path = dir.file("behy.cds");
     GetParam().make(path, good);
     const QByteArray before = readFile(path);
@@ -227,13 +221,7 @@ TEST(TrackStore, DamagedPagesReportedWhenRead)
 {
     TempDir dir;
     const QString path = dir.file("behy.cds");
-    {
-        TrackStore s(path);
-        std::vector<TrackPoint> pts;
-        for (int i = 0; i < 3000; ++i)
-            pts.push_back(makePoint(i + 1, 1 + i / 100, i));
-        s.appendPoints(pts);
-    }
+    testsupport::writeLongFile(path);
     QByteArray d = readFile(path);
     // Overwrite everything after the first two pages with noise.
     for (qsizetype i = 8192; i < d.size(); ++i)
