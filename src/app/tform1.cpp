@@ -50,31 +50,30 @@ void TForm1::FormCreate()
     buildMenu();
     buildStatusBar();
 
-    // 1. Port failures and every other exception of a handler reach the hook.
-    VaComm1.OnException = [this](std::exception_ptr e) { HandleAppException(e); };
-    // 2.
+    // Port failures and every other exception of a handler reach the hook.
+    const auto hook = [this](std::exception_ptr e) { HandleAppException(e); };
+    VaComm1.OnException = hook;
     LoadPortSettings();
-    // 4.-6. The track point file; a missing one is created empty.
+    // The track point file; a missing one is created empty.
     ClientDataSet1 = std::make_unique<TrackStore>(m_opt.dbPath);
 
     m_protocol = std::make_unique<DeviceProtocol>(
         VaComm1.VaBuffer1, m_msg, [this](const QByteArray &cmd) { VaComm1.writeText(cmd); },
         [this](const QByteArray &block) { return ImportDownloadedRecords(block); });
     m_stallWatch = std::make_unique<StallWatch>(*m_protocol);
-    m_stallWatch->onException = [this](std::exception_ptr e) { HandleAppException(e); };
+    m_stallWatch->onException = hook;
     m_progress = std::make_unique<DownloadProgressDialog>(this, [this] { guard([this] { m_protocol->cancelDownload(); }); });
     m_protocol->setProgress(m_progress.get());
     VaComm1.OnRxBuf = [this] { m_protocol->VaComm1RxBuf(); };
 
-    // 7. The settings dialog (the chart and map windows come with their views).
+    // The settings dialog (the chart and map windows come with their views).
     Form4 = new TForm4(this, m_msg, [this](const PortSettings &s) {
         ApplyPortSettings(s);
         m_panel[0]->setText(comPanelText(s.com));
     });
     Form4->setSettingsPath(iniPath());
-    Form4->setExceptionHandler([this](std::exception_ptr e) { HandleAppException(e); });
+    Form4->setExceptionHandler(hook);
 
-    // 8.-9.
     buildGrid();
     FillRuns();
 

@@ -56,10 +56,6 @@ double roundRouteKm(double km)
     return std::nearbyint(km * 1000.0) * 0.001;
 }
 
-QString routeKm(double km, const QLocale &locale)
-{
-    return Formatter(locale).routeKm(km);
-}
 
 QString commentCell(const QString &comment)
 {
@@ -74,10 +70,6 @@ QString commentCell(const QString &comment)
     return s;
 }
 
-QStringList rowTexts(const RunSummary &run, const QLocale &locale)
-{
-    return Formatter(locale).rowTexts(run);
-}
 
 Formatter::Formatter(const QLocale &locale)
     // A locale of the system answers every query through the platform; the

@@ -23,13 +23,9 @@ QString duration(qint64 ms);
 QString fixed2(double v, const QLocale &locale);
 // A route length brought to 3 decimals, halves to even.
 double roundRouteKm(double km);
-// The rounded length in general format (up to 15 significant digits).
-QString routeKm(double km, const QLocale &locale);
 // Line breaks become spaces so that the comment fits its one grid line.
 QString commentCell(const QString &comment);
 
-// The eight cell texts of a run's row, in column order.
-QStringList rowTexts(const RunSummary &run, const QLocale &locale);
 
 // Formats many rows for one locale. Asking QLocale for every cell costs more
 // than everything else of a start-up with a long history, so the separators

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 using recordbytes::block;
+using recordbytes::expectExamplePoint;
 using recordbytes::kExample1;
 using recordbytes::kExample2;
 using recordbytes::patched;
@@ -70,13 +71,7 @@ TEST_F(BlockImport, WorkedExampleContinuesAfterPoint730OfRun12)
     ASSERT_EQ(pts.size(), 2u);
     for (const TrackPoint &p : pts) {
         EXPECT_EQ(p.ID_beh, 13);
-        EXPECT_EQ(p.datum, QDate(2011, 5, 21));
-        EXPECT_EQ(p.cas, QTime(7, 5, 9));
-        EXPECT_EQ(p.z_sirka, 49.1872427);
-        EXPECT_EQ(p.z_delka, 16.2263187);
-        EXPECT_EQ(p.n_vyska, 287.5);
-        EXPECT_EQ(p.tep, 140);
-        EXPECT_TRUE(p.komentar.isEmpty());
+        expectExamplePoint(p);
     }
     EXPECT_EQ(pts[0].ID, 731);
     EXPECT_EQ(pts[0].rychlost, 10.060064);

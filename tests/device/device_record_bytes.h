@@ -2,6 +2,9 @@
 // Device records for the tests, written out byte by byte so that the decoder
 // is checked against the bytes themselves and not against an encoder.
 #include "device/record_decoder.h"
+#include "store/track_point.h"
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <initializer_list>
@@ -18,6 +21,19 @@ inline const QByteArray kExample1 =
     QByteArray::fromHex("07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01");
 inline const QByteArray kExample2 =
     QByteArray::fromHex("07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01");
+
+// What every point of the two example records holds, apart from its
+// numbers and its speed.
+inline void expectExamplePoint(const TrackPoint &p)
+{
+    EXPECT_EQ(p.datum, QDate(2011, 5, 21));
+    EXPECT_EQ(p.cas, QTime(7, 5, 9));
+    EXPECT_EQ(p.z_sirka, 49.1872427);
+    EXPECT_EQ(p.z_delka, 16.2263187);
+    EXPECT_EQ(p.n_vyska, 287.5);
+    EXPECT_EQ(p.tep, 140);
+    EXPECT_TRUE(p.komentar.isEmpty());
+}
 
 // A copy of a record with some bytes replaced: {offset, value} pairs.
 inline QByteArray patched(QByteArray record, const std::vector<std::pair<int, int>> &bytes)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using recordbytes::decode;
+using recordbytes::expectExamplePoint;
 using recordbytes::kExample1;
 using recordbytes::kExample2;
 using recordbytes::patched;
@@ -49,14 +50,8 @@ TEST(RecordDecoder, TrackPointCarriesEveryValue)
     const TrackPoint p = toTrackPoint(decode(kExample1), 731, 13);
     EXPECT_EQ(p.ID, 731);
     EXPECT_EQ(p.ID_beh, 13);
-    EXPECT_EQ(p.datum, QDate(2011, 5, 21));
-    EXPECT_EQ(p.cas, QTime(7, 5, 9));
-    EXPECT_EQ(p.z_sirka, 49.1872427);
-    EXPECT_EQ(p.z_delka, 16.2263187);
-    EXPECT_EQ(p.n_vyska, 287.5);
+    expectExamplePoint(p);
     EXPECT_EQ(p.rychlost, 10.060064);
-    EXPECT_EQ(p.tep, 140);
-    EXPECT_TRUE(p.komentar.isEmpty());
 }
 
 // One field of a record patched, and what the decoder must make of it.
