@@ -4,7 +4,7 @@
 #include "base/app_error.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
-#include "device/tform4.h"
+#include "app/tform4.h"
 #include "store/track_store.h"
 
 #include <QApplication>

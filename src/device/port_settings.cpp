@@ -1,10 +1,7 @@
 #include "device/port_settings.h"
 
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <array>
 
 namespace
@@ -55,30 +52,6 @@ int readIndex(const IniFile &ini, const QString &key, int def)
 }
 
 } // namespace
-
-QString AppDir()
-{
-    QString dir;
-    if (QCoreApplication::instance()) {
-        // On Linux this comes from /proc/self/exe: the real file, with every
-        // symbolic link and relative part resolved.
-        dir = QCoreApplication::applicationDirPath();
-    } else {
-#ifdef Q_OS_LINUX
-        dir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-#else
-        dir = QDir::currentPath();
-#endif
-    }
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir;
-}
-
-QString settingsIniPath()
-{
-    return AppDir() + QStringLiteral("setting.ini");
-}
 
 PortSettings readPortSettings(const QString &iniPath)
 {

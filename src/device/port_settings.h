@@ -2,6 +2,7 @@
 // The serial line settings: five positions in the settings dialog's lists,
 // stored as such in section PORT of setting.ini beside the executable, and
 // the tables that turn them into what the port is set to.
+#include "base/app_paths.h"
 #include "device/tvacomm.h"
 
 #include <QString>
@@ -27,13 +28,6 @@ struct PortSettings {
 
     bool operator==(const PortSettings &) const = default;
 };
-
-// The folder of the program's executable file with a trailing '/'. A program
-// started through a symbolic link gets the folder of the real file, whatever
-// the working directory.
-QString AppDir();
-// AppDir() + "setting.ini".
-QString settingsIniPath();
 
 // Reads the settings; a missing file, section or key, an empty value or one
 // that is not a decimal 32-bit integer gives that key's default. Never throws.

@@ -2,7 +2,7 @@
 // from the device simulator over a real pseudo-terminal.
 #include "app/download_progress_dialog.h"
 #include "app/tform1.h"
-#include "device/tform4.h"
+#include "app/tform4.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "window_fixtures.h"

@@ -135,8 +135,9 @@ TEST(CliImport, FailuresExitWithOneClearLine)
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
         EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(c.errStart)) << r.err.constData();
-        if (c.exitCode == 1 && !c.dbCreated)
+        if (c.exitCode == 1 && !c.dbCreated) {
             EXPECT_EQ(QString::fromUtf8(r.err).count(QLatin1Char('\n')), 1) << r.err.constData();
+        }
         EXPECT_EQ(QFile::exists(dir.file("behy.cds")), c.dbCreated);
     }
 }

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 #include <gtest/gtest.h>
 
 using testsupport::readFile;

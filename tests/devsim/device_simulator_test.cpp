@@ -1,8 +1,8 @@
 // The device's answers and the line faults, without a pseudo-terminal.
-#include "../../tools/devsim/device_simulator.h"
+#include "devsim/device_simulator.h"
 
 #include "base/app_error.h"
-#include "device/record_encoder.h"
+#include "devsim/record_encoder.h"
 
 #include <gtest/gtest.h>
 

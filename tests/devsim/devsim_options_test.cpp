@@ -1,5 +1,5 @@
 // The simulator's command line and the hex byte strings it takes.
-#include "../../tools/devsim/devsim_options.h"
+#include "devsim/devsim_options.h"
 
 #include <gtest/gtest.h>
 

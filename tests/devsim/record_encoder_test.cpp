@@ -2,7 +2,7 @@
 // the edges of every field, and round trips through the program's decoder and
 // through a decoding written here straight from the layout.
 #include "device/record_decoder.h"
-#include "device/record_encoder.h"
+#include "devsim/record_encoder.h"
 
 #include <QByteArray>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Generated runs look like running: plausible values, smooth changes, time
 // and date moving forward, runs numbered as the device numbers them.
-#include "../../tools/devsim/track_generator.h"
+#include "devsim/track_generator.h"
 
 #include <QDateTime>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "base/app_error.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
-#include "device/record_encoder.h"
+#include "devsim/record_encoder.h"
 #include "device/tvacomm.h"
 #include "store/track_store.h"
 #include "test_support.h"

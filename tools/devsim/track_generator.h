@@ -3,7 +3,7 @@
 // speeds that wander between 8 and 16 km/h, rolling hills between 200 and
 // 400 m, a heart rate that follows effort and fatigue, and runs on different
 // days. The same seed gives the same runs, so a test can regenerate them.
-#include "device/record_encoder.h"
+#include "devsim/record_encoder.h"
 
 #include <QDate>
 #include <QList>

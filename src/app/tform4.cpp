@@ -1,4 +1,4 @@
-#include "device/tform4.h"
+#include "app/tform4.h"
 
 #include "base/app_error.h"
 #include "base/messenger.h"

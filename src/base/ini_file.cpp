@@ -1,4 +1,4 @@
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 
 #include "base/app_error.h"
 

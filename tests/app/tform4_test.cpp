@@ -1,6 +1,6 @@
 // The settings dialog on the offscreen platform, with a settings file of its
 // own and a recording apply callback in place of the main window.
-#include "device/tform4.h"
+#include "app/tform4.h"
 
 #include "base/app_error.h"
 #include "base/messenger.h"
@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 #include <gtest/gtest.h>
 
 using testsupport::readFile;

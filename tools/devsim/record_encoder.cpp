@@ -1,4 +1,4 @@
-#include "device/record_encoder.h"
+#include "devsim/record_encoder.h"
 
 #include <cmath>
 #include <stdexcept>
