@@ -28,13 +28,13 @@ constexpr int kHistoryRuns = 2000;
 constexpr int kHistoryPointsPerRun = 500;
 // The device's runs are long: 255 runs (the most one block can number) fill
 // the largest block.
-constexpr int kPointsPerBlockRun = int((kMaxDeviceRecords + 254) / 255);
+constexpr int kPointsPerBlockRun = int((deviceformat::kMaxRecords + 254) / 255);
 
-std::span<const quint8, kDeviceRecordSize> recordAt(const QByteArray &block, qsizetype i)
+std::span<const quint8, deviceformat::kRecordSize> recordAt(const QByteArray &block, qsizetype i)
 {
-    return std::span<const quint8, kDeviceRecordSize>(
-        reinterpret_cast<const quint8 *>(block.constData()) + kDeviceBlockLeadSize + i * kDeviceRecordSize,
-        kDeviceRecordSize);
+    return std::span<const quint8, deviceformat::kRecordSize>(
+        reinterpret_cast<const quint8 *>(block.constData()) + deviceformat::kBlockLeadSize + i * deviceformat::kRecordSize,
+        deviceformat::kRecordSize);
 }
 
 const QByteArray &decodeBlock()
@@ -47,7 +47,7 @@ const QByteArray &decodeBlock()
 // figures would be for a different kind of data.
 bool looksRealistic(const QByteArray &block)
 {
-    for (qsizetype i = 0; i < deviceRecordCount(block.size()); ++i) {
+    for (qsizetype i = 0; i < deviceformat::recordCount(block.size()); ++i) {
         const DeviceRecord d = decodeDeviceRecord(recordAt(block, i));
         if (!hasPossibleDateTime(d) || std::abs(d.latitude - 49.2) > 0.2 || std::abs(d.longitude - 16.6) > 0.2
             || d.speedKmh < 9 || d.speedKmh > 23 || d.altitude < 200 || d.altitude > 300)
@@ -59,7 +59,7 @@ bool looksRealistic(const QByteArray &block)
 void DecodeRecords(benchmark::State &state)
 {
     const QByteArray &block = decodeBlock();
-    const qsizetype n = deviceRecordCount(block.size());
+    const qsizetype n = deviceformat::recordCount(block.size());
     if (!looksRealistic(block))
         state.SkipWithError("the benchmark records do not decode to the track they were made from");
     for (auto _ : state) {
@@ -77,7 +77,7 @@ BENCHMARK(DecodeRecords);
 void DecodeToTrackPoints(benchmark::State &state)
 {
     const QByteArray &block = decodeBlock();
-    const qsizetype n = deviceRecordCount(block.size());
+    const qsizetype n = deviceformat::recordCount(block.size());
     for (auto _ : state) {
         for (qsizetype i = 0; i < n; ++i) {
             const DeviceRecord d = decodeDeviceRecord(recordAt(block, i));
@@ -101,7 +101,7 @@ struct Files {
 
     Files()
     {
-        block = benchblock::realisticBlock(int(kMaxDeviceRecords), kPointsPerBlockRun);
+        block = benchblock::realisticBlock(int(deviceformat::kMaxRecords), kPointsPerBlockRun);
         history = dir.filePath(QStringLiteral("history.cds"));
         TrackStore store(history);
         const QByteArray runBlock = benchblock::realisticBlock(kHistoryPointsPerRun * 100, kHistoryPointsPerRun);
@@ -124,7 +124,7 @@ double importSeconds(const QString &path, const QByteArray &block, qint64 expect
     const auto start = std::chrono::steady_clock::now();
     const BlockImportResult r = importDownloadedRecords(*store, block, messenger);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (r.storedCount != kMaxDeviceRecords || store->pointCount() != expectedPoints)
+    if (r.storedCount != deviceformat::kMaxRecords || store->pointCount() != expectedPoints)
         state.SkipWithError("the block was not stored whole");
     store.reset();
     QFile::remove(path);
@@ -142,14 +142,14 @@ void ImportLargestBlock(benchmark::State &state)
         QFile::remove(empty);
         QFile::remove(history);
         QFile::copy(files.history, history);
-        const qint64 historyPoints = qint64(kHistoryRuns) * kHistoryPointsPerRun + kMaxDeviceRecords;
+        const qint64 historyPoints = qint64(kHistoryRuns) * kHistoryPointsPerRun + deviceformat::kMaxRecords;
         double e = 0, h = 0;
         if (iteration++ % 2 == 0) {
-            e = importSeconds(empty, files.block, kMaxDeviceRecords, state);
+            e = importSeconds(empty, files.block, deviceformat::kMaxRecords, state);
             h = importSeconds(history, files.block, historyPoints, state);
         } else {
             h = importSeconds(history, files.block, historyPoints, state);
-            e = importSeconds(empty, files.block, kMaxDeviceRecords, state);
+            e = importSeconds(empty, files.block, deviceformat::kMaxRecords, state);
         }
         emptySum += e;
         historySum += h;
@@ -159,11 +159,11 @@ void ImportLargestBlock(benchmark::State &state)
     state.counters["empty_s"] = emptySum / n;
     state.counters["history_s"] = historySum / n;
     state.counters["ratio"] = historySum / emptySum;
-    state.counters["records"] = double(kMaxDeviceRecords);
+    state.counters["records"] = double(deviceformat::kMaxRecords);
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     state.counters["peak_rss_MiB"] = double(ru.ru_maxrss) / 1024.0;
-    state.SetItemsProcessed(state.iterations() * kMaxDeviceRecords);
+    state.SetItemsProcessed(state.iterations() * deviceformat::kMaxRecords);
 }
 BENCHMARK(ImportLargestBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 

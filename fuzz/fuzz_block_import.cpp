@@ -49,10 +49,10 @@ struct State {
 std::vector<TrackPoint> expectedPoints(const uint8_t *data, size_t size, TrackStore::NumberingBase base)
 {
     std::vector<TrackPoint> out;
-    const qsizetype n = deviceRecordCount(qsizetype(size));
+    const qsizetype n = deviceformat::recordCount(qsizetype(size));
     for (qsizetype i = 0; i < n; ++i) {
-        const DeviceRecord d = decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize>(
-            data + kDeviceBlockLeadSize + i * kDeviceRecordSize, kDeviceRecordSize));
+        const DeviceRecord d = decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(
+            data + deviceformat::kBlockLeadSize + i * deviceformat::kRecordSize, deviceformat::kRecordSize));
         if (hasPossibleDateTime(d))
             out.push_back(toTrackPoint(d, base.lastId + qint32(out.size()) + 1, base.lastRun + d.runOffset));
     }
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const std::vector<TrackPoint> expected = expectedPoints(data, size, before);
-    FUZZ_CHECK(r.recordCount == deviceRecordCount(qsizetype(size)));
+    FUZZ_CHECK(r.recordCount == deviceformat::recordCount(qsizetype(size)));
     FUZZ_CHECK(r.storedCount == int(expected.size()));
     FUZZ_CHECK(r.storedCount + int(r.skipped.size()) == r.recordCount);
     FUZZ_CHECK(r.stored == (r.storedCount > 0));

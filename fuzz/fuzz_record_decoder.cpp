@@ -13,18 +13,18 @@ namespace {
 
 bool inRange(double v, double max) { return std::isfinite(v) && v >= 0.0 && v <= max; }
 
-DeviceRecord decode(const std::array<quint8, kDeviceRecordSize> &bytes)
+DeviceRecord decode(const std::array<quint8, deviceformat::kRecordSize> &bytes)
 {
-    return decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize>(bytes));
+    return decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(bytes));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < size_t(kDeviceRecordSize))
+    if (size < size_t(deviceformat::kRecordSize))
         return -1; // not added to the corpus
-    std::array<quint8, kDeviceRecordSize> bytes{};
+    std::array<quint8, deviceformat::kRecordSize> bytes{};
     std::memcpy(bytes.data(), data, bytes.size());
     const DeviceRecord d = decode(bytes);
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(roundTo7Decimals(d.longitude) == d.longitude);
 
     // The low nibble of byte 7 and flag bits 1-7 carry nothing.
-    std::array<quint8, kDeviceRecordSize> other = bytes;
+    std::array<quint8, deviceformat::kRecordSize> other = bytes;
     other[7] = quint8(other[7] ^ (size > 23 ? (data[23] & 0x0F) : 0x0F));
     other[20] = quint8(other[20] ^ (size > 24 ? (data[24] & 0xFE) : 0xFE));
     FUZZ_CHECK(decode(other) == d);

@@ -29,12 +29,12 @@ QByteArray readBlockFile(const QString &path)
         cannotRead(path, QStringLiteral("soubor nelze otevřít pro čtení (chybí právo ke čtení?)"));
     // Read one byte past the largest block so that an endless source (a
     // device file, a pipe) cannot fill the memory.
-    const QByteArray block = f.read(kMaxDeviceBlockSize + 1);
+    const QByteArray block = f.read(deviceformat::kMaxBlockSize + 1);
     if (f.error() != QFileDevice::NoError)
         cannotRead(path, QStringLiteral("chyba při čtení"));
-    if (block.size() > kMaxDeviceBlockSize)
+    if (block.size() > deviceformat::kMaxBlockSize)
         cannotRead(path, QStringLiteral("soubor je větší než největší blok, jaký zařízení může poslat (%1 bajtů)")
-                             .arg(kMaxDeviceBlockSize));
+                             .arg(deviceformat::kMaxBlockSize));
     return block;
 }
 
@@ -65,12 +65,12 @@ int importBlock(cli::Context &ctx)
     const QByteArray block = readBlockFile(path);
     // Checked before the track file is opened, so that a wrong file changes
     // nothing. The first sentence is the one the program shows.
-    if (deviceRecordCount(block.size()) < 1)
+    if (deviceformat::recordCount(block.size()) < 1)
         throw AppError(QStringLiteral("Pri ukladani dat nastala chyba. Soubor %1 neobsahuje žádný celý záznam "
                                       "(má %2 B; blok je úvodní bajt a za ním záznamy po %3 B).")
                            .arg(QDir::toNativeSeparators(path))
                            .arg(block.size())
-                           .arg(kDeviceRecordSize));
+                           .arg(deviceformat::kRecordSize));
 
     TrackStore store(ctx.dbPath);
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);

@@ -47,7 +47,7 @@ QString skippedRecordsWarning(const std::vector<int> &skipped, int recordCount)
 BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, Messenger &messenger)
 {
     BlockImportResult result;
-    const qsizetype n = deviceRecordCount(block.size());
+    const qsizetype n = deviceformat::recordCount(block.size());
     if (n < 1)
         return result;
     if (n > kMaxNumber)
@@ -62,12 +62,12 @@ BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView bloc
 
     std::vector<TrackPoint> points;
     points.reserve(size_t(n));
-    const auto *bytes = reinterpret_cast<const quint8 *>(block.data()) + kDeviceBlockLeadSize;
+    const auto *bytes = reinterpret_cast<const quint8 *>(block.data()) + deviceformat::kBlockLeadSize;
     qint64 nextId = base.lastId;
     for (qsizetype i = 0; i < n; ++i) {
         const DeviceRecord rec =
-            decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize>(bytes + i * kDeviceRecordSize,
-                                                                          kDeviceRecordSize));
+            decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(bytes + i * deviceformat::kRecordSize,
+                                                                          deviceformat::kRecordSize));
         // Such a record would need a date or time that does not exist; the
         // rest of the block is still good and is kept.
         if (!hasPossibleDateTime(rec)) {

@@ -12,19 +12,6 @@
 class Messenger;
 class TrackStore;
 
-// The device keeps its records from position 65536 up to a 24-bit position,
-// so the largest block it can send is the leading byte plus 16777215 - 65536
-// record bytes: 726594 whole records.
-constexpr qsizetype kMaxDeviceBlockSize = kDeviceBlockLeadSize + (16777215 - 65536);
-constexpr qsizetype kMaxDeviceRecords = (kMaxDeviceBlockSize - kDeviceBlockLeadSize) / kDeviceRecordSize;
-
-// Whole device records in a block of the given size; the bytes after the last
-// whole record are ignored.
-constexpr qsizetype deviceRecordCount(qsizetype blockSize)
-{
-    return blockSize <= kDeviceBlockLeadSize ? 0 : (blockSize - kDeviceBlockLeadSize) / kDeviceRecordSize;
-}
-
 struct BlockImportResult {
     bool stored = false;              // at least one track point was stored
     int recordCount = 0;              // whole device records in the block

@@ -1,5 +1,6 @@
 #include "device/device_protocol.h"
 
+#include "device/device_format.h"
 #include "device/tvacomm.h"
 
 #include <QDebug>
@@ -24,9 +25,6 @@ const char *const kStalled =
     "Stahování dat bylo přerušeno: zařízení přestalo posílat data. Nic nebylo uloženo.";
 const char *const kCancelled = "Stahování dat bylo zrušeno. Nic nebylo uloženo.";
 
-// Records start at this position in the device, so a count of all records is
-// the end position minus it.
-constexpr qint32 kFirstRecordPosition = 65536;
 
 qint32 position(const QByteArray &reply, int at)
 {
@@ -35,20 +33,6 @@ qint32 position(const QByteArray &reply, int at)
 }
 
 } // namespace
-
-int DeviceProtocol::replyLength(quint8 kind)
-{
-    switch (kind) {
-    case 1:
-        return 7;
-    case 2:
-        return 4;
-    case 3:
-        return 3;
-    default:
-        return 0;
-    }
-}
 
 DeviceProtocol::DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn send, ImportFn import)
     : m_buffer(buffer), m_messenger(messenger), m_send(std::move(send)), m_import(std::move(import))
@@ -122,7 +106,7 @@ void DeviceProtocol::readAll()
                 return;
             continue; // bytes after the block are the next reply
         }
-        const int length = replyLength(quint8(m_buffer.peek(1).at(0)));
+        const int length = deviceformat::replyLength(quint8(m_buffer.peek(1).at(0)));
         if (length == 0) {
             // Not the start of a reply: drop this byte alone, a reply may follow.
             m_buffer.read(1);
@@ -174,7 +158,7 @@ void DeviceProtocol::actOnReply(const QByteArray &reply)
         askForBlock(PendingByteCount, QString::fromUtf8(kAskNewSuffix), 'D');
         break;
     case 2:
-        PendingByteCount = position(reply, 1) - kFirstRecordPosition;
+        PendingByteCount = position(reply, 1) - qint32(deviceformat::kFirstRecordPosition);
         askForBlock(PendingByteCount, QString::fromUtf8(kAskAllSuffix), 'A');
         break;
     case 3: {
@@ -209,7 +193,7 @@ void DeviceProtocol::askForBlock(qint32 byteCount, const QString &suffix, char c
         emitEvent(DeviceEvent::NoNewData);
         return;
     }
-    const qint64 records = byteCount / kRecordSize;
+    const qint64 records = byteCount / deviceformat::kRecordSize;
     const QString question = QString::fromUtf8(kAskPrefix) + QString::number(records) + suffix;
     if (!m_messenger.confirm(MsgKind::Confirmation, question)) {
         emitEvent(DeviceEvent::DownloadDeclined);
@@ -317,8 +301,8 @@ void DeviceProtocol::reportProgress(qint64 heldBytes)
 {
     if (!m_progress)
         return;
-    const qint64 announced = PendingByteCount / kRecordSize;
-    const qint64 received = heldBytes >= 1 ? std::min<qint64>((heldBytes - 1) / kRecordSize, announced) : 0;
+    const qint64 announced = PendingByteCount / deviceformat::kRecordSize;
+    const qint64 received = heldBytes >= 1 ? std::min<qint64>((heldBytes - 1) / deviceformat::kRecordSize, announced) : 0;
     if (received == m_lastRecordsReported)
         return;
     m_lastRecordsReported = received;

@@ -60,11 +60,8 @@ class DownloadProgress
 class DeviceProtocol
 {
   public:
-    static constexpr int kRecordSize = 23;
     // A block with no new byte for this long is given up.
     static constexpr int kDefaultStallMs = 10000;
-    // Reply lengths by kind (byte 0); any other first byte is not a reply.
-    static int replyLength(quint8 kind);
 
     using SendFn = std::function<void(const QByteArray &command)>;
     // Stores a complete block (leading byte, then 23-byte records); true when

@@ -11,7 +11,6 @@ constexpr int lo(quint8 b) { return b & 0x0F; }
 // The device's digits are not checked: 0xA5 reads as 10 * 10 + 5 = 105.
 constexpr int bcd(quint8 b) { return hi(b) * 10 + lo(b); }
 
-constexpr double kKmhPerKnot = 1.852;
 
 // Degrees plus minutes given in hundred-thousandths of a minute. The minutes
 // are summed as an integer, so the only roundings are one division and one
@@ -32,7 +31,7 @@ double roundTo7Decimals(double degrees)
     return std::nearbyint(degrees * 1e7) / 1e7;
 }
 
-DeviceRecord decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize> r)
+DeviceRecord decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize> r)
 {
     DeviceRecord d;
     d.hours = bcd(r[0]);
@@ -57,10 +56,10 @@ DeviceRecord decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize> r)
     // is the double nearest to knots * 1.852.
     if (r[20] & 0x01) {
         const int hundredths = bcd(r[13]) * 100 + hi(r[14]) * 10 + lo(r[14]);
-        d.speedKmh = double(hundredths * 1852) / 100000.0;
+        d.speedKmh = double(hundredths * deviceformat::kMetresPerNauticalMile) / 100000.0;
     } else {
         const int thousandths = hi(r[13]) * 1000 + lo(r[13]) * 100 + hi(r[14]) * 10 + lo(r[14]);
-        d.speedKmh = double(thousandths * 1852) / 1000000.0;
+        d.speedKmh = double(thousandths * deviceformat::kMetresPerNauticalMile) / 1000000.0;
     }
 
     d.day = bcd(r[15]);

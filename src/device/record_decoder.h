@@ -1,15 +1,11 @@
 #pragma once
 // Decoding of one 23-byte device record. Everything here is a pure function of
 // the bytes, so the decoder can be tested and fuzzed without a track file.
+#include "device/device_format.h"
 #include "store/track_point.h"
 
 #include <QtGlobal>
 #include <span>
-
-// A device record is 23 bytes; a downloaded block starts with one leading
-// byte that carries nothing we use.
-constexpr int kDeviceRecordSize = 23;
-constexpr int kDeviceBlockLeadSize = 1;
 
 // The values of one device record as the device wrote them. Date and time are
 // kept as plain numbers: the device does not validate its binary-coded digits,
@@ -34,7 +30,7 @@ struct DeviceRecord {
 
 // Decodes the 23 bytes. A nibble above 9 counts with its value (10..15) in
 // every binary-coded field; nothing is rejected here.
-DeviceRecord decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize> record);
+DeviceRecord decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize> record);
 
 // True when day, month and year form a calendar date and hours, minutes and
 // seconds a time of day (hour < 24, minute < 60, second < 60).

@@ -54,10 +54,10 @@ inline QByteArray block(std::initializer_list<QByteArray> records, char leadingB
 
 inline DeviceRecord decode(const QByteArray &record)
 {
-    Q_ASSERT(record.size() == kDeviceRecordSize);
+    Q_ASSERT(record.size() == deviceformat::kRecordSize);
     return decodeDeviceRecord(
-        std::span<const quint8, kDeviceRecordSize>(reinterpret_cast<const quint8 *>(record.constData()),
-                                                   kDeviceRecordSize));
+        std::span<const quint8, deviceformat::kRecordSize>(reinterpret_cast<const quint8 *>(record.constData()),
+                                                   deviceformat::kRecordSize));
 }
 
 } // namespace recordbytes

@@ -268,8 +268,8 @@ TEST(RecordEncoder, RoundTripThroughTheDecoder)
 {
     std::mt19937 random(11);
     auto decode = [](const QByteArray &r) {
-        return decodeDeviceRecord(std::span<const quint8, kDeviceRecordSize>(
-            reinterpret_cast<const quint8 *>(r.constData()), kDeviceRecordSize));
+        return decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(
+            reinterpret_cast<const quint8 *>(r.constData()), deviceformat::kRecordSize));
     };
 
     const DeviceRecord example = decode(encodeRecord(workedExample()));

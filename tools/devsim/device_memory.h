@@ -3,16 +3,18 @@
 // every 23 bytes, and the read mark that separates the records already
 // downloaded and marked as read from the new ones. Positions are what the
 // device reports, 24-bit byte addresses.
+#include "device/device_format.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
 class DeviceMemory
 {
   public:
-    static constexpr quint32 kFirstPosition = 65536;
-    static constexpr quint32 kLastPosition = 0xFFFFFF;
-    static constexpr qsizetype kRecordSize = 23;
-    static constexpr qsizetype kMaxRecords = (kLastPosition - kFirstPosition) / kRecordSize;
+    static constexpr quint32 kFirstPosition = deviceformat::kFirstRecordPosition;
+    static constexpr quint32 kLastPosition = deviceformat::kLastPosition;
+    static constexpr qsizetype kRecordSize = deviceformat::kRecordSize;
+    static constexpr qsizetype kMaxRecords = deviceformat::kMaxRecords;
 
     // Takes the records of a block as the device sends it (a leading byte,
     // then 23-byte records; bytes after the last whole record are dropped).

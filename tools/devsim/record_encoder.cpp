@@ -69,7 +69,7 @@ Angle splitAngle(const char *field, double degrees, int maxDegrees)
 
 QByteArray encodeRecord(const DeviceRecordFields &f)
 {
-    QByteArray r(devicerecord::kRecordSize, '\0');
+    QByteArray r(deviceformat::kRecordSize, '\0');
 
     r[0] = bcd(checkedInt("hour", f.hour, 0, 99));
     r[1] = bcd(checkedInt("minute", f.minute, 0, 99));
@@ -92,7 +92,7 @@ QByteArray encodeRecord(const DeviceRecordFields &f)
     // Four speed digits either way; below 10 knots the layout with three
     // decimals keeps one digit more.
     using Layout = DeviceRecordFields::SpeedLayout;
-    const double knots = f.speedKmh / devicerecord::kKmhPerKnot;
+    const double knots = f.speedKmh / deviceformat::kKmhPerKnot;
     Layout layout = f.speedLayout;
     if (layout == Layout::Auto) {
         const bool fitsThreeDecimals = knots >= 0 && std::llround(knots * 1000) < 10000;
@@ -120,7 +120,7 @@ QByteArray encodeRecord(const DeviceRecordFields &f)
 QByteArray encodeBlock(const QList<DeviceRecordFields> &records, char leadingByte)
 {
     QByteArray block;
-    block.reserve(1 + records.size() * devicerecord::kRecordSize);
+    block.reserve(1 + records.size() * deviceformat::kRecordSize);
     block.append(leadingByte);
     for (const DeviceRecordFields &f : records)
         block.append(encodeRecord(f));

@@ -3,6 +3,8 @@
 // binary-coded decimal fields. The simulator, the tests and the benchmarks use
 // it to make blocks without a device; it is the exact inverse of the decoder,
 // so a value read back from an encoded record encodes to the same bytes.
+#include "device/device_format.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -25,12 +27,6 @@ struct DeviceRecordFields {
     int runOffset = 0;                    // 0..255
     SpeedLayout speedLayout = SpeedLayout::Auto;
 };
-
-namespace devicerecord
-{
-constexpr int kRecordSize = 23;
-constexpr double kKmhPerKnot = 1.852;
-} // namespace devicerecord
 
 // One 23-byte device record. Latitude and longitude are rounded to the
 // nearest 0.00001 minute, altitude to 0.1 m, speed to the last digit of its
