@@ -22,7 +22,8 @@
 #include <memory>
 #include <sys/resource.h>
 
-namespace {
+namespace
+{
 
 constexpr int kHistoryRuns = 2000;
 constexpr int kHistoryPointsPerRun = 500;
@@ -33,7 +34,8 @@ constexpr int kPointsPerBlockRun = int((deviceformat::kMaxRecords + 254) / 255);
 std::span<const quint8, deviceformat::kRecordSize> recordAt(const QByteArray &block, qsizetype i)
 {
     return std::span<const quint8, deviceformat::kRecordSize>(
-        reinterpret_cast<const quint8 *>(block.constData()) + deviceformat::kBlockLeadSize + i * deviceformat::kRecordSize,
+        reinterpret_cast<const quint8 *>(block.constData()) + deviceformat::kBlockLeadSize +
+            i * deviceformat::kRecordSize,
         deviceformat::kRecordSize);
 }
 
@@ -49,8 +51,9 @@ bool looksRealistic(const QByteArray &block)
 {
     for (qsizetype i = 0; i < deviceformat::recordCount(block.size()); ++i) {
         const DeviceRecord d = decodeDeviceRecord(recordAt(block, i));
-        if (!hasPossibleDateTime(d) || std::abs(d.latitude - 49.2) > 0.2 || std::abs(d.longitude - 16.6) > 0.2
-            || d.speedKmh < 9 || d.speedKmh > 23 || d.altitude < 200 || d.altitude > 300)
+        if (!hasPossibleDateTime(d) || std::abs(d.latitude - 49.2) > 0.2 ||
+            std::abs(d.longitude - 16.6) > 0.2 || d.speedKmh < 9 || d.speedKmh > 23 || d.altitude < 200 ||
+            d.altitude > 300)
             return false;
     }
     return true;
@@ -104,7 +107,8 @@ struct Files {
         block = benchblock::realisticBlock(int(deviceformat::kMaxRecords), kPointsPerBlockRun);
         history = dir.filePath(QStringLiteral("history.cds"));
         TrackStore store(history);
-        const QByteArray runBlock = benchblock::realisticBlock(kHistoryPointsPerRun * 100, kHistoryPointsPerRun);
+        const QByteArray runBlock =
+            benchblock::realisticBlock(kHistoryPointsPerRun * 100, kHistoryPointsPerRun);
         ScriptedMessenger quiet;
         // 20 downloads of 100 runs each: 2,000 runs of 500 points.
         for (int i = 0; i < kHistoryRuns / 100; ++i)
@@ -117,7 +121,8 @@ struct Files {
     }
 };
 
-double importSeconds(const QString &path, const QByteArray &block, qint64 expectedPoints, benchmark::State &state)
+double importSeconds(const QString &path, const QByteArray &block, qint64 expectedPoints,
+                     benchmark::State &state)
 {
     auto store = std::make_unique<TrackStore>(path);
     ScriptedMessenger messenger;
@@ -160,7 +165,8 @@ void ImportLargestBlock(benchmark::State &state)
     state.counters["history_s"] = historySum / n;
     state.counters["ratio"] = historySum / emptySum;
     state.counters["records"] = double(deviceformat::kMaxRecords);
-    struct rusage ru {};
+    struct rusage ru {
+    };
     getrusage(RUSAGE_SELF, &ru);
     state.counters["peak_rss_MiB"] = double(ru.ru_maxrss) / 1024.0;
     state.SetItemsProcessed(state.iterations() * deviceformat::kMaxRecords);

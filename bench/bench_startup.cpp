@@ -12,7 +12,8 @@
 #include <QDir>
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 constexpr int kRuns = 2000;
 constexpr int kPoints = 1000000;
@@ -20,8 +21,9 @@ constexpr int kBlockPoints = 712;
 
 QString fileFor(bool history, const char *tag)
 {
-    return history ? benchdata::copyOf(benchdata::historyFile(kRuns, kPoints), QString("%1-history.cds").arg(tag))
-                          : benchdata::emptyFile(QString("%1-empty.cds").arg(tag));
+    return history
+               ? benchdata::copyOf(benchdata::historyFile(kRuns, kPoints), QString("%1-history.cds").arg(tag))
+               : benchdata::emptyFile(QString("%1-empty.cds").arg(tag));
 }
 
 TForm1::Options windowOptions(const QString &path, Messenger &messenger)
@@ -49,7 +51,7 @@ void StartUp(benchmark::State &state, bool history)
 void StartUpPainted(benchmark::State &state, int runs)
 {
     ScriptedMessenger messenger;
-    const QString path = runs == 0     ? benchdata::emptyFile("painted-empty.cds")
+    const QString path = runs == 0      ? benchdata::emptyFile("painted-empty.cds")
                          : runs < kRuns ? benchdata::historyFile(runs, runs * (kPoints / kRuns))
                                         : benchdata::historyFile(kRuns, kPoints);
     const TForm1::Options o = windowOptions(path, messenger);
@@ -131,4 +133,7 @@ BENCHMARK(CliRunsPaired)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK_CAPTURE(AppendBlock, empty, false)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_CAPTURE(AppendBlock, history, true)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-int main(int argc, char **argv) { return benchdata::runWithRatios(argc, argv); }
+int main(int argc, char **argv)
+{
+    return benchdata::runWithRatios(argc, argv);
+}

@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // A fresh file now and then keeps every import as fast as the first ones;
 // under /dev/shm the commits cost no disk syncs.
@@ -29,8 +30,8 @@ struct State {
     TrackStore &get()
     {
         if (!dir) {
-            const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                          : QDir::tempPath();
+            const QString base =
+                QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
             dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/morvika-fuzz-XXXXXX"));
         }
         if (!store || uses >= kInputsPerFile) {
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (p.ID > before.lastId)
                 stored.push_back(p);
     }
-    std::sort(stored.begin(), stored.end(), [](const TrackPoint &a, const TrackPoint &b) { return a.ID < b.ID; });
+    std::sort(stored.begin(), stored.end(),
+              [](const TrackPoint &a, const TrackPoint &b) { return a.ID < b.ID; });
     FUZZ_CHECK(stored == expected);
     return 0;
 }

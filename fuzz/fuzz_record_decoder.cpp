@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+namespace
+{
 
-bool inRange(double v, double max) { return std::isfinite(v) && v >= 0.0 && v <= max; }
+bool inRange(double v, double max)
+{
+    return std::isfinite(v) && v >= 0.0 && v <= max;
+}
 
 DeviceRecord decode(const std::array<quint8, deviceformat::kRecordSize> &bytes)
 {
@@ -53,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(p.datum.day() == d.day && p.datum.month() == d.month && p.datum.year() == d.year);
         FUZZ_CHECK(p.cas.hour() == d.hours && p.cas.minute() == d.minutes && p.cas.second() == d.seconds);
     } else {
-        FUZZ_CHECK(d.hours >= 24 || d.minutes >= 60 || d.seconds >= 60 || !QDate::isValid(d.year, d.month, d.day));
+        FUZZ_CHECK(d.hours >= 24 || d.minutes >= 60 || d.seconds >= 60 ||
+                   !QDate::isValid(d.year, d.month, d.day));
     }
     return 0;
 }

@@ -16,7 +16,8 @@
 
 extern char **environ;
 
-namespace benchdata {
+namespace benchdata
+{
 
 QString cacheDir()
 {
@@ -56,8 +57,11 @@ std::vector<TrackPoint> runPoints(qint32 firstId, qint32 run, int count, QDate d
 
 QString historyFile(int runs, int points)
 {
-    const QString path =
-        QDir(cacheDir()).filePath(QStringLiteral("history-v%1-%2x%3.cds").arg(TrackStore::kFormatVersion).arg(runs).arg(points));
+    const QString path = QDir(cacheDir())
+                             .filePath(QStringLiteral("history-v%1-%2x%3.cds")
+                                           .arg(TrackStore::kFormatVersion)
+                                           .arg(runs)
+                                           .arg(points));
     if (QFileInfo::exists(path))
         return path;
     const QString tmp = path + QStringLiteral(".part");
@@ -102,7 +106,9 @@ QString emptyFile(const QString &name)
 {
     const QString path = QDir(cacheDir()).filePath(name);
     QFile::remove(path);
-    { TrackStore s(path); }
+    {
+        TrackStore s(path);
+    }
     return path;
 }
 
@@ -125,7 +131,8 @@ ChildRun runChild(const QStringList &argv, bool discardOutput)
     if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) != 0)
         throw std::runtime_error("cannot start child");
     int status = 0;
-    struct rusage ru {};
+    struct rusage ru {
+    };
     wait4(pid, &status, 0, &ru);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.maxRssKiB = ru.ru_maxrss;

@@ -6,7 +6,8 @@
 #include <QString>
 #include <vector>
 
-namespace benchdata {
+namespace benchdata
+{
 
 // The folder the benchmark files live in ($MORVIKA_BENCH_DIR or
 // /tmp/morvika-bench).

@@ -5,11 +5,19 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace benchblock {
-namespace {
+namespace benchblock
+{
+namespace
+{
 
-quint8 nibbles(int high, int low) { return quint8((high << 4) | low); }
-quint8 bcd(int v) { return nibbles(v / 10 % 10, v % 10); }
+quint8 nibbles(int high, int low)
+{
+    return quint8((high << 4) | low);
+}
+quint8 bcd(int v)
+{
+    return nibbles(v / 10 % 10, v % 10);
+}
 
 struct Fix {
     QDate date;

@@ -3,7 +3,8 @@
 // smooth path, written as the device writes its 23-byte records.
 #include <QByteArray>
 
-namespace benchblock {
+namespace benchblock
+{
 
 // A block as the device sends it (a leading byte, then the records): runs of
 // recordsPerRun points three seconds apart, the runs given the run offsets

@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <cstdio>
 
-namespace benchdata {
+namespace benchdata
+{
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {

@@ -6,15 +6,17 @@
 #include <map>
 #include <string>
 
-namespace benchdata {
+namespace benchdata
+{
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
+class RatioReporter : public benchmark::ConsoleReporter
+{
+  public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override;
     void Finalize() override;
 
-private:
+  private:
     std::map<std::string, double> m_time;
     std::map<std::string, double> m_rss;
 };

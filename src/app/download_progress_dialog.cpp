@@ -34,7 +34,8 @@ void DownloadProgressDialog::downloadStarted(qint64 recordsAnnounced)
 void DownloadProgressDialog::downloadProgress(qint64 recordsReceived, qint64 recordsAnnounced)
 {
     m_dialog->setValue(int(std::min<qint64>(recordsReceived, m_dialog->maximum())));
-    m_dialog->setLabelText(QStringLiteral("Přijato %1 z %2 záznamů").arg(recordsReceived).arg(recordsAnnounced));
+    m_dialog->setLabelText(
+        QStringLiteral("Přijato %1 z %2 záznamů").arg(recordsReceived).arg(recordsAnnounced));
 }
 
 void DownloadProgressDialog::downloadFinished()

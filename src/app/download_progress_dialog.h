@@ -7,8 +7,9 @@ class QProgressDialog;
 class QWidget;
 
 // Shows how much of an announced block has arrived, with "Storno" to give up.
-class DownloadProgressDialog : public DownloadProgress {
-public:
+class DownloadProgressDialog : public DownloadProgress
+{
+  public:
     DownloadProgressDialog(QWidget *parent, std::function<void()> onCancel);
     ~DownloadProgressDialog() override;
 
@@ -18,7 +19,7 @@ public:
 
     QProgressDialog *dialog() const { return m_dialog; }
 
-private:
+  private:
     QProgressDialog *m_dialog;
     bool m_finishing = false;
 };

@@ -4,12 +4,13 @@
 class QWidget;
 
 // Shows messages as modal message boxes with Czech titles and buttons.
-class MessageBoxMessenger : public Messenger {
-public:
+class MessageBoxMessenger : public Messenger
+{
+  public:
     explicit MessageBoxMessenger(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
     MsgAnswer show(MsgKind kind, const QString &text, MsgButtons buttons) override;
 
-private:
+  private:
     QWidget *m_parent;
 };

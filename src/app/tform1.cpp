@@ -1,10 +1,10 @@
 #include "app/tform1.h"
 
 #include "app/download_progress_dialog.h"
+#include "app/tform4.h"
 #include "base/app_error.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
-#include "app/tform4.h"
 #include "store/track_store.h"
 
 #include <QApplication>
@@ -18,7 +18,8 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-namespace {
+namespace
+{
 constexpr int kClientWidth = 889;
 constexpr int kClientHeight = 515;
 constexpr int kStatusHeight = 19;
@@ -26,8 +27,8 @@ constexpr int kColumnWidths[runtext::ColumnCount] = {70, 79, 77, 83, 126, 126, 1
 } // namespace
 
 TForm1::TForm1(const Options &options, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_opt(options), m_msg(*options.messenger)
 {
     FormCreate();
@@ -62,7 +63,8 @@ void TForm1::FormCreate()
         [this](const QByteArray &block) { return ImportDownloadedRecords(block); });
     m_stallWatch = std::make_unique<StallWatch>(*m_protocol);
     m_stallWatch->onException = hook;
-    m_progress = std::make_unique<DownloadProgressDialog>(this, [this] { guard([this] { m_protocol->cancelDownload(); }); });
+    m_progress = std::make_unique<DownloadProgressDialog>(
+        this, [this] { guard([this] { m_protocol->cancelDownload(); }); });
     m_protocol->setProgress(m_progress.get());
     VaComm1.OnRxBuf = [this] { m_protocol->VaComm1RxBuf(); };
 
@@ -92,16 +94,21 @@ void TForm1::buildMenu()
 
     Nastaveni1 = bar->addMenu(QStringLiteral("Nastavení"));
     Nastaveni1->setObjectName(QStringLiteral("Nastaveni1"));
-    Komunikace1 = addItem(Nastaveni1, "Komunikace1", QStringLiteral("Komunikace"), [this] { Komunikace1Click(); });
+    Komunikace1 =
+        addItem(Nastaveni1, "Komunikace1", QStringLiteral("Komunikace"), [this] { Komunikace1Click(); });
 
     Prenos1 = bar->addMenu(QStringLiteral("Přenos"));
     Prenos1->setObjectName(QStringLiteral("Prenos1"));
     Sparovatzarizeni1 = addItem(Prenos1, "Sparovatzarizeni1", QStringLiteral("Spárovat zařízení"),
                                 [this] { Sparovatzarizeni1Click(); });
-    Odpojitzazen1 = addItem(Prenos1, "Odpojitzazen1", QStringLiteral("Odpojit zařízení"), [this] { Odpojitzazen1Click(); });
-    Stazenidat1 = addItem(Prenos1, "Stazenidat1", QStringLiteral("Stažení nových dat"), [this] { Stazenidat1Click(); });
-    Staenvechdat1 = addItem(Prenos1, "Staenvechdat1", QStringLiteral("Stažení všech dat"), [this] { Staenvechdat1Click(); });
-    Smazanidat1 = addItem(Prenos1, "Smazanidat1", QStringLiteral("Smazání všech dat"), [this] { Smazanidat1Click(); });
+    Odpojitzazen1 = addItem(Prenos1, "Odpojitzazen1", QStringLiteral("Odpojit zařízení"),
+                            [this] { Odpojitzazen1Click(); });
+    Stazenidat1 =
+        addItem(Prenos1, "Stazenidat1", QStringLiteral("Stažení nových dat"), [this] { Stazenidat1Click(); });
+    Staenvechdat1 = addItem(Prenos1, "Staenvechdat1", QStringLiteral("Stažení všech dat"),
+                            [this] { Staenvechdat1Click(); });
+    Smazanidat1 =
+        addItem(Prenos1, "Smazanidat1", QStringLiteral("Smazání všech dat"), [this] { Smazanidat1Click(); });
     for (QAction *a : {Odpojitzazen1, Stazenidat1, Staenvechdat1, Smazanidat1})
         a->setEnabled(false);
 

@@ -23,12 +23,13 @@ class DeviceProtocol;
 class StallWatch;
 class DownloadProgressDialog;
 
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow
+{
     Q_OBJECT
-public:
+  public:
     struct Options {
-        QString dbPath;          // behy.cds in the working directory
-        QString iniPath;         // setting.ini beside the executable; empty: AppDir()
+        QString dbPath;  // behy.cds in the working directory
+        QString iniPath; // setting.ini beside the executable; empty: AppDir()
         QLocale locale = QLocale();
         Messenger *messenger = nullptr;
     };
@@ -45,8 +46,7 @@ public:
 
     // Every entry point Qt calls runs through here, so that no exception
     // ever leaves a slot.
-    template <typename Fn>
-    void guard(Fn &&fn)
+    template <typename Fn> void guard(Fn &&fn)
     {
         try {
             fn();
@@ -73,10 +73,10 @@ public:
     void Staenvechdat1Click();
     void Smazanidat1Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
 
-private:
+  private:
     void FormCreate();
     void FormClose();
     void Konec1Click();
@@ -87,7 +87,8 @@ private:
     void ApplyPortSettings(const PortSettings &settings);
     void setPaired(bool paired);
     QString iniPath() const;
-    QAction *addItem(QMenu *menu, const char *objectName, const QString &caption, std::function<void()> handler);
+    QAction *addItem(QMenu *menu, const char *objectName, const QString &caption,
+                     std::function<void()> handler);
 
     Options m_opt;
     Messenger &m_msg;
@@ -101,7 +102,7 @@ private:
     std::unique_ptr<StallWatch> m_stallWatch;
     std::unique_ptr<DownloadProgressDialog> m_progress;
 
-public:
+  public:
     QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;
     QAction *Konec1 = nullptr, *Komunikace1 = nullptr, *Sparovatzarizeni1 = nullptr, *Odpojitzazen1 = nullptr,
             *Stazenidat1 = nullptr, *Staenvechdat1 = nullptr, *Smazanidat1 = nullptr, *Graf1 = nullptr,

@@ -5,25 +5,29 @@
 #include <QString>
 #include <stdexcept>
 
-class AppError : public std::runtime_error {
-public:
-    explicit AppError(const QString &userText)
-        : std::runtime_error(userText.toStdString()), m_text(userText) {}
+class AppError : public std::runtime_error
+{
+  public:
+    explicit AppError(const QString &userText) : std::runtime_error(userText.toStdString()), m_text(userText)
+    {
+    }
     const QString &userText() const { return m_text; }
 
-private:
+  private:
     QString m_text;
 };
 
 // The track point file cannot be used (not ours, damaged, in use, unwritable).
-class StoreError : public AppError {
-public:
+class StoreError : public AppError
+{
+  public:
     using AppError::AppError;
 };
 
 // A failure of the serial port layer. The hook turns it into the unpaired
 // state and the fixed pairing message rather than showing this text.
-class EVaCommError : public AppError {
-public:
+class EVaCommError : public AppError
+{
+  public:
     using AppError::AppError;
 };

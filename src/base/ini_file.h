@@ -23,9 +23,15 @@ class IniFile
     // Reads the file at once; a missing or unreadable file reads as empty.
     explicit IniFile(const QString &path);
 
-    const QString &path() const { return m_path; }
+    const QString &path() const
+    {
+        return m_path;
+    }
     // The bytes as they are now, with the changes made so far.
-    const QByteArray &bytes() const { return m_data; }
+    const QByteArray &bytes() const
+    {
+        return m_data;
+    }
 
     // The text of a key, or def when the section or the key is missing.
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;

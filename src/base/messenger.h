@@ -10,8 +10,9 @@ enum class MsgKind { Error, Warning, Information, Confirmation };
 enum class MsgButtons { Ok, OkCancel };
 enum class MsgAnswer { Ok, Cancel };
 
-class Messenger {
-public:
+class Messenger
+{
+  public:
     virtual ~Messenger() = default;
     virtual MsgAnswer show(MsgKind kind, const QString &text, MsgButtons buttons) = 0;
 
@@ -27,8 +28,9 @@ public:
 
 // Records every message and answers questions from a script; an exhausted
 // script answers Cancel, the answer that never changes anything.
-class ScriptedMessenger : public Messenger {
-public:
+class ScriptedMessenger : public Messenger
+{
+  public:
     struct Shown {
         MsgKind kind;
         QString text;
@@ -58,7 +60,7 @@ public:
     }
     void clear() { m_shown.clear(); }
 
-private:
+  private:
     std::deque<MsgAnswer> m_answers;
     std::vector<Shown> m_shown;
 };

@@ -9,7 +9,8 @@
 #include <functional>
 #include <map>
 
-namespace cli {
+namespace cli
+{
 
 // Thrown for wrong usage; main prints the text and the usage and exits 2.
 struct UsageError {
@@ -17,11 +18,11 @@ struct UsageError {
 };
 
 struct Context {
-    QString dbPath;        // --db, default behy.cds in the working directory
-    QStringList args;      // the command's own arguments, without its name
-    Messenger &messenger;  // every message the program would show in a box
-    QTextStream &out;      // standard output
-    QTextStream &err;      // standard error
+    QString dbPath;       // --db, default behy.cds in the working directory
+    QStringList args;     // the command's own arguments, without its name
+    Messenger &messenger; // every message the program would show in a box
+    QTextStream &out;     // standard output
+    QTextStream &err;     // standard error
 };
 
 // Returns the exit status: 0 success, 1 failure (after one clear line on
@@ -29,7 +30,7 @@ struct Context {
 using Command = std::function<int(Context &)>;
 
 struct CommandInfo {
-    QString usage;   // e.g. "points RUN"
+    QString usage; // e.g. "points RUN"
     Command run;
 };
 
@@ -44,8 +45,9 @@ struct Register {
 
 // Messages on standard error in the program's own words; questions are
 // asked on the terminal, and an end of input answers Cancel.
-class TerminalMessenger : public Messenger {
-public:
+class TerminalMessenger : public Messenger
+{
+  public:
     MsgAnswer show(MsgKind kind, const QString &text, MsgButtons buttons) override;
     // Answers that switches gave in advance, by the question's exact text.
     std::map<QString, MsgAnswer> presetAnswers;

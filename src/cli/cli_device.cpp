@@ -141,7 +141,6 @@ class ProgressBar : public DownloadProgress
     int m_shownPermille = -1;
 };
 
-
 // One conversation with the device: the port, the protocol bound to it, the
 // stall timer and the reply timer, run in an event loop until an outcome.
 class Session

@@ -9,7 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 [[noreturn]] void cannotRead(const QString &path, const QString &reason)
 {
@@ -33,11 +34,11 @@ QByteArray readBlockFile(const QString &path)
     if (f.error() != QFileDevice::NoError)
         cannotRead(path, QStringLiteral("chyba při čtení"));
     if (block.size() > deviceformat::kMaxBlockSize)
-        cannotRead(path, QStringLiteral("soubor je větší než největší blok, jaký zařízení může poslat (%1 bajtů)")
-                             .arg(deviceformat::kMaxBlockSize));
+        cannotRead(path,
+                   QStringLiteral("soubor je větší než největší blok, jaký zařízení může poslat (%1 bajtů)")
+                       .arg(deviceformat::kMaxBlockSize));
     return block;
 }
-
 
 // "do běhu 13", "do běhů 13–15, 17".
 QString intoRuns(const std::vector<qint32> &runs)
@@ -53,24 +54,26 @@ QString intoRuns(const std::vector<qint32> &runs)
             parts << QStringLiteral("%1–%2").arg(runs[i]).arg(runs[j]);
         i = j + 1;
     }
-    return (runs.size() == 1 ? QStringLiteral("do běhu ") : QStringLiteral("do běhů "))
-           + parts.join(QStringLiteral(", "));
+    return (runs.size() == 1 ? QStringLiteral("do běhu ") : QStringLiteral("do běhů ")) +
+           parts.join(QStringLiteral(", "));
 }
 
 int importBlock(cli::Context &ctx)
 {
     if (ctx.args.size() != 1)
-        throw cli::UsageError{QStringLiteral("příkaz import potřebuje právě jeden soubor s blokem dat ze zařízení")};
+        throw cli::UsageError{
+            QStringLiteral("příkaz import potřebuje právě jeden soubor s blokem dat ze zařízení")};
     const QString path = ctx.args.first();
     const QByteArray block = readBlockFile(path);
     // Checked before the track file is opened, so that a wrong file changes
     // nothing. The first sentence is the one the program shows.
     if (deviceformat::recordCount(block.size()) < 1)
-        throw AppError(QStringLiteral("Pri ukladani dat nastala chyba. Soubor %1 neobsahuje žádný celý záznam "
-                                      "(má %2 B; blok je úvodní bajt a za ním záznamy po %3 B).")
-                           .arg(QDir::toNativeSeparators(path))
-                           .arg(block.size())
-                           .arg(deviceformat::kRecordSize));
+        throw AppError(
+            QStringLiteral("Pri ukladani dat nastala chyba. Soubor %1 neobsahuje žádný celý záznam "
+                           "(má %2 B; blok je úvodní bajt a za ním záznamy po %3 B).")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(block.size())
+                .arg(deviceformat::kRecordSize));
 
     TrackStore store(ctx.dbPath);
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);

@@ -10,7 +10,8 @@
 #include <QJsonObject>
 #include <charconv>
 
-namespace {
+namespace
+{
 
 QString escapeComment(const QString &s)
 {
@@ -18,11 +19,20 @@ QString escapeComment(const QString &s)
     out.reserve(s.size());
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -38,8 +48,8 @@ QString shortest(double v)
 
 QString csvField(const QString &s)
 {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
-        && !s.contains(QLatin1Char('\r')))
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
+        !s.contains(QLatin1Char('\r')))
         return s;
     QString q = s;
     q.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -48,7 +58,8 @@ QString csvField(const QString &s)
 
 QDateTime fromStamp(qint64 ms)
 {
-    return QDateTime(QDate::fromJulianDay(ms / 86400000), QTime::fromMSecsSinceStartOfDay(int(ms % 86400000)));
+    return QDateTime(QDate::fromJulianDay(ms / 86400000),
+                     QTime::fromMSecsSinceStartOfDay(int(ms % 86400000)));
 }
 
 int runs(cli::Context &ctx)
@@ -68,7 +79,8 @@ int runs(cli::Context &ctx)
             QJsonObject o;
             o.insert(QStringLiteral("run"), r.run);
             o.insert(QStringLiteral("date"), r.date.toString(Qt::ISODate));
-            o.insert(QStringLiteral("start"), fromStamp(r.minStampMs).time().toString(QStringLiteral("HH:mm:ss")));
+            o.insert(QStringLiteral("start"),
+                     fromStamp(r.minStampMs).time().toString(QStringLiteral("HH:mm:ss")));
             o.insert(QStringLiteral("duration_s"), runtext::durationSeconds(r.durationMs()));
             o.insert(QStringLiteral("avg_speed_kmh"), r.avgSpeed());
             o.insert(QStringLiteral("max_rise_m"), r.maxRise());
@@ -117,7 +129,8 @@ int points(cli::Context &ctx)
         throw AppError(QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));
     ctx.out << "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n";
     store.forEachPoint(run, [&](const TrackPoint &p) {
-        const QString time = p.cas.toString(p.cas.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+        const QString time =
+            p.cas.toString(p.cas.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
         ctx.out << p.ID << ',' << p.ID_beh << ',' << p.datum.toString(Qt::ISODate) << ',' << time << ','
                 << shortest(p.z_sirka) << ',' << shortest(p.z_delka) << ',' << shortest(p.n_vyska) << ','
                 << shortest(p.rychlost) << ',' << p.tep << ',' << csvField(p.komentar) << "\r\n";
@@ -125,8 +138,9 @@ int points(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register regRuns(QStringLiteral("runs"), QStringLiteral("runs [--json]   běhy, jak je ukazuje seznam"), runs);
-const cli::Register regPoints(QStringLiteral("points"), QStringLiteral("points BĚH      body jednoho běhu jako CSV"),
-                              points);
+const cli::Register regRuns(QStringLiteral("runs"),
+                            QStringLiteral("runs [--json]   běhy, jak je ukazuje seznam"), runs);
+const cli::Register regPoints(QStringLiteral("points"),
+                              QStringLiteral("points BĚH      body jednoho běhu jako CSV"), points);
 
 } // namespace

@@ -8,7 +8,8 @@
 #include <iostream>
 #include <string>
 
-namespace cli {
+namespace cli
+{
 
 std::map<QString, CommandInfo> &commands()
 {
@@ -36,8 +37,8 @@ MsgAnswer TerminalMessenger::show(MsgKind kind, const QString &text, MsgButtons 
         return MsgAnswer::Cancel;
     }
     QString answer = QString::fromLocal8Bit(line.c_str()).trimmed().toLower();
-    return (answer == QLatin1String("a") || answer == QLatin1String("ano") || answer == QLatin1String("ok")
-            || answer == QLatin1String("y") || answer == QLatin1String("yes"))
+    return (answer == QLatin1String("a") || answer == QLatin1String("ano") || answer == QLatin1String("ok") ||
+            answer == QLatin1String("y") || answer == QLatin1String("yes"))
                ? MsgAnswer::Ok
                : MsgAnswer::Cancel;
 }

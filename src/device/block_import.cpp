@@ -7,7 +7,8 @@
 #include <QStringList>
 #include <limits>
 
-namespace {
+namespace
+{
 
 constexpr qint64 kMaxNumber = std::numeric_limits<qint32>::max();
 constexpr int kListedSkipped = 20;
@@ -34,14 +35,17 @@ QString skippedRecordsWarning(const std::vector<int> &skipped, int recordCount)
     if (count == 1)
         lead = QStringLiteral("Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas.");
     else if (count == recordCount)
-        lead = QStringLiteral("Žádný záznam ze zařízení nebyl uložen, protože všechny mají neplatné datum nebo čas.");
+        lead = QStringLiteral(
+            "Žádný záznam ze zařízení nebyl uložen, protože všechny mají neplatné datum nebo čas.");
     else
-        lead = QStringLiteral("Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas.");
+        lead = QStringLiteral(
+            "Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas.");
     return QStringLiteral("%1 Neuloženo: %2 z %3 (%4 č. %5).")
         .arg(lead)
         .arg(count)
         .arg(recordCount)
-        .arg(count == 1 ? QStringLiteral("záznam") : QStringLiteral("záznamy"), numbers.join(QStringLiteral(", ")));
+        .arg(count == 1 ? QStringLiteral("záznam") : QStringLiteral("záznamy"),
+             numbers.join(QStringLiteral(", ")));
 }
 
 BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, Messenger &messenger)
@@ -65,9 +69,8 @@ BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView bloc
     const auto *bytes = reinterpret_cast<const quint8 *>(block.data()) + deviceformat::kBlockLeadSize;
     qint64 nextId = base.lastId;
     for (qsizetype i = 0; i < n; ++i) {
-        const DeviceRecord rec =
-            decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(bytes + i * deviceformat::kRecordSize,
-                                                                          deviceformat::kRecordSize));
+        const DeviceRecord rec = decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(
+            bytes + i * deviceformat::kRecordSize, deviceformat::kRecordSize));
         // Such a record would need a date or time that does not exist; the
         // rest of the block is still good and is kept.
         if (!hasPossibleDateTime(rec)) {

@@ -13,11 +13,11 @@ class Messenger;
 class TrackStore;
 
 struct BlockImportResult {
-    bool stored = false;              // at least one track point was stored
-    int recordCount = 0;              // whole device records in the block
-    int storedCount = 0;              // track points stored
-    std::vector<int> skipped;         // records not stored, numbered from 1 in block order
-    std::vector<qint32> changedRuns;  // runs that received points, rising
+    bool stored = false;             // at least one track point was stored
+    int recordCount = 0;             // whole device records in the block
+    int storedCount = 0;             // track points stored
+    std::vector<int> skipped;        // records not stored, numbered from 1 in block order
+    std::vector<qint32> changedRuns; // runs that received points, rising
 };
 
 // Stores the records of one block (a leading byte, then 23-byte records).

@@ -25,7 +25,6 @@ const char *const kStalled =
     "Stahování dat bylo přerušeno: zařízení přestalo posílat data. Nic nebylo uloženo.";
 const char *const kCancelled = "Stahování dat bylo zrušeno. Nic nebylo uloženo.";
 
-
 qint32 position(const QByteArray &reply, int at)
 {
     return qint32(quint8(reply[at])) | qint32(quint8(reply[at + 1])) << 8 |
@@ -302,7 +301,8 @@ void DeviceProtocol::reportProgress(qint64 heldBytes)
     if (!m_progress)
         return;
     const qint64 announced = PendingByteCount / deviceformat::kRecordSize;
-    const qint64 received = heldBytes >= 1 ? std::min<qint64>((heldBytes - 1) / deviceformat::kRecordSize, announced) : 0;
+    const qint64 received =
+        heldBytes >= 1 ? std::min<qint64>((heldBytes - 1) / deviceformat::kRecordSize, announced) : 0;
     if (received == m_lastRecordsReported)
         return;
     m_lastRecordsReported = received;

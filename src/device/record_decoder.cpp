@@ -4,13 +4,22 @@
 #include <QTime>
 #include <cmath>
 
-namespace {
+namespace
+{
 
-constexpr int hi(quint8 b) { return b >> 4; }
-constexpr int lo(quint8 b) { return b & 0x0F; }
+constexpr int hi(quint8 b)
+{
+    return b >> 4;
+}
+constexpr int lo(quint8 b)
+{
+    return b & 0x0F;
+}
 // The device's digits are not checked: 0xA5 reads as 10 * 10 + 5 = 105.
-constexpr int bcd(quint8 b) { return hi(b) * 10 + lo(b); }
-
+constexpr int bcd(quint8 b)
+{
+    return hi(b) * 10 + lo(b);
+}
 
 // Degrees plus minutes given in hundred-thousandths of a minute. The minutes
 // are summed as an integer, so the only roundings are one division and one
@@ -40,14 +49,14 @@ DeviceRecord decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSiz
 
     // Latitude: two degree digits, two minute digits, five minute decimals;
     // the low nibble of byte 7 carries nothing.
-    const int latMinutes = bcd(r[4]) * 100000 + hi(r[5]) * 10000 + lo(r[5]) * 1000 + hi(r[6]) * 100
-                           + lo(r[6]) * 10 + hi(r[7]);
+    const int latMinutes =
+        bcd(r[4]) * 100000 + hi(r[5]) * 10000 + lo(r[5]) * 1000 + hi(r[6]) * 100 + lo(r[6]) * 10 + hi(r[7]);
     d.latitude = degreesFromMinutes(bcd(r[3]), latMinutes);
 
     // Longitude: three degree digits, then the minutes packed one nibble on.
     const int lonDegrees = hi(r[8]) * 100 + lo(r[8]) * 10 + hi(r[9]);
-    const int lonMinutes = (lo(r[9]) * 10 + hi(r[10])) * 100000 + lo(r[10]) * 10000 + hi(r[11]) * 1000
-                           + lo(r[11]) * 100 + hi(r[12]) * 10 + lo(r[12]);
+    const int lonMinutes = (lo(r[9]) * 10 + hi(r[10])) * 100000 + lo(r[10]) * 10000 + hi(r[11]) * 1000 +
+                           lo(r[11]) * 100 + hi(r[12]) * 10 + lo(r[12]);
     d.longitude = degreesFromMinutes(lonDegrees, lonMinutes);
 
     // Speed over ground in knots, four digits in one of two layouts. The
@@ -76,8 +85,8 @@ DeviceRecord decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSiz
 
 bool hasPossibleDateTime(const DeviceRecord &d)
 {
-    return d.hours >= 0 && d.hours < 24 && d.minutes >= 0 && d.minutes < 60 && d.seconds >= 0 && d.seconds < 60
-           && QDate::isValid(d.year, d.month, d.day);
+    return d.hours >= 0 && d.hours < 24 && d.minutes >= 0 && d.minutes < 60 && d.seconds >= 0 &&
+           d.seconds < 60 && QDate::isValid(d.year, d.month, d.day);
 }
 
 TrackPoint toTrackPoint(const DeviceRecord &d, qint32 id, qint32 run)

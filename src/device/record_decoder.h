@@ -17,13 +17,13 @@ struct DeviceRecord {
     int seconds = 0;
     int day = 0;
     int month = 0;
-    int year = 0;          // 2000 + the two digits of the record
-    double latitude = 0;   // degrees north, rounded to 7 decimals
-    double longitude = 0;  // degrees east, rounded to 7 decimals
-    double altitude = 0;   // metres, one decimal
-    double speedKmh = 0;   // knots * 1.852, not rounded
-    int heartRate = 0;     // 0..255
-    int runOffset = 0;     // 0..255, added to the highest stored run number
+    int year = 0;         // 2000 + the two digits of the record
+    double latitude = 0;  // degrees north, rounded to 7 decimals
+    double longitude = 0; // degrees east, rounded to 7 decimals
+    double altitude = 0;  // metres, one decimal
+    double speedKmh = 0;  // knots * 1.852, not rounded
+    int heartRate = 0;    // 0..255
+    int runOffset = 0;    // 0..255, added to the highest stored run number
 
     bool operator==(const DeviceRecord &) const = default;
 };

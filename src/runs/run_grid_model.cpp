@@ -74,15 +74,16 @@ QVariant RunGridModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return row(size_t(index.row()))[index.column()];
-    if (role == Qt::ToolTipRole && index.column() == runtext::Komentar && !m_runs[index.row()].comment.isEmpty())
+    if (role == Qt::ToolTipRole && index.column() == runtext::Komentar &&
+        !m_runs[index.row()].comment.isEmpty())
         return m_runs[index.row()].comment;
     return {};
 }
 
 QVariant RunGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
-        && section < runtext::ColumnCount)
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < runtext::ColumnCount)
         return runtext::headers().at(section);
     return {};
 }

@@ -11,9 +11,10 @@
 
 class TrackStore;
 
-class RunGridModel : public QAbstractTableModel {
+class RunGridModel : public QAbstractTableModel
+{
     Q_OBJECT
-public:
+  public:
     explicit RunGridModel(const QLocale &locale = QLocale(), QObject *parent = nullptr);
 
     // Rebuilds every row from the run summaries of the store.
@@ -33,7 +34,7 @@ public:
     // Row of a run number, or -1.
     int rowOfRun(qint32 run) const;
 
-private:
+  private:
     // Row texts are made when a row is first shown: a long history then
     // starts as fast as a short one, since only the visible rows are asked.
     const QStringList &row(size_t i) const;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
-namespace runtext {
+namespace runtext
+{
 
 // std::to_chars ignores the C locale, which Qt sets from the environment; the
 // separators are then taken from QLocale alone.
@@ -56,7 +57,6 @@ double roundRouteKm(double km)
     return std::nearbyint(km * 1000.0) * 0.001;
 }
 
-
 QString commentCell(const QString &comment)
 {
     if (comment.isEmpty())
@@ -69,7 +69,6 @@ QString commentCell(const QString &comment)
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return s;
 }
-
 
 Formatter::Formatter(const QLocale &locale)
     // A locale of the system answers every query through the platform; the
@@ -131,10 +130,10 @@ QChar *Formatter::putLocalized(QChar *out, const char *begin, const char *end) c
     return out;
 }
 
-namespace {
+namespace
+{
 // Room for UTF-16 text that, unlike an array of QChar, is not cleared first.
-template <int N>
-struct Buffer {
+template <int N> struct Buffer {
     alignas(QChar) char16_t units[N];
     QChar *data() { return reinterpret_cast<QChar *>(units); }
 };

@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <vector>
 
-namespace runtext {
+namespace runtext
+{
 
 enum Column { Vyber = 0, Cislo, Datum, Delka, Rychlost, Prevyseni, Trasa, Komentar, ColumnCount };
 
@@ -26,12 +27,12 @@ double roundRouteKm(double km);
 // Line breaks become spaces so that the comment fits its one grid line.
 QString commentCell(const QString &comment);
 
-
 // Formats many rows for one locale. Asking QLocale for every cell costs more
 // than everything else of a start-up with a long history, so the separators
 // and the short date format are taken once.
-class Formatter {
-public:
+class Formatter
+{
+  public:
     explicit Formatter(const QLocale &locale);
     QStringList rowTexts(const RunSummary &run) const;
     QString date(const QDate &d) const;
@@ -41,7 +42,7 @@ public:
     // The texts of columns 1 to 6 joined by `separator`, appended to `line`.
     void appendCells(QString &line, const RunSummary &run, QChar separator) const;
 
-private:
+  private:
     // Room for the longest texts: "%.2f" of the largest double (309 digits)
     // with a minus sign of up to 3 characters; a date is cut at kMaxDateChars.
     static constexpr int kMaxNumberChars = 330;

@@ -2,13 +2,14 @@
 
 #include <cmath>
 
-namespace geo {
+namespace geo
+{
 double stepKm(double latPrevRad, double lonPrevRad, double latRad, double lonRad)
 {
     const double dLon = lonRad - lonPrevRad;
-    long double x = std::cos((long double)latPrevRad) * std::cos((long double)latRad)
-                        * std::cos((long double)dLon)
-                    + std::sin((long double)latPrevRad) * std::sin((long double)latRad);
+    long double x =
+        std::cos((long double)latPrevRad) * std::cos((long double)latRad) * std::cos((long double)dLon) +
+        std::sin((long double)latPrevRad) * std::sin((long double)latRad);
     if (x > 1.0L)
         x = 1.0L;
     else if (x < -1.0L)

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace geo {
+namespace geo
+{
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kEarthRadiusKm = 6371.1;
 

@@ -24,18 +24,18 @@ struct TrackPoint {
 // listing runs never has to read every point.
 struct RunSummary {
     qint32 run = 0;
-    qint32 firstId = 0;       // the run's point with the lowest ID
-    QDate date;               // datum of that first point
-    qint64 minStampMs = 0;    // earliest date and time of any point, ms
-    qint64 maxStampMs = 0;    // latest date and time of any point, ms
-    double speedSum = 0;      // summed in point order, so the mean matches a rescan
+    qint32 firstId = 0;    // the run's point with the lowest ID
+    QDate date;            // datum of that first point
+    qint64 minStampMs = 0; // earliest date and time of any point, ms
+    qint64 maxStampMs = 0; // latest date and time of any point, ms
+    double speedSum = 0;   // summed in point order, so the mean matches a rescan
     qint64 pointCount = 0;
     double altMin = 0;
     double altMax = 0;
-    double routeKm = 0;       // unrounded great-circle sum in point order
-    double lastLat = 0;       // the run's last point, where the sum goes on
+    double routeKm = 0; // unrounded great-circle sum in point order
+    double lastLat = 0; // the run's last point, where the sum goes on
     double lastLon = 0;
-    QString comment;          // komentar of the first point
+    QString comment; // komentar of the first point
 
     qint64 durationMs() const { return maxStampMs - minStampMs; }
     double avgSpeed() const { return pointCount ? speedSum / double(pointCount) : 0.0; }

@@ -7,12 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <map>
 #include <QtEndian>
 #include <cstring>
+#include <map>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 QString displayName(const QString &path)
 {
@@ -21,8 +22,9 @@ QString displayName(const QString &path)
 
 // A prepared statement that finalizes itself and turns SQLite failures into
 // StoreError with the file's name.
-class Stmt {
-public:
+class Stmt
+{
+  public:
     Stmt(sqlite3 *db, const char *sql, const QString &path) : m_db(db), m_path(path)
     {
         if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
@@ -91,7 +93,7 @@ public:
 
     void check(int rc) const;
 
-private:
+  private:
     sqlite3 *m_db;
     sqlite3_stmt *m_st = nullptr;
     QString m_path;
@@ -134,8 +136,14 @@ void Stmt::check(int rc) const
         throwStore(m_path, reasonText(rc, m_db));
 }
 
-QByteArray dateText(const QDate &d) { return d.toString(Qt::ISODate).toLatin1(); }
-QByteArray timeText(const QTime &t) { return t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1(); }
+QByteArray dateText(const QDate &d)
+{
+    return d.toString(Qt::ISODate).toLatin1();
+}
+QByteArray timeText(const QTime &t)
+{
+    return t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+}
 
 // Fixed-width digits written by this file; parsed by hand since the general
 // Qt parsers dominate reading a long history.
@@ -291,7 +299,10 @@ void TrackStore::lockFile()
     }
 }
 
-void TrackStore::fail(const QString &what) const { throwStore(m_path, what); }
+void TrackStore::fail(const QString &what) const
+{
+    throwStore(m_path, what);
+}
 
 void TrackStore::exec(const char *sql) const
 {
@@ -348,16 +359,16 @@ void TrackStore::openExisting()
     // A file cut short still has a valid first page; its header tells how
     // many pages there should be.
     auto be32 = [&](int off) {
-        return (quint32(quint8(header[off])) << 24) | (quint32(quint8(header[off + 1])) << 16)
-               | (quint32(quint8(header[off + 2])) << 8) | quint32(quint8(header[off + 3]));
+        return (quint32(quint8(header[off])) << 24) | (quint32(quint8(header[off + 1])) << 16) |
+               (quint32(quint8(header[off + 2])) << 8) | quint32(quint8(header[off + 3]));
     };
     quint32 pageSize = (quint32(quint8(header[16])) << 8) | quint8(header[17]);
     if (pageSize == 1)
         pageSize = 65536;
     const quint32 pages = be32(28);
     const bool sizeValid = be32(24) == be32(92) && pages > 0;
-    if (sizeValid && QFileInfo(m_path).size() < qint64(pageSize) * pages
-        && !QFileInfo::exists(m_path + QStringLiteral("-journal")))
+    if (sizeValid && QFileInfo(m_path).size() < qint64(pageSize) * pages &&
+        !QFileInfo::exists(m_path + QStringLiteral("-journal")))
         fail(QStringLiteral("soubor je zkrácený nebo poškozený"));
 
     int appId = 0, version = 0;
@@ -440,17 +451,26 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
     std::map<qint32, RunSummary> touched;
     std::map<qint32, bool> isNew;
     try {
-        Stmt ins(m_db,
-                 "INSERT INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep) "
-                 "VALUES (?,?,?,?,?,?,?,?,?)",
-                 m_path);
+        Stmt ins(
+            m_db,
+            "INSERT INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep) "
+            "VALUES (?,?,?,?,?,?,?,?,?)",
+            m_path);
         qint32 prevId = maxId;
         for (const TrackPoint &p : points) {
             if (p.ID <= prevId || !p.datum.isValid() || !p.cas.isValid())
-                throw std::invalid_argument("appendPoints: points must be valid and numbered after the table");
+                throw std::invalid_argument(
+                    "appendPoints: points must be valid and numbered after the table");
             prevId = p.ID;
-            ins.bind(1, qint64(p.ID)).bind(2, qint64(p.ID_beh)).bind(3, dateText(p.datum)).bind(4, timeText(p.cas));
-            ins.bind(5, p.z_sirka).bind(6, p.z_delka).bind(7, p.n_vyska).bind(8, p.rychlost).bind(9, qint64(p.tep));
+            ins.bind(1, qint64(p.ID))
+                .bind(2, qint64(p.ID_beh))
+                .bind(3, dateText(p.datum))
+                .bind(4, timeText(p.cas));
+            ins.bind(5, p.z_sirka)
+                .bind(6, p.z_delka)
+                .bind(7, p.n_vyska)
+                .bind(8, p.rychlost)
+                .bind(9, qint64(p.tep));
             ins.run();
 
             auto it = touched.find(p.ID_beh);

@@ -12,8 +12,9 @@
 struct sqlite3;
 class QLockFile;
 
-class TrackStore {
-public:
+class TrackStore
+{
+  public:
     static constexpr int kApplicationId = 0x4D72766B; // "Mrvk"
     static constexpr int kFormatVersion = 1;
 
@@ -56,7 +57,7 @@ public:
     // when the run has no points.
     bool setComment(qint32 run, const QString &text);
 
-private:
+  private:
     void openExisting();
     void createSchema();
     void lockFile();

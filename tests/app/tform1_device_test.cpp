@@ -10,9 +10,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -24,11 +24,13 @@
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace
+{
 
 // Runs morvika-devsim and knows the path of its device side.
-class Simulator {
-public:
+class Simulator
+{
+  public:
     explicit Simulator(const QStringList &args)
     {
         m_proc.start(QStringLiteral(MORVIKA_DEVSIM_PATH), args);
@@ -44,7 +46,7 @@ public:
     }
     const QString &path() const { return m_path; }
 
-private:
+  private:
     QProcess m_proc;
     QString m_path;
 };
@@ -61,7 +63,9 @@ bool waitFor(const std::function<bool()> &done, int ms = 15000)
 void writeIni(const TempDir &dir, const QString &device)
 {
     writeFile(dir.file("setting.ini"),
-              QStringLiteral("[PORT]\nCOM=0\nSPEED=16\nDATABITS=4\nPARITY=2\nSBIT=0\nDEVICE=%1\n").arg(device).toUtf8());
+              QStringLiteral("[PORT]\nCOM=0\nSPEED=16\nDATABITS=4\nPARITY=2\nSBIT=0\nDEVICE=%1\n")
+                  .arg(device)
+                  .toUtf8());
 }
 
 } // namespace
@@ -97,7 +101,8 @@ TEST(MainWindowDevice, PairDownloadAndMarkRead)
     w.Stazenidat1->trigger();
     ASSERT_TRUE(waitFor([&] { return msg.shown().size() >= 3; })) << msg.texts().join('|').toStdString();
     EXPECT_EQ(msg.shown()[0].text, "Zařízení osahuje 120 nových záznamů. Stáhnout tyto záznamy do počítače?");
-    EXPECT_EQ(msg.shown()[1].text, "Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?");
+    EXPECT_EQ(msg.shown()[1].text,
+              "Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?");
     EXPECT_EQ(msg.shown()[2].text, "Označení nových záznamu jako načtená proběhlo úspěšně.");
     EXPECT_EQ(w.gridModel().rowCount(), 3);
     EXPECT_EQ(w.store().pointCount(), 120);

@@ -45,8 +45,14 @@ TEST(MainWindow, StartsWithEmptyTable)
             EXPECT_TRUE(a->isEnabled());
     EXPECT_EQ(w.Prenos1->title(), "Přenos");
 
-    const char *headers[] = {"Výběr", "Číslo záznamu", "Datum", "Délka záznamu", "Pruměrná rychlost [km/h]",
-                             "Maximální převýšení [m]", "Délka trasy [km]", "Komentář záznamu"};
+    const char *headers[] = {"Výběr",
+                             "Číslo záznamu",
+                             "Datum",
+                             "Délka záznamu",
+                             "Pruměrná rychlost [km/h]",
+                             "Maximální převýšení [m]",
+                             "Délka trasy [km]",
+                             "Komentář záznamu"};
     const int widths[] = {70, 79, 77, 83, 126, 126, 106, 211};
     QTableView *grid = w.grid();
     for (int c = 0; c < 8; ++c) {

@@ -6,13 +6,13 @@
 #include "base/messenger.h"
 #include "test_support.h"
 
+#include "base/ini_file.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include "base/ini_file.h"
 #include <gtest/gtest.h>
 
 using testsupport::readFile;

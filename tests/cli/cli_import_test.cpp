@@ -9,13 +9,14 @@ using testsupport::runProgram;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace
+{
 
 // The two example records of a run, as the device sends them.
-const QByteArray kExampleBlock = QByteArray::fromHex(
-    "00"
-    "07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01"
-    "07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01");
+const QByteArray kExampleBlock =
+    QByteArray::fromHex("00"
+                        "07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01"
+                        "07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01");
 
 // A block whose first record names the given month (BCD).
 QByteArray monthPatched(QByteArray block, int month)
@@ -87,16 +88,17 @@ TEST(CliImport, ReportsRunsCompactlyAndSkippedRecordsOnStandardError)
     };
     QByteArray badDate = withOffset(1);
     badDate[16] = char(0x13); // month 13
-    const QByteArray data = QByteArray(1, '\0') + withOffset(1) + withOffset(2) + badDate + withOffset(3)
-                            + withOffset(5) + withOffset(5) + withOffset(5);
+    const QByteArray data = QByteArray(1, '\0') + withOffset(1) + withOffset(2) + badDate + withOffset(3) +
+                            withOffset(5) + withOffset(5) + withOffset(5);
     writeFile(dir.file("blok.bin"), data);
 
     const auto imp = cli(dir, {"import", "blok.bin"});
     ASSERT_EQ(imp.exitCode, 0) << imp.err.constData();
     EXPECT_EQ(QString::fromUtf8(imp.out), QStringLiteral("Uloženo 6 bodů do běhů 1–3, 5.\n"));
-    EXPECT_EQ(QString::fromUtf8(imp.err),
-              QStringLiteral("Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
-                             "Neuloženo: 1 z 7 (záznam č. 3).\n"));
+    EXPECT_EQ(
+        QString::fromUtf8(imp.err),
+        QStringLiteral("Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
+                       "Neuloženo: 1 z 7 (záznam č. 3).\n"));
 }
 
 TEST(CliImport, FailuresExitWithOneClearLine)
@@ -109,19 +111,38 @@ TEST(CliImport, FailuresExitWithOneClearLine)
         QString errStart;
         bool dbCreated;
     } cases[] = {
-        {"missing file", {}, {"import", "chybi.bin"}, 1,
-         QStringLiteral("Blok dat ze zařízení nelze načíst ze souboru chybi.bin: soubor neexistuje."), false},
-        {"a folder", {}, {"import", "."}, 1, QStringLiteral("Blok dat ze zařízení nelze načíst ze souboru .: je to "
-                                                            "složka"),
+        {"missing file",
+         {},
+         {"import", "chybi.bin"},
+         1,
+         QStringLiteral("Blok dat ze zařízení nelze načíst ze souboru chybi.bin: soubor neexistuje."),
          false},
-        {"no whole record", kExampleBlock.left(23), {"import", "blok.bin"}, 1,
-         QStringLiteral("Pri ukladani dat nastala chyba. Soubor blok.bin neobsahuje žádný celý záznam"), false},
-        {"empty file", QByteArray(""), {"import", "blok.bin"}, 1,
-         QStringLiteral("Pri ukladani dat nastala chyba. Soubor blok.bin"), false},
-        {"only impossible records", monthPatched(kExampleBlock.left(24), 0x13),
-         {"import", "blok.bin"}, 1,
-         QStringLiteral("Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
-                        "Neuloženo: 1 z 1 (záznam č. 1).\nPri ukladani dat nastala chyba.\n"),
+        {"a folder",
+         {},
+         {"import", "."},
+         1,
+         QStringLiteral("Blok dat ze zařízení nelze načíst ze souboru .: je to "
+                        "složka"),
+         false},
+        {"no whole record",
+         kExampleBlock.left(23),
+         {"import", "blok.bin"},
+         1,
+         QStringLiteral("Pri ukladani dat nastala chyba. Soubor blok.bin neobsahuje žádný celý záznam"),
+         false},
+        {"empty file",
+         QByteArray(""),
+         {"import", "blok.bin"},
+         1,
+         QStringLiteral("Pri ukladani dat nastala chyba. Soubor blok.bin"),
+         false},
+        {"only impossible records",
+         monthPatched(kExampleBlock.left(24), 0x13),
+         {"import", "blok.bin"},
+         1,
+         QStringLiteral(
+             "Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
+             "Neuloženo: 1 z 1 (záznam č. 1).\nPri ukladani dat nastala chyba.\n"),
          true},
         {"no file named", {}, {"import"}, 2, QStringLiteral("morvika-cli: "), false},
         {"two files", {}, {"import", "a", "b"}, 2, QStringLiteral("morvika-cli: "), false},

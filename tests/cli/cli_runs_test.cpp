@@ -13,7 +13,8 @@
 using testsupport::runProgram;
 using testsupport::TempDir;
 
-namespace {
+namespace
+{
 
 TrackPoint point(qint32 id, qint32 run, QTime t, double lat, double lon, double alt, double speed)
 {
@@ -115,8 +116,9 @@ TEST(CliRuns, ErrorsAndUsage)
     struct Case {
         QStringList args;
         int exitCode;
-    } cases[] = {{{"points", "9"}, 1}, {{"points", "x"}, 2}, {{"points"}, 2}, {{"runs", "--xml"}, 2},
-                 {{"nothing"}, 2},     {{}, 2},              {{"--db"}, 2}};
+    } cases[] = {{{"points", "9"}, 1},   {{"points", "x"}, 2}, {{"points"}, 2},
+                 {{"runs", "--xml"}, 2}, {{"nothing"}, 2},     {{}, 2},
+                 {{"--db"}, 2}};
     for (const Case &c : cases) {
         const auto r = cli(dir, c.args, "cs_CZ.UTF-8");
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();

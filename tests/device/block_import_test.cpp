@@ -18,7 +18,8 @@ using recordbytes::kExample1;
 using recordbytes::kExample2;
 using recordbytes::patched;
 
-namespace {
+namespace
+{
 
 // A stored point; only its numbers matter to the numbering of a download.
 TrackPoint storedPoint(qint32 id, qint32 run)
@@ -43,8 +44,9 @@ std::vector<TrackPoint> allPoints(const TrackStore &store)
     return out;
 }
 
-class BlockImport : public ::testing::Test {
-protected:
+class BlockImport : public ::testing::Test
+{
+  protected:
     testsupport::TempDir dir;
     ScriptedMessenger messenger;
 };
@@ -171,9 +173,10 @@ TEST_F(BlockImport, ImpossibleDatesAreSkippedAndNamed)
 
     ASSERT_EQ(messenger.shown().size(), 1u);
     EXPECT_EQ(messenger.shown()[0].kind, MsgKind::Warning);
-    EXPECT_EQ(messenger.shown()[0].text,
-              QStringLiteral("Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas. "
-                             "Neuloženo: 2 z 10 (záznamy č. 3, 7)."));
+    EXPECT_EQ(
+        messenger.shown()[0].text,
+        QStringLiteral("Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas. "
+                       "Neuloženo: 2 z 10 (záznamy č. 3, 7)."));
 }
 
 TEST_F(BlockImport, EveryImpossibleDateOrTimeIsSkipped)
@@ -182,18 +185,24 @@ TEST_F(BlockImport, EveryImpossibleDateOrTimeIsSkipped)
         const char *what;
         std::vector<std::pair<int, int>> bytes;
     } cases[] = {
-        {"month 0", {{16, 0x00}}},     {"month 13", {{16, 0x13}}},  {"day 0", {{15, 0x00}}},
-        {"day 32", {{15, 0x32}}},      {"30 February", {{15, 0x30}, {16, 0x02}}},
-        {"hour 24", {{0, 0x24}}},      {"hour 25", {{0, 0x25}}},    {"minute 60", {{1, 0x60}}},
-        {"second 60", {{2, 0x60}}},    {"hour nibble 0xF0", {{0, 0xF0}}},
+        {"month 0", {{16, 0x00}}},
+        {"month 13", {{16, 0x13}}},
+        {"day 0", {{15, 0x00}}},
+        {"day 32", {{15, 0x32}}},
+        {"30 February", {{15, 0x30}, {16, 0x02}}},
+        {"hour 24", {{0, 0x24}}},
+        {"hour 25", {{0, 0x25}}},
+        {"minute 60", {{1, 0x60}}},
+        {"second 60", {{2, 0x60}}},
+        {"hour nibble 0xF0", {{0, 0xF0}}},
     };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         TrackStore store(dir.file(QStringLiteral("case%1.cds").arg(n++)));
         messenger.clear();
-        const BlockImportResult r =
-            importDownloadedRecords(store, block({numbered(1), patched(numbered(2), c.bytes), numbered(3)}), messenger);
+        const BlockImportResult r = importDownloadedRecords(
+            store, block({numbered(1), patched(numbered(2), c.bytes), numbered(3)}), messenger);
         EXPECT_EQ(r.skipped, std::vector<int>{2});
         EXPECT_EQ(r.storedCount, 2);
         const std::vector<TrackPoint> pts = store.points(1);
@@ -222,8 +231,9 @@ TEST_F(BlockImport, BlockWithOnlyImpossibleRecordsStoresNothing)
     EXPECT_TRUE(r.changedRuns.empty());
     EXPECT_EQ(store.pointCount(), 1);
     EXPECT_EQ(messenger.texts(),
-              QStringList{QStringLiteral("Žádný záznam ze zařízení nebyl uložen, protože všechny mají neplatné datum "
-                                         "nebo čas. Neuloženo: 3 z 3 (záznamy č. 1, 2, 3).")});
+              QStringList{
+                  QStringLiteral("Žádný záznam ze zařízení nebyl uložen, protože všechny mají neplatné datum "
+                                 "nebo čas. Neuloženo: 3 z 3 (záznamy č. 1, 2, 3).")});
 }
 
 TEST(BlockImportWarning, LongListsAreCut)
@@ -232,9 +242,10 @@ TEST(BlockImportWarning, LongListsAreCut)
     for (int i = 1; i <= 25; ++i)
         skipped.push_back(i * 2);
     EXPECT_EQ(skippedRecordsWarning(skipped, 60),
-              QStringLiteral("Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas. "
-                             "Neuloženo: 25 z 60 (záznamy č. 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, "
-                             "32, 34, 36, 38, 40, …)."));
+              QStringLiteral(
+                  "Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas. "
+                  "Neuloženo: 25 z 60 (záznamy č. 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, "
+                  "32, 34, 36, 38, 40, …)."));
     EXPECT_EQ(skippedRecordsWarning({1}, 1),
               QStringLiteral("Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
                              "Neuloženo: 1 z 1 (záznam č. 1)."));
@@ -250,7 +261,8 @@ TEST_F(BlockImport, NumberingContinuesAfterTheHighestIdNotTheLastRowInRunOrder)
     ASSERT_EQ(store.points(2).at(0).ID, 1);
     ASSERT_EQ(store.points(1).at(0).ID, 2);
 
-    const BlockImportResult r = importDownloadedRecords(store, block({numbered(3, 0), numbered(4, 1)}), messenger);
+    const BlockImportResult r =
+        importDownloadedRecords(store, block({numbered(3, 0), numbered(4, 1)}), messenger);
     ASSERT_EQ(r.storedCount, 2);
     const std::vector<TrackPoint> run2 = store.points(2);
     ASSERT_EQ(run2.size(), 2u);
@@ -310,7 +322,8 @@ TEST_F(BlockImport, FailedWriteLeavesNothingOfTheBlock)
     for (int i = 0; i < 5000; ++i)
         big += numbered(i % 200, i / 1000);
 
-    struct rlimit old {};
+    struct rlimit old {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     {

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-namespace recordbytes {
+namespace recordbytes
+{
 
 // Two records of a run at 21.5.2011 7:05:09, 49°11.23456' N 16°13.57912' E,
 // 287.5 m, heart rate 140, run offset 1; the first gives its speed as
@@ -55,9 +56,8 @@ inline QByteArray block(std::initializer_list<QByteArray> records, char leadingB
 inline DeviceRecord decode(const QByteArray &record)
 {
     Q_ASSERT(record.size() == deviceformat::kRecordSize);
-    return decodeDeviceRecord(
-        std::span<const quint8, deviceformat::kRecordSize>(reinterpret_cast<const quint8 *>(record.constData()),
-                                                   deviceformat::kRecordSize));
+    return decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(
+        reinterpret_cast<const quint8 *>(record.constData()), deviceformat::kRecordSize));
 }
 
 } // namespace recordbytes

@@ -2,12 +2,12 @@
 
 #include "test_support.h"
 
+#include "base/ini_file.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
-#include "base/ini_file.h"
 #include <gtest/gtest.h>
 
 using testsupport::readFile;

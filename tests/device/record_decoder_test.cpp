@@ -5,8 +5,8 @@
 #include <QTime>
 #include <cmath>
 #include <functional>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 using recordbytes::decode;
 using recordbytes::expectExamplePoint;
@@ -66,9 +66,15 @@ TEST(RecordDecoder, FieldEdges)
     const std::vector<FieldCase> cases = {
         {"run offset 0", {{22, 0x00}}, [](const DeviceRecord &d) { EXPECT_EQ(d.runOffset, 0); }},
         {"run offset 2", {{22, 0x02}}, [](const DeviceRecord &d) { EXPECT_EQ(d.runOffset, 2); }},
-        {"run offset 0xFF is unsigned", {{22, 0xFF}}, [](const DeviceRecord &d) { EXPECT_EQ(d.runOffset, 255); }},
-        {"run offset is binary, not BCD", {{22, 0x10}}, [](const DeviceRecord &d) { EXPECT_EQ(d.runOffset, 16); }},
-        {"heart rate 0xFF is unsigned", {{21, 0xFF}}, [](const DeviceRecord &d) { EXPECT_EQ(d.heartRate, 255); }},
+        {"run offset 0xFF is unsigned",
+         {{22, 0xFF}},
+         [](const DeviceRecord &d) { EXPECT_EQ(d.runOffset, 255); }},
+        {"run offset is binary, not BCD",
+         {{22, 0x10}},
+         [](const DeviceRecord &d) { EXPECT_EQ(d.runOffset, 16); }},
+        {"heart rate 0xFF is unsigned",
+         {{21, 0xFF}},
+         [](const DeviceRecord &d) { EXPECT_EQ(d.heartRate, 255); }},
         {"heart rate 0", {{21, 0x00}}, [](const DeviceRecord &d) { EXPECT_EQ(d.heartRate, 0); }},
         {"time nibbles above 9",
          {{0, 0xAF}, {1, 0xF0}, {2, 0x9A}},
@@ -227,8 +233,8 @@ TEST(RecordDecoder, PossibleDateAndTime)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const DeviceRecord d =
-            decode(patched(kExample1, {{0, c.h}, {1, c.m}, {2, c.s}, {15, c.day}, {16, c.month}, {17, c.year}}));
+        const DeviceRecord d = decode(
+            patched(kExample1, {{0, c.h}, {1, c.m}, {2, c.s}, {15, c.day}, {16, c.month}, {17, c.year}}));
         EXPECT_EQ(hasPossibleDateTime(d), c.possible);
         if (hasPossibleDateTime(d)) {
             const TrackPoint p = toTrackPoint(d, 1, 1);

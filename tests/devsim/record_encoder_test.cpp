@@ -210,7 +210,9 @@ TEST(RecordEncoder, RefusesWhatTheLayoutCannotHold)
 // A record with every field drawn at random within what the layout holds.
 DeviceRecordFields randomFields(std::mt19937 &random)
 {
-    auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
     auto integer = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     DeviceRecordFields f;
     f.hour = integer(0, 23), f.minute = integer(0, 59), f.second = integer(0, 59);

@@ -4,8 +4,8 @@
 #include "base/app_error.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
-#include "devsim/record_encoder.h"
 #include "device/tvacomm.h"
+#include "devsim/record_encoder.h"
 #include "store/track_store.h"
 #include "test_support.h"
 

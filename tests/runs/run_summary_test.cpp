@@ -10,7 +10,8 @@
 
 using testsupport::TempDir;
 
-namespace {
+namespace
+{
 
 TrackPoint pt(qint32 id, qint32 run, QDate d, QTime t, double lat, double lon, double alt = 300,
               double speed = 10)
@@ -40,9 +41,9 @@ TEST(RunSummary, DurationTexts)
     struct Case {
         qint64 ms;
         const char *text;
-    } cases[] = {{0, "00:00:00"},           {5400000, "01:30:00"},  {2000000, "00:33:20"},
-                 {360000000, "100:00:00"}, {1500, "00:00:02"},      {2500, "00:00:02"},
-                 {3500, "00:00:04"},       {499, "00:00:00"},       {86399999, "24:00:00"}};
+    } cases[] = {{0, "00:00:00"},          {5400000, "01:30:00"}, {2000000, "00:33:20"},
+                 {360000000, "100:00:00"}, {1500, "00:00:02"},    {2500, "00:00:02"},
+                 {3500, "00:00:04"},       {499, "00:00:00"},     {86399999, "24:00:00"}};
     for (const Case &c : cases)
         EXPECT_EQ(runtext::duration(c.ms), QString::fromLatin1(c.text)) << c.ms;
 }
@@ -53,9 +54,9 @@ TEST(RunSummary, RouteLengthsOfKnownDistances)
         double lat1, lon1, lat2, lon2;
         const char *csText, *enText;
     } cases[] = {
-        {50.0, 14.0, 50.01, 14.0, "1,112", "1.112"},   // along a meridian
-        {0.0, 10.0, 0.0, 11.0, "111,197", "111.197"},   // along the equator
-        {49.5, 16.5, 49.5, 16.5, "0", "0"},             // coinciding points add nothing
+        {50.0, 14.0, 50.01, 14.0, "1,112", "1.112"},  // along a meridian
+        {0.0, 10.0, 0.0, 11.0, "111,197", "111.197"}, // along the equator
+        {49.5, 16.5, 49.5, 16.5, "0", "0"},           // coinciding points add nothing
     };
     for (const Case &c : cases) {
         std::vector<TrackPoint> pts = {pt(1, 1, day, QTime(7, 0), c.lat1, c.lon1),
@@ -108,7 +109,8 @@ TEST(RunSummary, AveragesAndRiseFollowLocale)
 
 TEST(RunSummary, RunPassingMidnightGetsItsRealDuration)
 {
-    QStringList row = rowOf({pt(1, 1, day, QTime(23, 50), 49, 16), pt(2, 1, day.addDays(1), QTime(0, 20), 49, 16)});
+    QStringList row =
+        rowOf({pt(1, 1, day, QTime(23, 50), 49, 16), pt(2, 1, day.addDays(1), QTime(0, 20), 49, 16)});
     EXPECT_EQ(row[runtext::Delka], "00:30:00");
     EXPECT_EQ(row[runtext::Datum], cs.toString(day, QLocale::ShortFormat));
 }
@@ -160,8 +162,8 @@ TEST(RunSummary, UpdatingChangedRunsMatchesFullRebuild)
     s.appendPoints({pt(1, 1, day, QTime(7, 0), 49, 16), pt(2, 2, day, QTime(8, 0), 49.1, 16)});
     RunGridModel incremental(cs);
     incremental.FillRuns(s);
-    std::vector<qint32> changed =
-        s.appendPoints({pt(3, 2, day, QTime(8, 5), 49.11, 16.01, 310, 14), pt(4, 3, day, QTime(9, 0), 49, 16)});
+    std::vector<qint32> changed = s.appendPoints(
+        {pt(3, 2, day, QTime(8, 5), 49.11, 16.01, 310, 14), pt(4, 3, day, QTime(9, 0), 49, 16)});
     incremental.updateRuns(s, changed);
     RunGridModel full(cs);
     full.FillRuns(s);
@@ -187,9 +189,9 @@ TEST(RunSummary, FastNumberTextsMatchExactFormatting)
     // ties and carries included.
     const QLocale en(QLocale::English, QLocale::UnitedStates);
     runtext::Formatter fmt(en);
-    std::vector<double> values = {0.0,   -0.0,  0.125, 0.375, 2.675, 1.005, 0.995, 9.995, 99.995, 999.995,
-                                  0.005, 0.015, 12.5,  1e14 + 0.5, 123456.785, -1.005, -0.001, 1.112,
-                                  111.197, 0.1 + 0.2, 1e-7, 5e-324, 1e300};
+    std::vector<double> values = {0.0,    -0.0,    0.125,   0.375,     2.675, 1.005,      0.995,      9.995,
+                                  99.995, 999.995, 0.005,   0.015,     12.5,  1e14 + 0.5, 123456.785, -1.005,
+                                  -0.001, 1.112,   111.197, 0.1 + 0.2, 1e-7,  5e-324,     1e300};
     std::uint64_t x = 88172645463325252ull;
     for (int i = 0; i < 200000; ++i) {
         x ^= x << 13;
@@ -197,7 +199,7 @@ TEST(RunSummary, FastNumberTextsMatchExactFormatting)
         x ^= x << 17;
         const double scale[] = {1, 100, 1000, 1e6};
         values.push_back(double(x % 10000000) / 1000.0 * scale[i % 4] / 1000.0);
-        values.push_back(double(x % 100000) * 0.005); // many near-ties
+        values.push_back(double(x % 100000) * 0.005);           // many near-ties
         const double tie = double(x % 200000000000ull) / 200.0; // a tie of "%.2f", up to 1e9
         values.push_back(std::nextafter(tie, 0.0));
         values.push_back(std::nextafter(tie, 1e300));

@@ -5,5 +5,6 @@
 inline TrackPoint makePoint(qint32 id, qint32 run, int sec, double lat = 49.2, double lon = 16.6,
                             double alt = 250.0, double speed = 10.0)
 {
-    return testsupport::trackPoint(id, run, QDate(2024, 5, 1), QTime(10, 0).addSecs(sec), lat, lon, alt, speed, 140);
+    return testsupport::trackPoint(id, run, QDate(2024, 5, 1), QTime(10, 0).addSecs(sec), lat, lon, alt,
+                                   speed, 140);
 }

@@ -13,7 +13,8 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace
+{
 
 std::vector<TrackPoint> threeRuns()
 {
@@ -101,8 +102,8 @@ TEST(TrackStore, SummariesKeptInStepMatchOneBlock)
     TempDir dir;
     std::vector<TrackPoint> pts;
     for (int i = 0; i < 30; ++i)
-        pts.push_back(makePoint(i + 1, 1 + i / 12, i * 7, 49.0 + i * 0.00137, 16.0 + i * 0.0021, 200 + (i * 37) % 50,
-                                8.0 + (i % 7) * 1.3));
+        pts.push_back(makePoint(i + 1, 1 + i / 12, i * 7, 49.0 + i * 0.00137, 16.0 + i * 0.0021,
+                                200 + (i * 37) % 50, 8.0 + (i % 7) * 1.3));
     TrackStore a(dir.file("a.cds")), b(dir.file("b.cds"));
     a.appendPoints(pts);
     b.appendPoints({pts.begin(), pts.begin() + 5});
@@ -156,9 +157,14 @@ struct BadFileCase {
     const char *reasonPart;
 };
 
-void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BadFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class BadFile : public ::testing::TestWithParam<BadFileCase> {};
+class BadFile : public ::testing::TestWithParam<BadFileCase>
+{
+};
 
 TEST_P(BadFile, IsRefusedWithItsNameAndNeverWritten)
 {
@@ -186,9 +192,10 @@ static void sqliteExec(const QString &path, const char *sql)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFile,
     ::testing::Values(
-        BadFileCase{"Text",
-                    [](const QString &p, const QString &) { writeFile(p, "ID;ID_beh;datum\n1;1;1.5.2024\n"); },
-                    "není databáze"},
+        BadFileCase{
+            "Text",
+            [](const QString &p, const QString &) { writeFile(p, "ID;ID_beh;datum\n1;1;1.5.2024\n"); },
+            "není databáze"},
         BadFileCase{"OtherSqlite",
                     [](const QString &p, const QString &) {
                         sqliteExec(p, "CREATE TABLE contacts(name TEXT); INSERT INTO contacts VALUES('x');");
@@ -214,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                         writeFile(p, d);
                     },
                     "není databáze"},
-        BadFileCase{"ShortGarbage", [](const QString &p, const QString &) { writeFile(p, "x"); }, "není databáze"}),
+        BadFileCase{"ShortGarbage", [](const QString &p, const QString &) { writeFile(p, "x"); },
+                    "není databáze"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TrackStore, DamagedPagesReportedWhenRead)

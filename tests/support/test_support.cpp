@@ -4,7 +4,8 @@
 #include <QProcessEnvironment>
 #include <stdexcept>
 
-namespace testsupport {
+namespace testsupport
+{
 
 TempDir::TempDir()
 {

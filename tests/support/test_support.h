@@ -5,16 +5,18 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // A fresh temporary folder per test; removed afterwards.
-class TempDir {
-public:
+class TempDir
+{
+  public:
     TempDir();
     QString path() const { return m_dir.path(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
-private:
+  private:
     QTemporaryDir m_dir;
 };
 

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-namespace testsupport {
+namespace testsupport
+{
 
 inline TrackPoint trackPoint(qint32 id, qint32 run, QDate date, QTime time, double lat, double lon,
                              double alt = 300, double speed = 10, qint32 heartRate = 150)
@@ -29,7 +30,8 @@ inline void writeLongFile(const QString &path, int points = 3000)
     TrackStore s(path);
     std::vector<TrackPoint> pts;
     for (int i = 0; i < points; ++i)
-        pts.push_back(trackPoint(i + 1, 1 + i / 100, QDate(2024, 5, 1), QTime(10, 0).addSecs(i), 49.2, 16.6, 250));
+        pts.push_back(
+            trackPoint(i + 1, 1 + i / 100, QDate(2024, 5, 1), QTime(10, 0).addSecs(i), 49.2, 16.6, 250));
     s.appendPoints(pts);
 }
 

@@ -22,7 +22,8 @@ QList<SentPiece> DeviceSimulator::receive(const QByteArray &bytes)
     return out;
 }
 
-void DeviceSimulator::sendResult(char c, quint8 operation, bool failed, const QString &what, QList<SentPiece> &out)
+void DeviceSimulator::sendResult(char c, quint8 operation, bool failed, const QString &what,
+                                 QList<SentPiece> &out)
 {
     QByteArray reply(1, 0x03);
     reply.append(char(operation));
