@@ -1,6 +1,6 @@
 #pragma once
 // Realistic device blocks for the benchmarks: runs of track points along a
-// smooth path, written as the device writes its 23-byte records.
+// smooth path, encoded by the simulator's record encoder.
 #include <QByteArray>
 
 namespace benchblock

@@ -5,7 +5,6 @@
 #include "window_fixtures.h"
 
 #include <QAction>
-#include <QDir>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -71,7 +70,7 @@ TEST(MainWindow, StartsWithEmptyTable)
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(w.centralWidget()->width(), 889);
 
-    w.grab().save(QDir::current().filePath("tform1_empty.png"));
+    EXPECT_TRUE(saveGrab(w, QStringLiteral("tform1_empty.png")));
     EXPECT_TRUE(msg.shown().empty());
 }
 
@@ -100,7 +99,7 @@ TEST(MainWindow, ListsStoredRuns)
     ASSERT_EQ(w.grid()->model()->rowCount(), 1);
     QStringList row = w.gridModel().rowTexts(1);
     EXPECT_EQ(row.mid(1), (QStringList{"1", "01.05.24", "01:30:00", "12,50", "0,00", "1,112", "-----"}));
-    w.grab().save(QDir::current().filePath("tform1_runs.png"));
+    EXPECT_TRUE(saveGrab(w, QStringLiteral("tform1_runs.png")));
 }
 
 TEST(MainWindow, RefusesFileThatIsNotOurs)

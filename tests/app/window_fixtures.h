@@ -2,6 +2,10 @@
 #include "app/tform1.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QWidget>
+#include <cstdio>
+
 // The main window on a folder of its own, in the Czech locale.
 inline TForm1::Options windowOptions(const testsupport::TempDir &dir, Messenger &m)
 {
@@ -11,4 +15,20 @@ inline TForm1::Options windowOptions(const testsupport::TempDir &dir, Messenger 
     o.locale = QLocale(QLocale::Czech, QLocale::CzechRepublic);
     o.messenger = &m;
     return o;
+}
+
+// Saves a picture of the widget for a person to look at, in a folder of the
+// system's temporary folder ($MORVIKA_GRAB_DIR when set) and never in the
+// working folder, which is often the source tree. Prints where it went.
+inline bool saveGrab(QWidget &widget, const QString &name)
+{
+    const QString dir =
+        qEnvironmentVariable("MORVIKA_GRAB_DIR", QDir::temp().filePath(QStringLiteral("morvika-test-grabs")));
+    if (!QDir().mkpath(dir))
+        return false;
+    const QString path = QDir(dir).filePath(name);
+    const bool saved = widget.grab().save(path);
+    if (saved)
+        std::printf("window picture: %s\n", qPrintable(path));
+    return saved;
 }

@@ -1,22 +1,18 @@
 // morvika-cli import, run as a user would run it, on a fresh folder.
+#include "example_block.h"
 #include "store/track_store.h"
 #include "test_support.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+using testsupport::kExampleBlock;
 using testsupport::runProgram;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace
 {
-
-// The two example records of a run, as the device sends them.
-const QByteArray kExampleBlock =
-    QByteArray::fromHex("00"
-                        "07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01"
-                        "07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01");
 
 // A block whose first record names the given month (BCD).
 QByteArray monthPatched(QByteArray block, int month)

@@ -2,6 +2,7 @@
 // Device records for the tests, written out byte by byte so that the decoder
 // is checked against the bytes themselves and not against an encoder.
 #include "device/record_decoder.h"
+#include "example_block.h"
 #include "store/track_point.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,9 @@
 namespace recordbytes
 {
 
-// Two records of a run at 21.5.2011 7:05:09, 49°11.23456' N 16°13.57912' E,
-// 287.5 m, heart rate 140, run offset 1; the first gives its speed as
-// 5.432 knots (flags bit 0 clear), the second as 12.34 knots (bit 0 set).
-inline const QByteArray kExample1 =
-    QByteArray::fromHex("07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01");
-inline const QByteArray kExample2 =
-    QByteArray::fromHex("07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01");
+// The two records of the worked example, which most decoder tests patch.
+inline const QByteArray &kExample1 = testsupport::kExampleRecord1;
+inline const QByteArray &kExample2 = testsupport::kExampleRecord2;
 
 // What every point of the two example records holds, apart from its
 // numbers and its speed.

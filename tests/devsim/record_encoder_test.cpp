@@ -3,6 +3,7 @@
 // through a decoding written here straight from the layout.
 #include "device/record_decoder.h"
 #include "devsim/record_encoder.h"
+#include "example_block.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
+
+using testsupport::kExampleBlock;
+using testsupport::kExampleRecord1;
+using testsupport::kExampleRecord2;
 
 namespace
 {
@@ -79,19 +84,17 @@ bool allNibblesAreDigits(const QByteArray &r)
 TEST(RecordEncoder, WorkedExampleByteForByte)
 {
     DeviceRecordFields f = workedExample();
-    EXPECT_EQ(encodeRecord(f).toHex(' '),
-              hex("07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01").toHex(' '));
+    EXPECT_EQ(encodeRecord(f).toHex(' '), kExampleRecord1.toHex(' '));
 
     f.speedKmh = 12.34 * 1.852;
-    EXPECT_EQ(encodeRecord(f).toHex(' '),
-              hex("07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01").toHex(' '));
+    EXPECT_EQ(encodeRecord(f).toHex(' '), kExampleRecord2.toHex(' '));
 
     // The values the decoder reports for the example encode to the same bytes.
     f = workedExample();
     f.latitude = 49.1872427;
     f.longitude = 16.2263187;
     f.speedKmh = 10.060064;
-    EXPECT_EQ(encodeRecord(f), hex("07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01"));
+    EXPECT_EQ(encodeRecord(f), kExampleRecord1);
 }
 
 TEST(RecordEncoder, BlockIsLeadingByteThenRecords)
@@ -100,9 +103,7 @@ TEST(RecordEncoder, BlockIsLeadingByteThenRecords)
     second.speedKmh = 22.85368;
     const QByteArray block = encodeBlock({workedExample(), second});
     ASSERT_EQ(block.size(), 47);
-    EXPECT_EQ(block, hex("00"
-                         "07 05 09 49 11 23 45 60 01 61 35 79 12 54 32 21 05 11 28 75 00 8C 01"
-                         "07 05 09 49 11 23 45 60 01 61 35 79 12 12 34 21 05 11 28 75 01 8C 01"));
+    EXPECT_EQ(block, kExampleBlock);
     EXPECT_EQ(encodeBlock({}, char(0x7E)), hex("7E"));
 }
 

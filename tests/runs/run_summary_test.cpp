@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 
 using testsupport::TempDir;
 
@@ -179,8 +180,55 @@ TEST(RunSummary, FastDateTextsMatchTheLocale)
         runtext::Formatter fmt(locale);
         for (QDate d : {QDate(2011, 5, 21), QDate(2000, 1, 1), QDate(2099, 12, 31), QDate(2024, 2, 29)})
             EXPECT_EQ(fmt.date(d), locale.toString(d, QLocale::ShortFormat)) << name;
-        EXPECT_EQ(fmt.fixed2(12.5), runtext::fixed2(12.5, locale));
     }
+}
+
+TEST(RunSummary, TwoDecimalsFollowTheExactBinaryValueAndTheLocale)
+{
+    // "%.2f" of values whose binary value is known: exact ties go to the even
+    // neighbour, and a decimal that looks like a tie but is stored a little
+    // below it rounds down. The texts are written out here, not computed.
+    const struct {
+        double value;
+        const char *text;
+        const char *why;
+    } cases[] = {
+        {12.5, "12.50", "exact"},
+        {0.125, "0.12", "an exact tie goes to the even neighbour"},
+        {0.375, "0.38", "an exact tie goes to the even neighbour"},
+        {2.675, "2.67", "stored as 2.67499999999999982..."},
+        {1.005, "1.00", "stored as 1.00499999999999989..."},
+        {9.995, "9.99", "stored as 9.99499999999999921..."},
+        {999.995, "1000.00", "stored as 999.99500000000000454..., carries"},
+        {0.015, "0.01", "stored as 0.01499999999999999944..."},
+        {0.005, "0.01", "stored as 0.00500000000000000010..."},
+        {-0.125, "-0.12", "an exact tie goes to the even neighbour"},
+        {-1.5, "-1.50", "a locale's minus sign"},
+        {1234567.125, "1234567.12", "no grouping"},
+        {0.0, "0.00", "zero"},
+        {100.0 / 3.0, "33.33", "stored as 33.33333333333333570..."},
+    };
+    for (const char *name : {"cs_CZ", "en_US", "de_DE", "ar_EG", "fa_IR", "C"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        runtext::Formatter fmt(locale);
+        for (const auto &c : cases) {
+            // std::to_chars is "%.2f" without the C library's locale.
+            char printed[64];
+            const auto end =
+                std::to_chars(printed, printed + sizeof printed, c.value, std::chars_format::fixed, 2);
+            ASSERT_EQ(std::string(printed, end.ptr), c.text)
+                << "the standard library disagrees with the table";
+            QString expected = QString::fromLatin1(c.text);
+            expected.replace(QLatin1Char('-'), locale.negativeSign());
+            expected.replace(QLatin1Char('.'), locale.decimalPoint());
+            EXPECT_EQ(fmt.fixed2(c.value), expected) << name << ": " << c.why;
+            EXPECT_EQ(runtext::fixed2(c.value, locale), expected) << name << ": " << c.why;
+        }
+    }
+    EXPECT_EQ(runtext::fixed2(12.5, QLocale(QLocale::Czech, QLocale::CzechRepublic)),
+              QStringLiteral("12,50"));
+    EXPECT_EQ(runtext::fixed2(-1.5, QLocale(QLocale::English, QLocale::UnitedStates)),
+              QStringLiteral("-1.50"));
 }
 
 TEST(RunSummary, FastNumberTextsMatchExactFormatting)
