@@ -8,8 +8,11 @@
 #include "golden.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using testsupport::expectGolden;
 using testsupport::goldenPath;
@@ -116,6 +119,12 @@ testsupport::ProcessResult cli(const TempDir &dir, const QStringList &args, cons
                       {QStringLiteral("LANG=%1").arg(QLatin1String(lang)), QStringLiteral("LC_ALL=")});
 }
 
+// Names the case in gtest's messages instead of dumping its bytes.
+void PrintTo(const GoldenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class CliGolden : public ::testing::TestWithParam<GoldenCase>
 {
 };
@@ -128,8 +137,10 @@ TEST_P(CliGolden, OutputMatchesGoldenFile)
     TempDir dir;
     for (const QString &block : c.blocks) {
         const QString path = goldenPath(block);
-        if (testsupport::updatingGoldenFiles())
+        if (testsupport::updatingGoldenFiles()) {
+            QDir().mkpath(QFileInfo(path).path());
             testsupport::writeFile(path, blockContent(block));
+        }
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
         const auto imp = cli(dir, {"import", path}, c.lang);
         ASSERT_EQ(imp.exitCode, 0) << imp.err.constData();
