@@ -35,7 +35,7 @@ DeviceRecordFields record(QDate date, QTime time, double lat, double lon, double
     f.latitude = lat;
     f.longitude = lon;
     f.altitudeM = altitude;
-    f.speedKmh = knots * 1.852;
+    f.speedKmh = knots * deviceformat::kKmhPerKnot;
     f.heartRate = heartRate;
     f.runOffset = runOffset;
     return f;
