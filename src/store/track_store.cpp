@@ -136,6 +136,41 @@ void Stmt::check(int rc) const
         throwStore(m_path, reasonText(rc, m_db));
 }
 
+// One write transaction. BEGIN IMMEDIATE takes the write lock at once, so a
+// busy file fails before anything is prepared; a transaction that is left
+// without commit() (an exception on the way) is rolled back, so a failed write
+// leaves the file as it was.
+class Transaction
+{
+  public:
+    Transaction(sqlite3 *db, const QString &path) : m_db(db), m_path(path) { exec("BEGIN IMMEDIATE"); }
+    ~Transaction()
+    {
+        if (!m_committed)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // a failure here has no one to tell
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit()
+    {
+        exec("COMMIT");
+        m_committed = true;
+    }
+
+  private:
+    void exec(const char *sql)
+    {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwStore(m_path, reasonText(rc, m_db));
+    }
+
+    sqlite3 *m_db;
+    QString m_path;
+    bool m_committed = false;
+};
+
 QByteArray dateText(const QDate &d)
 {
     return d.toString(Qt::ISODate).toLatin1();
@@ -315,35 +350,30 @@ void TrackStore::exec(const char *sql) const
 
 void TrackStore::createSchema()
 {
-    exec("BEGIN IMMEDIATE");
-    try {
-        exec("CREATE TABLE track_points ("
-             " ID INTEGER PRIMARY KEY,"
-             " ID_beh INTEGER NOT NULL,"
-             " datum TEXT NOT NULL,"
-             " cas TEXT NOT NULL,"
-             " z_sirka REAL NOT NULL,"
-             " z_delka REAL NOT NULL,"
-             " n_vyska REAL NOT NULL,"
-             " rychlost REAL NOT NULL,"
-             " tep INTEGER NOT NULL,"
-             " komentar TEXT NOT NULL DEFAULT '')");
-        exec("CREATE INDEX track_points_beh ON track_points (ID_beh, ID)");
-        // summary: first point's ID, its date (Julian day), earliest and
-        // latest date-time (ms), point count, then speed sum, lowest and
-        // highest altitude, route length (km) and the last point's latitude
-        // and longitude, each 8 bytes little-endian.
-        exec("CREATE TABLE runs ("
-             " ID_beh INTEGER PRIMARY KEY,"
-             " komentar TEXT NOT NULL DEFAULT '',"
-             " summary BLOB NOT NULL)");
-        exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
-        exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    Transaction tx(m_db, m_path);
+    exec("CREATE TABLE track_points ("
+         " ID INTEGER PRIMARY KEY,"
+         " ID_beh INTEGER NOT NULL,"
+         " datum TEXT NOT NULL,"
+         " cas TEXT NOT NULL,"
+         " z_sirka REAL NOT NULL,"
+         " z_delka REAL NOT NULL,"
+         " n_vyska REAL NOT NULL,"
+         " rychlost REAL NOT NULL,"
+         " tep INTEGER NOT NULL,"
+         " komentar TEXT NOT NULL DEFAULT '')");
+    exec("CREATE INDEX track_points_beh ON track_points (ID_beh, ID)");
+    // summary: first point's ID, its date (Julian day), earliest and
+    // latest date-time (ms), point count, then speed sum, lowest and
+    // highest altitude, route length (km) and the last point's latitude
+    // and longitude, each 8 bytes little-endian.
+    exec("CREATE TABLE runs ("
+         " ID_beh INTEGER PRIMARY KEY,"
+         " komentar TEXT NOT NULL DEFAULT '',"
+         " summary BLOB NOT NULL)");
+    exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
+    exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
+    tx.commit();
 }
 
 void TrackStore::openExisting()
@@ -447,10 +477,10 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
     if (points.empty())
         return {};
     const qint32 maxId = numberingBase().lastId;
-    exec("BEGIN IMMEDIATE");
+    Transaction tx(m_db, m_path);
     std::map<qint32, RunSummary> touched;
     std::map<qint32, bool> isNew;
-    try {
+    {
         Stmt ins(
             m_db,
             "INSERT INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep) "
@@ -511,11 +541,8 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             up.bind(1, qint64(r.run)).bind(2, r.comment.toUtf8()).bindBlob(3, packSummary(r));
             up.run();
         }
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    tx.commit();
     std::vector<qint32> changed;
     for (const auto &kv : touched)
         changed.push_back(kv.first);
@@ -548,18 +575,15 @@ bool TrackStore::setComment(qint32 run, const QString &text)
     if (r->comment == text)
         return true; // nothing changes, nothing is written
     const QByteArray utf8 = text.toUtf8();
-    exec("BEGIN IMMEDIATE");
-    try {
+    Transaction tx(m_db, m_path);
+    {
         Stmt p(m_db, "UPDATE track_points SET komentar = ? WHERE ID = ?", m_path);
         p.bind(1, utf8).bind(2, qint64(r->firstId));
         p.run();
         Stmt s(m_db, "UPDATE runs SET komentar = ? WHERE ID_beh = ?", m_path);
         s.bind(1, utf8).bind(2, qint64(run));
         s.run();
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    tx.commit();
     return true;
 }
