@@ -649,19 +649,8 @@ void TrackStore::beforeWrite()
         fail(QStringLiteral("soubor je otevřen jen pro čtení"));
     if (m_check == CheckState::Unchecked)
         acceptCheck(quickCheck());
-    if (m_check == CheckState::Failed) {
-        const QString backup = backupPath();
-        QString text = QStringLiteral("Soubor s daty %1 je poškozený (%2). Program do něj nic nezapíše.")
-                           .arg(displayName(m_path), m_checkProblem);
-        if (QFileInfo::exists(backup))
-            text += QStringLiteral(" Poslední záloha je v souboru %1: ukončete program a zkopírujte zálohu "
-                                   "na místo poškozeného souboru (postup popisuje README, oddíl "
-                                   "„Data safety“).")
-                        .arg(displayName(backup));
-        else
-            text += QStringLiteral(" Záloha %1 neexistuje.").arg(displayName(backup));
-        throw StoreError(text);
-    }
+    if (m_check == CheckState::Failed)
+        throw StoreError(checkFailureText());
     backupIfDue();
 }
 
@@ -741,6 +730,23 @@ QStringList TrackStore::integrityCheck() const
         return {QStringLiteral("ok")};
     CheckConnection c(m_path);
     return c.rows("PRAGMA integrity_check");
+}
+
+QString TrackStore::checkFailureText() const
+{
+    if (m_check != CheckState::Failed)
+        return {};
+    const QString backup = backupPath();
+    QString text = QStringLiteral("Soubor s daty %1 je poškozený (%2). Program do něj nic nezapíše.")
+                       .arg(displayName(m_path), m_checkProblem);
+    if (QFileInfo::exists(backup))
+        text += QStringLiteral(" Poslední záloha je v souboru %1: ukončete program a zkopírujte zálohu "
+                               "na místo poškozeného souboru (postup popisuje README, oddíl "
+                               "\u201eData safety\u201c).")
+                    .arg(displayName(backup));
+    else
+        text += QStringLiteral(" Záloha %1 neexistuje.").arg(displayName(backup));
+    return text;
 }
 
 void TrackStore::setToday(std::function<QDate()> today)

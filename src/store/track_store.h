@@ -105,6 +105,9 @@ class TrackStore
     // Takes a result of quickCheck() as the check before the first write.
     void acceptCheck(const CheckResult &result);
     CheckState checkState() const { return m_check; }
+    // After a failed check: the message every write is refused with, naming
+    // the file, the problem and the backup and how to restore it; else empty.
+    QString checkFailureText() const;
     // The full PRAGMA integrity_check on a read-only connection of its own:
     // its lines, a single "ok" for a sound file.
     QStringList integrityCheck() const;

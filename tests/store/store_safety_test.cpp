@@ -195,6 +195,11 @@ TEST(TrackStoreCheck, DamagedFileIsNeverWritten)
     EXPECT_THROW(s.setComment(1, QStringLiteral("x")), StoreError);
     EXPECT_EQ(readFile(path), d);
     EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+    EXPECT_TRUE(s.checkFailureText().contains(QStringLiteral("neexistuje")));
+    // With a backup present the text tells how to put it back.
+    writeFile(path + ".bak", "stand-in");
+    EXPECT_TRUE(s.checkFailureText().contains(QStringLiteral("zkopírujte zálohu")))
+        << s.checkFailureText().toStdString();
 }
 
 TEST(TrackStoreCheck, CheckRunsInAnotherThreadAndIsHandedIn)
@@ -209,6 +214,7 @@ TEST(TrackStoreCheck, CheckRunsInAnotherThreadAndIsHandedIn)
     EXPECT_TRUE(r.ok) << r.problem.toStdString();
     s.acceptCheck(r);
     EXPECT_EQ(s.checkState(), TrackStore::CheckState::Passed);
+    EXPECT_TRUE(s.checkFailureText().isEmpty());
     EXPECT_EQ(s.integrityCheck(), QStringList{QStringLiteral("ok")});
     s.appendPoints({makePoint(3001, 31, 0)});
 
@@ -221,6 +227,7 @@ TEST(TrackStoreCheck, CheckRunsInAnotherThreadAndIsHandedIn)
         ADD_FAILURE() << "written after a failed check";
     } catch (const StoreError &e) {
         EXPECT_TRUE(e.userText().contains(bad.problem)) << e.userText().toStdString();
+        EXPECT_EQ(e.userText(), s.checkFailureText());
     }
     EXPECT_EQ(s.pointCount(), 3001);
 }
