@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::readFile;
@@ -256,6 +257,55 @@ TEST(TrackStoreReadOnly, ReadsBesideAWriterAndTakesNoLock)
     EXPECT_THROW(reader.appendPoints({makePoint(3002, 31, 1)}), StoreError);
     EXPECT_THROW(reader.setComment(1, QStringLiteral("x")), StoreError);
     EXPECT_EQ(readFile(path), before);
+}
+
+// The writer here is another process, as a running window would be.
+TEST(TrackStoreReadOnly, ReadsWhileAnotherProcessHoldsTheWriterLock)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    testsupport::writeLongFile(path);
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        char status = 'n';
+        try {
+            TrackStore writer(path);
+            status = 'y';
+            (void)!::write(ready[1], &status, 1);
+            char c;
+            (void)!::read(release[0], &c, 1); // until the parent closes its end
+        } catch (...) {
+            (void)!::write(ready[1], &status, 1);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char status = 0;
+    ASSERT_EQ(::read(ready[0], &status, 1), 1);
+    EXPECT_EQ(status, 'y');
+
+    TrackStore reader(path, TrackStore::Mode::ReadOnly);
+    EXPECT_EQ(reader.pointCount(), 3000);
+    EXPECT_EQ(reader.points(7).size(), 100u);
+    EXPECT_EQ(reader.integrityCheck(), QStringList{QStringLiteral("ok")});
+    try {
+        TrackStore second(path);
+        ADD_FAILURE() << "a second writer was let in";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.userText().contains(QStringLiteral("používá"))) << e.userText().toStdString();
+    }
+    ::close(release[1]);
+    ::close(ready[0]);
+    int wstatus = 0;
+    ::waitpid(child, &wstatus, 0);
+    EXPECT_TRUE(WIFEXITED(wstatus));
 }
 
 TEST(TrackStoreReadOnly, MissingFileReadsEmptyAndIsNotCreated)
