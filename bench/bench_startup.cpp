@@ -109,6 +109,13 @@ void AppendBlock(benchmark::State &state, bool history)
     TrackStore store(path);
     RunGridModel model;
     model.FillRuns(store);
+    // The first write after a start also checks the file and, once a day,
+    // keeps its backup; the loop measures the appends that follow.
+    {
+        const auto base = store.numberingBase();
+        store.appendPoints(
+            benchdata::runPoints(base.lastId + 1, base.lastRun + 1, kBlockPoints, QDate(2024, 6, 1)));
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const auto base = store.numberingBase();

@@ -1,7 +1,8 @@
 #pragma once
-// The rows of the run list: one per run in rising run number, plus always at
-// least one (empty) row under the header, as the grid has shown since the
-// first version.
+// The rows of the run list: one per run in rising run number, and at least
+// one row under the header even for an empty table, so that the grid still
+// shows an (empty) row where the runs will appear and its current cell
+// always has a row to stand on.
 #include "runs/run_summary_text.h"
 #include "store/track_point.h"
 

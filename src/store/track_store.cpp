@@ -8,12 +8,18 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace
 {
+
+constexpr int kBusyWaitMs = 5000;
+constexpr int kReportedProblemLines = 3;
 
 QString displayName(const QString &path)
 {
@@ -136,6 +142,41 @@ void Stmt::check(int rc) const
         throwStore(m_path, reasonText(rc, m_db));
 }
 
+// One write transaction. BEGIN IMMEDIATE takes the write lock at once, so a
+// busy file fails before anything is prepared; a transaction that is left
+// without commit() (an exception on the way) is rolled back, so a failed write
+// leaves the file as it was.
+class Transaction
+{
+  public:
+    Transaction(sqlite3 *db, const QString &path) : m_db(db), m_path(path) { exec("BEGIN IMMEDIATE"); }
+    ~Transaction()
+    {
+        if (!m_committed)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // a failure here has no one to tell
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit()
+    {
+        exec("COMMIT");
+        m_committed = true;
+    }
+
+  private:
+    void exec(const char *sql)
+    {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwStore(m_path, reasonText(rc, m_db));
+    }
+
+    sqlite3 *m_db;
+    QString m_path;
+    bool m_committed = false;
+};
+
 QByteArray dateText(const QDate &d)
 {
     return d.toString(Qt::ISODate).toLatin1();
@@ -244,29 +285,40 @@ TrackPoint readPoint(const Stmt &s)
 
 } // namespace
 
-TrackStore::TrackStore(const QString &path) : m_path(path)
+TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(name)), m_mode(mode)
 {
-    lockFile();
-    QFileInfo fi(path);
+    const bool readOnly = mode == Mode::ReadOnly;
+    if (!readOnly)
+        lockFile();
+    QFileInfo fi(m_path);
     // An empty file can only be a creation that never got its first commit:
     // there is nothing in it to lose, so it is set up like a missing one.
     bool fresh = !fi.exists() || (fi.isFile() && fi.size() == 0);
     if (fi.exists() && !fi.isFile())
-        throwStore(path, QStringLiteral("není to soubor"));
+        throwStore(m_path, QStringLiteral("není to soubor"));
+    if (fresh && readOnly) {
+        m_check = CheckState::Passed;
+        return; // reads as an empty table; a reader creates nothing
+    }
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (fresh ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    // No SQLITE_OPEN_URI: the absolute path is a file name and nothing else.
+    const int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      (fresh ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         QString reason = reasonText(rc, m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
-        throwStore(path, reason);
+        throwStore(m_path, reason);
     }
     sqlite3_extended_result_codes(m_db, 0);
+    // A reader meets a writer's commit, and a writer a reader, for moments.
+    sqlite3_busy_timeout(m_db, kBusyWaitMs);
     try {
         if (fresh) {
             createSchema();
             m_createdNew = true;
+            m_check = CheckState::Passed; // written by us just now
         } else {
             openExisting();
         }
@@ -283,19 +335,45 @@ TrackStore::~TrackStore()
         sqlite3_close(m_db);
 }
 
+QString TrackStore::absolutePath(const QString &name)
+{
+    if (name.isEmpty())
+        throw AppError(QStringLiteral("Není zadán název souboru s daty."));
+    // By hand rather than through QFileInfo, which would read a leading ':'
+    // as a Qt resource.
+    const QString abs = name.startsWith(u'/') ? name : QDir::currentPath() + u'/' + name;
+    return QDir::cleanPath(abs);
+}
+
+QString TrackStore::backupPath() const
+{
+    return m_path + QStringLiteral(".bak");
+}
+
 void TrackStore::lockFile()
 {
     m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
     // Only a lock whose owner is gone is stale; age alone never is, since
     // Morvika may run for days.
     m_lock->setStaleLockTime(0);
+    // QLockFile gives only a coarse error kind; the system's own error of the
+    // call that failed is still in errno and tells the user what to mend.
+    errno = 0;
     if (!m_lock->tryLock(0)) {
+        const int err = errno;
         if (m_lock->error() == QLockFile::LockFailedError)
             throw StoreError(QStringLiteral("Soubor s daty %1 právě používá jiný spuštěný program Morvika. "
                                             "Ukončete ho a zkuste to znovu.")
                                  .arg(displayName(m_path)));
-        throwStore(m_path, QStringLiteral("ve složce nelze vytvořit zámek %1 (chybí právo zápisu?)")
-                               .arg(QFileInfo(m_path + QStringLiteral(".lock")).fileName()));
+        const QString lockName = QFileInfo(m_path + QStringLiteral(".lock")).fileName();
+        const bool permission =
+            err == EACCES || err == EPERM || (err == 0 && m_lock->error() == QLockFile::PermissionError);
+        QString reason = QStringLiteral("ve složce nelze vytvořit zámek %1").arg(lockName);
+        if (err != 0)
+            reason += QStringLiteral(": ") + qt_error_string(err);
+        if (permission)
+            reason += QStringLiteral(" (chybí právo zápisu?)");
+        throwStore(m_path, reason);
     }
 }
 
@@ -315,35 +393,30 @@ void TrackStore::exec(const char *sql) const
 
 void TrackStore::createSchema()
 {
-    exec("BEGIN IMMEDIATE");
-    try {
-        exec("CREATE TABLE track_points ("
-             " ID INTEGER PRIMARY KEY,"
-             " ID_beh INTEGER NOT NULL,"
-             " datum TEXT NOT NULL,"
-             " cas TEXT NOT NULL,"
-             " z_sirka REAL NOT NULL,"
-             " z_delka REAL NOT NULL,"
-             " n_vyska REAL NOT NULL,"
-             " rychlost REAL NOT NULL,"
-             " tep INTEGER NOT NULL,"
-             " komentar TEXT NOT NULL DEFAULT '')");
-        exec("CREATE INDEX track_points_beh ON track_points (ID_beh, ID)");
-        // summary: first point's ID, its date (Julian day), earliest and
-        // latest date-time (ms), point count, then speed sum, lowest and
-        // highest altitude, route length (km) and the last point's latitude
-        // and longitude, each 8 bytes little-endian.
-        exec("CREATE TABLE runs ("
-             " ID_beh INTEGER PRIMARY KEY,"
-             " komentar TEXT NOT NULL DEFAULT '',"
-             " summary BLOB NOT NULL)");
-        exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
-        exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    Transaction tx(m_db, m_path);
+    exec("CREATE TABLE track_points ("
+         " ID INTEGER PRIMARY KEY,"
+         " ID_beh INTEGER NOT NULL,"
+         " datum TEXT NOT NULL,"
+         " cas TEXT NOT NULL,"
+         " z_sirka REAL NOT NULL,"
+         " z_delka REAL NOT NULL,"
+         " n_vyska REAL NOT NULL,"
+         " rychlost REAL NOT NULL,"
+         " tep INTEGER NOT NULL,"
+         " komentar TEXT NOT NULL DEFAULT '')");
+    exec("CREATE INDEX track_points_beh ON track_points (ID_beh, ID)");
+    // summary: first point's ID, its date (Julian day), earliest and
+    // latest date-time (ms), point count, then speed sum, lowest and
+    // highest altitude, route length (km) and the last point's latitude
+    // and longitude, each 8 bytes little-endian.
+    exec("CREATE TABLE runs ("
+         " ID_beh INTEGER PRIMARY KEY,"
+         " komentar TEXT NOT NULL DEFAULT '',"
+         " summary BLOB NOT NULL)");
+    exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
+    exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
+    tx.commit();
 }
 
 void TrackStore::openExisting()
@@ -402,6 +475,8 @@ void TrackStore::openExisting()
 std::vector<RunSummary> TrackStore::runs() const
 {
     std::vector<RunSummary> out;
+    if (!m_db)
+        return out;
     Stmt s(m_db, "SELECT ID_beh, komentar, summary FROM runs ORDER BY ID_beh", m_path);
     while (s.step())
         out.push_back(readRun(s, m_path));
@@ -410,6 +485,8 @@ std::vector<RunSummary> TrackStore::runs() const
 
 std::optional<RunSummary> TrackStore::run(qint32 run) const
 {
+    if (!m_db)
+        return std::nullopt;
     Stmt s(m_db, "SELECT ID_beh, komentar, summary FROM runs WHERE ID_beh = ?", m_path);
     s.bind(1, qint64(run));
     if (!s.step())
@@ -419,6 +496,8 @@ std::optional<RunSummary> TrackStore::run(qint32 run) const
 
 qint64 TrackStore::runCount() const
 {
+    if (!m_db)
+        return 0;
     Stmt s(m_db, "SELECT count(*) FROM runs", m_path);
     return s.step() ? s.i64(0) : 0;
 }
@@ -434,10 +513,12 @@ qint64 TrackStore::pointCount() const
 TrackStore::NumberingBase TrackStore::numberingBase() const
 {
     NumberingBase b;
+    if (!m_db)
+        return b;
     Stmt s(m_db, "SELECT (SELECT max(ID) FROM track_points), (SELECT max(ID_beh) FROM track_points)", m_path);
     if (s.step()) {
-        b.lastId = s.isNull(0) ? 0 : qint32(s.i64(0));
-        b.lastRun = s.isNull(1) ? 0 : qint32(s.i64(1));
+        b.lastId = s.isNull(0) ? 0 : s.i64(0);
+        b.lastRun = s.isNull(1) ? 0 : s.i64(1);
     }
     return b;
 }
@@ -446,17 +527,18 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
 {
     if (points.empty())
         return {};
-    const qint32 maxId = numberingBase().lastId;
-    exec("BEGIN IMMEDIATE");
+    beforeWrite();
+    const qint64 maxId = numberingBase().lastId;
+    Transaction tx(m_db, m_path);
     std::map<qint32, RunSummary> touched;
     std::map<qint32, bool> isNew;
-    try {
+    {
         Stmt ins(
             m_db,
             "INSERT INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep) "
             "VALUES (?,?,?,?,?,?,?,?,?)",
             m_path);
-        qint32 prevId = maxId;
+        qint64 prevId = maxId;
         for (const TrackPoint &p : points) {
             if (p.ID <= prevId || !p.datum.isValid() || !p.cas.isValid())
                 throw std::invalid_argument(
@@ -511,11 +593,8 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             up.bind(1, qint64(r.run)).bind(2, r.comment.toUtf8()).bindBlob(3, packSummary(r));
             up.run();
         }
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    tx.commit();
     std::vector<qint32> changed;
     for (const auto &kv : touched)
         changed.push_back(kv.first);
@@ -531,6 +610,8 @@ std::vector<TrackPoint> TrackStore::points(qint32 run) const
 
 void TrackStore::forEachPoint(qint32 run, const std::function<void(const TrackPoint &)> &fn) const
 {
+    if (!m_db)
+        return;
     Stmt s(m_db,
            "SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, komentar "
            "FROM track_points WHERE ID_beh = ? ORDER BY ID",
@@ -547,19 +628,192 @@ bool TrackStore::setComment(qint32 run, const QString &text)
         return false;
     if (r->comment == text)
         return true; // nothing changes, nothing is written
+    beforeWrite();
     const QByteArray utf8 = text.toUtf8();
-    exec("BEGIN IMMEDIATE");
-    try {
+    Transaction tx(m_db, m_path);
+    {
         Stmt p(m_db, "UPDATE track_points SET komentar = ? WHERE ID = ?", m_path);
         p.bind(1, utf8).bind(2, qint64(r->firstId));
         p.run();
         Stmt s(m_db, "UPDATE runs SET komentar = ? WHERE ID_beh = ?", m_path);
         s.bind(1, utf8).bind(2, qint64(run));
         s.run();
-        exec("COMMIT");
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    tx.commit();
     return true;
+}
+
+void TrackStore::beforeWrite()
+{
+    if (m_mode == Mode::ReadOnly)
+        fail(QStringLiteral("soubor je otevřen jen pro čtení"));
+    if (m_check == CheckState::Unchecked)
+        acceptCheck(quickCheck());
+    if (m_check == CheckState::Failed)
+        throw StoreError(checkFailureText());
+    backupIfDue();
+}
+
+namespace
+{
+
+// A read-only connection of its own, for checks that may run in another
+// thread than the store's.
+struct CheckConnection {
+    explicit CheckConnection(const QString &path)
+    {
+        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_busy_timeout(db, kBusyWaitMs);
+    }
+    ~CheckConnection() { sqlite3_close(db); }
+    CheckConnection(const CheckConnection &) = delete;
+    CheckConnection &operator=(const CheckConnection &) = delete;
+
+    // The rows of a check pragma, or the reason it could not run.
+    QStringList rows(const char *sql)
+    {
+        QStringList out;
+        sqlite3_stmt *st = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            out << reasonText(rc, db);
+        return out;
+    }
+
+    sqlite3 *db = nullptr;
+    int rc = SQLITE_OK;
+};
+
+} // namespace
+
+TrackStore::CheckResult TrackStore::quickCheck() const
+{
+    CheckResult r;
+    if (!m_db) {
+        r.ok = true; // no file: nothing that could be damaged
+        return r;
+    }
+    CheckConnection c(m_path);
+    const QStringList rows = c.rows("PRAGMA quick_check");
+    r.ok = rows == QStringList{QStringLiteral("ok")};
+    if (!r.ok) {
+        QStringList shown;
+        // A report starts with a line naming the database ("*** in database
+        // main ***"), which tells the user nothing.
+        for (const QString &row : rows)
+            for (const QString &line : row.split(u'\n', Qt::SkipEmptyParts))
+                if (!line.startsWith(QStringLiteral("***")) && shown.size() < kReportedProblemLines)
+                    shown << line.trimmed();
+        r.problem = shown.join(QStringLiteral("; "));
+    }
+    return r;
+}
+
+void TrackStore::acceptCheck(const CheckResult &result)
+{
+    m_check = result.ok ? CheckState::Passed : CheckState::Failed;
+    m_checkProblem = result.ok ? QString() : result.problem;
+}
+
+QStringList TrackStore::integrityCheck() const
+{
+    if (!m_db)
+        return {QStringLiteral("ok")};
+    CheckConnection c(m_path);
+    return c.rows("PRAGMA integrity_check");
+}
+
+QString TrackStore::checkFailureText() const
+{
+    if (m_check != CheckState::Failed)
+        return {};
+    const QString backup = backupPath();
+    QString text = QStringLiteral("Soubor s daty %1 je poškozený (%2). Program do něj nic nezapíše.")
+                       .arg(displayName(m_path), m_checkProblem);
+    if (QFileInfo::exists(backup))
+        text += QStringLiteral(" Poslední záloha je v souboru %1: ukončete program a zkopírujte zálohu "
+                               "na místo poškozeného souboru (postup popisuje README, oddíl "
+                               "\u201eData safety\u201c).")
+                    .arg(displayName(backup));
+    else
+        text += QStringLiteral(" Záloha %1 neexistuje.").arg(displayName(backup));
+    return text;
+}
+
+void TrackStore::setToday(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+    m_backupDay = QDate();
+}
+
+void TrackStore::backupIfDue()
+{
+    const QDate today = m_today ? m_today() : QDate::currentDate();
+    if (m_backupDay == today)
+        return;
+    // The backup's own modification date says which day it holds: it
+    // survives a restart without a record in the file itself, which a
+    // reader of an older format would not know, and a backup the user has
+    // deleted is made again at the next write.
+    const QFileInfo backup(backupPath());
+    if (backup.exists() && backup.lastModified().date() == today) {
+        m_backupDay = today;
+        return;
+    }
+    {
+        Stmt s(m_db, "SELECT EXISTS (SELECT 1 FROM track_points)", m_path);
+        if (!s.step() || s.i64(0) == 0)
+            return; // nothing to lose yet
+    }
+    writeBackup();
+    m_backupDay = today;
+}
+
+void TrackStore::writeBackup()
+{
+    // Written under another name and renamed into place: a crash leaves
+    // the previous backup whole, never half a new one.
+    const QString backup = backupPath();
+    const QByteArray tmpName = QFile::encodeName(backup + QStringLiteral(".tmp"));
+    const QByteArray backupName = QFile::encodeName(backup);
+    ::unlink(tmpName.constData()); // a leftover of a crash
+
+    QString reason;
+    sqlite3 *dst = nullptr;
+    int rc = sqlite3_open_v2(tmpName.constData(), &dst,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup *b = sqlite3_backup_init(dst, "main", m_db, "main");
+        if (!b) {
+            rc = sqlite3_errcode(dst);
+        } else {
+            sqlite3_backup_step(b, -1);
+            rc = sqlite3_backup_finish(b);
+        }
+    }
+    if (rc != SQLITE_OK)
+        reason = reasonText(rc, dst);
+    sqlite3_close(dst);
+    if (reason.isEmpty() && ::rename(tmpName.constData(), backupName.constData()) != 0)
+        reason = qt_error_string(errno);
+    if (!reason.isEmpty()) {
+        ::unlink(tmpName.constData());
+        throwStore(m_path, QStringLiteral("zálohu %1 nelze vytvořit: %2").arg(displayName(backup), reason));
+    }
+    // The rename itself lasts only once the folder is on disk.
+    const int dir =
+        ::open(QFile::encodeName(QFileInfo(backup).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }

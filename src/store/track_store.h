@@ -1,9 +1,13 @@
 #pragma once
 // The track point file behy.cds: an SQLite database holding every track point
 // and one summary row per run. Every change is committed when it happens.
+// Before the first write of a day a copy of the file is kept beside it as
+// <file>.bak (one generation), made with SQLite's online backup API.
 #include "store/track_point.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,16 +22,40 @@ class TrackStore
     static constexpr int kApplicationId = 0x4D72766B; // "Mrvk"
     static constexpr int kFormatVersion = 1;
 
-    // Opens the file, or creates it empty when it does not exist (or is empty).
-    // Throws StoreError, naming the file and the reason, for a file that is not
-    // ours, is damaged, has a newer format or is in use by another program.
-    // A file that is refused is never written.
-    explicit TrackStore(const QString &path);
+    enum class Mode {
+        // Takes the exclusive lock file beside the file (a second writer is
+        // refused), creates a missing file, and may write.
+        ReadWrite,
+        // Opens the file read-only and takes no lock file, so it works in a
+        // read-only folder or mount and while a writer has the file open;
+        // SQLite's own locking keeps what it reads consistent. A missing or
+        // empty file reads as an empty table and is not created. Every write
+        // is refused with StoreError.
+        ReadOnly,
+    };
+
+    // Opens the file named `name` (made absolute by absolutePath()), or, in
+    // ReadWrite mode, creates it empty when it does not exist (or is empty).
+    // Throws AppError for an empty name, and StoreError, naming the file and
+    // the reason, for a file that is not ours, is damaged, has a newer format
+    // or is in use by another writer. A file that is refused is never written.
+    explicit TrackStore(const QString &name, Mode mode = Mode::ReadWrite);
     ~TrackStore();
     TrackStore(const TrackStore &) = delete;
     TrackStore &operator=(const TrackStore &) = delete;
 
+    // The absolute path of the plain file a name given by the user stands
+    // for: a relative name is taken in the working folder, and every
+    // character is part of the name, so ":memory:", "file:x?mode=memory" and
+    // ":other.db" are files there, never a memory database, a URI or a Qt
+    // resource. Throws AppError for an empty name, which names no file.
+    static QString absolutePath(const QString &name);
+
+    // The absolute path of the file.
     const QString &path() const { return m_path; }
+    // The daily copy kept beside the file: path() + ".bak".
+    QString backupPath() const;
+    Mode mode() const { return m_mode; }
     bool createdNew() const { return m_createdNew; }
 
     // Every run in rising run number.
@@ -37,10 +65,12 @@ class TrackStore
     qint64 pointCount() const;
 
     // Where the numbering of a new download starts: the highest run number
-    // and the highest point number in the table (0 and 0 when empty).
+    // and the highest point number in the table (0 and 0 when empty). Wider
+    // than a stored number, so that a file edited by hand past the largest
+    // number shows as such instead of wrapping round.
     struct NumberingBase {
-        qint32 lastId = 0;
-        qint32 lastRun = 0;
+        qint64 lastId = 0;
+        qint64 lastRun = 0;
     };
     NumberingBase numberingBase() const;
 
@@ -57,15 +87,52 @@ class TrackStore
     // when the run has no points.
     bool setComment(qint32 run, const QString &text);
 
+    // Writing into a damaged file can spread the damage (a damaged list of
+    // free pages hands out pages still in use), so the first write after an
+    // open waits for PRAGMA quick_check to pass. The first write runs the
+    // check itself unless a result was handed in with acceptCheck(); after a
+    // failed check every write throws StoreError naming the file and the
+    // backup, until the file is opened again.
+    enum class CheckState { Unchecked, Passed, Failed };
+    struct CheckResult {
+        bool ok = false;
+        QString problem; // the check's report when not ok (first lines)
+    };
+    // Runs PRAGMA quick_check on a read-only connection of its own. Changes
+    // nothing in this object, so it may run in a worker thread while this
+    // store is used (and written) elsewhere.
+    CheckResult quickCheck() const;
+    // Takes a result of quickCheck() as the check before the first write.
+    void acceptCheck(const CheckResult &result);
+    CheckState checkState() const { return m_check; }
+    // After a failed check: the message every write is refused with, naming
+    // the file, the problem and the backup and how to restore it; else empty.
+    QString checkFailureText() const;
+    // The full PRAGMA integrity_check on a read-only connection of its own:
+    // its lines, a single "ok" for a sound file.
+    QStringList integrityCheck() const;
+
+    // The day that decides when the daily backup is due (local date of the
+    // system clock unless set, for tests).
+    void setToday(std::function<QDate()> today);
+
   private:
     void openExisting();
     void createSchema();
     void lockFile();
+    void beforeWrite();
+    void backupIfDue();
+    void writeBackup();
     [[noreturn]] void fail(const QString &what) const;
     void exec(const char *sql) const;
 
     QString m_path;
-    sqlite3 *m_db = nullptr;
+    Mode m_mode = Mode::ReadWrite;
+    sqlite3 *m_db = nullptr; // null for a missing file opened read-only
     std::unique_ptr<QLockFile> m_lock;
     bool m_createdNew = false;
+    CheckState m_check = CheckState::Unchecked;
+    QString m_checkProblem;
+    std::function<QDate()> m_today;
+    QDate m_backupDay; // the day whose backup exists
 };
