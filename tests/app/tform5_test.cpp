@@ -140,6 +140,8 @@ TEST(CommentDialog, LooksAsDesigned)
     EXPECT_EQ(order, controls);
     EXPECT_TRUE(d.Memo1->tabChangesFocus());
 
+    d.grab().save(QDir::current().filePath("tform5_empty.png"));
+
     choose(d, QStringLiteral("Záznam č. 2"));
     const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
     EXPECT_EQ(d.Label3->text(), cs.toString(QDate(2024, 5, 3), QLocale::ShortFormat));
