@@ -76,9 +76,12 @@ int comment(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register reg(QStringLiteral("comment"),
-                        QStringLiteral("comment BĚH [TEXT]  komentář běhu; s TEXTEM ho uloží (\\n je konec "
-                                       "řádku, - čte standardní vstup, \"\" ho smaže)"),
-                        comment);
+const cli::Register
+    reg(QStringLiteral("comment"),
+        QStringLiteral("comment BĚH [TEXT]\n"
+                       "                  vypíše komentář běhu; s TEXTEM ho uloží (\\n je konec\n"
+                       "                  řádku, - čte text ze standardního vstupu, \"\" komentář "
+                       "smaže)"),
+        comment);
 
 } // namespace
