@@ -83,7 +83,7 @@ void TForm1::FormCreate()
     // The comment dialog; a saved comment shows in its grid row at once.
     Form5 = new TForm5(this, *ClientDataSet1, m_msg, m_opt.locale,
                        [this](qint32 run) { m_model->updateRuns(*ClientDataSet1, {run}); });
-    Form5->setExceptionHandler(hook);
+    Form5->setExceptionHandler([this](std::exception_ptr e) { HandleAppException(e); });
 
     // The client area below the menu is fixed; only minimising is offered.
     const int menuHeight = menuBar()->sizeHint().height();

@@ -288,6 +288,7 @@ TEST(CommentDialog, SavedCommentIsInTheGridAndTheFileAtOnce)
     const QString stored = QStringLiteral("První řádek\r\ndruhý řádek\r\n");
     EXPECT_EQ(gridComment(*win.w, 1), QStringLiteral("První řádek druhý řádek "));
     EXPECT_EQ(gridComment(*win.w, 1, Qt::ToolTipRole), stored);
+    win.w->grab().save(QDir::current().filePath("tform1_comment.png"));
 
     // Committed when saved: a copy of the file taken now, read by another
     // process, holds the comment while the window still runs.
