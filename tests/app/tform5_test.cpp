@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using testsupport::TempDir;
 
@@ -330,4 +331,33 @@ TEST(CommentDialog, MemoKeepsAtMost256Characters)
 
     d.Button2->click();
     EXPECT_EQ(win.w->store().run(1)->comment, QString(255, QChar(u'a')) + QStringLiteral("\U0001F3C3"));
+}
+
+TEST(CommentDialog, FailedSaveSaysWhyAndKeepsTheText)
+{
+    Window win;
+    TForm5 &d = *win.d;
+    d.show();
+    choose(d, QStringLiteral("Záznam č. 1"));
+    d.Memo1->setPlainText(QStringLiteral("čeká na zápis"));
+
+    // Another writer holds the file: the save cannot be committed.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(win.dir.file("behy.cds").toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    d.Button2->click();
+    ASSERT_EQ(win.msg.shown().size(), 1u);
+    EXPECT_EQ(win.msg.shown()[0].kind, MsgKind::Error);
+    EXPECT_TRUE(win.msg.shown()[0].text.contains(QStringLiteral("behy.cds")))
+        << win.msg.shown()[0].text.toStdString();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.memoText(), QStringLiteral("čeká na zápis"));
+    EXPECT_EQ(gridComment(*win.w, 1), QStringLiteral("-----"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    d.Button2->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(win.w->store().run(1)->comment, QStringLiteral("čeká na zápis"));
+    EXPECT_EQ(gridComment(*win.w, 1), QStringLiteral("čeká na zápis"));
 }
