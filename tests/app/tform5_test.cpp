@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -329,6 +330,24 @@ TEST(CommentDialog, MemoKeepsAtMost256Characters)
     d.Memo1->insertPlainText(QStringLiteral("\U0001F3C3\U0001F3C3"));
     EXPECT_EQ(d.memoText(), QString(255, QChar(u'a')) + QStringLiteral("\U0001F3C3"));
 
+    // Keys typed at the end of a nearly full memo: a line break takes two.
+    const auto type = [&](int key, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(d.Memo1, &press);
+    };
+    d.Memo1->setPlainText(QString(255, QChar(u'a')));
+    d.Memo1->moveCursor(QTextCursor::End);
+    type(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(d.memoText(), QString(255, QChar(u'a')));
+    type(Qt::Key_Z, QStringLiteral("ž"));
+    type(Qt::Key_Z, QStringLiteral("ž"));
+    EXPECT_EQ(d.memoText(), QString(255, QChar(u'a')) + QStringLiteral("ž"));
+    type(Qt::Key_Backspace, QString());
+    type(Qt::Key_Backspace, QString());
+    type(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(d.memoText(), QString(254, QChar(u'a')) + QStringLiteral("\n"));
+
+    d.Memo1->setPlainText(QString(255, QChar(u'a')) + QStringLiteral("\U0001F3C3"));
     d.Button2->click();
     EXPECT_EQ(win.w->store().run(1)->comment, QString(255, QChar(u'a')) + QStringLiteral("\U0001F3C3"));
 }
