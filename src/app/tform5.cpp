@@ -239,32 +239,14 @@ void TForm5::keepWithinLimit()
         m_lastMemoText = now;
         return;
     }
-    // What the edit inserted lies between what it left of the old text at
-    // the start and at the end; only that is cut back.
-    const QString &old = m_lastMemoText;
-    qsizetype head = 0;
-    const qsizetype shorter = std::min(old.size(), now.size());
-    while (head < shorter && old[head] == now[head])
-        ++head;
-    if (head > 0 && now[head - 1].isHighSurrogate())
-        --head;
-    qsizetype tail = 0;
-    while (tail < shorter - head && old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
-        ++tail;
-    if (tail > 0 && now[now.size() - tail].isLowSurrogate())
-        --tail;
-    const QString inserted = now.mid(head, now.size() - head - tail);
-    const qsizetype budget =
-        runcomment::kMaxChars - runcomment::storedLength(now.left(head) + now.right(tail));
-    const qsizetype keep = runcomment::fittingLength(inserted, budget);
-
+    const auto [from, to] = runcomment::excessOfEdit(m_lastMemoText, now);
     QTextCursor cursor(Memo1->document());
-    cursor.setPosition(int(head + keep));
-    cursor.setPosition(int(head + inserted.size()), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
     m_settingMemo = true;
     cursor.removeSelectedText();
     m_settingMemo = false;
-    cursor.setPosition(int(head + keep));
+    cursor.setPosition(int(from));
     Memo1->setTextCursor(cursor);
     m_lastMemoText = memoText();
 }

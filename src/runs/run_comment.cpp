@@ -92,6 +92,28 @@ QString editorForm(const QString &stored)
     return s;
 }
 
+std::pair<qsizetype, qsizetype> excessOfEdit(const QString &before, const QString &after)
+{
+    if (storedLength(after) <= kMaxChars)
+        return {after.size(), after.size()};
+    // What the edit inserted lies between what it left of the old text at
+    // the start and at the end.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    if (head > 0 && after[head - 1].isHighSurrogate())
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    if (tail > 0 && after[after.size() - tail].isLowSurrogate())
+        --tail;
+    const QString inserted = after.mid(head, after.size() - head - tail);
+    const qsizetype budget = kMaxChars - storedLength(after.left(head) + after.right(tail));
+    return {head + fittingLength(inserted, budget), head + inserted.size()};
+}
+
 QString textToStore(const QString &editorText, const QString &loaded)
 {
     // The editor shows every line break as LF; a comment whose line breaks

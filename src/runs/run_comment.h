@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TrackStore;
@@ -33,6 +34,10 @@ qsizetype storedLength(const QString &text);
 // UTF-16 length of the longest start of `text` that takes at most `budget`
 // stored characters and ends between two whole characters.
 qsizetype fittingLength(const QString &text, qsizetype budget);
+// After an edit turned `before` into `after` and took it past the limit: the
+// UTF-16 range [first, second) of `after` to remove, the end of what the
+// edit inserted, so that the rest fits. Text the edit did not touch stays.
+std::pair<qsizetype, qsizetype> excessOfEdit(const QString &before, const QString &after);
 // What saving the editor's text stores: the loaded comment itself when the
 // text is the loaded one unedited, so that choosing and saving never changes
 // a comment; otherwise the text's stored form.

@@ -148,3 +148,30 @@ TEST(RunComment, TextsInTheLocale)
     EXPECT_EQ(timeText(QTime(19, 5, 9), en), QStringLiteral("7:05:09 PM"));
     EXPECT_EQ(dateText(QDate(2024, 5, 1), cs), cs.toString(QDate(2024, 5, 1), QLocale::ShortFormat));
 }
+
+TEST(RunComment, ExcessOfAnEditIsTheEndOfWhatItInserted)
+{
+    const QString a250(250, QChar(u'a'));
+    const QString smile = QStringLiteral("\U0001F600");
+    struct Case {
+        const char *what;
+        QString before;
+        QString after;
+        std::pair<qsizetype, qsizetype> range;
+    } cases[] = {
+        {"within the limit", QStringLiteral("ab"), QStringLiteral("abc"), {3, 3}},
+        {"paste at the end", a250, a250 + QString(10, QChar(u'ř')), {256, 260}},
+        {"paste in the middle", a250, a250.left(10) + QString(10, QChar(u'č')) + a250.mid(10), {16, 20}},
+        {"line break needs two",
+         a250 + QString(5, QChar(u'a')),
+         a250 + QString(5, QChar(u'a')) + QStringLiteral("\n"),
+         {255, 256}},
+        {"pair never halved",
+         a250 + QString(5, QChar(u'a')),
+         a250 + QString(5, QChar(u'a')) + smile + smile,
+         {257, 259}},
+        {"same letter typed again", QString(256, QChar(u'ž')), QString(257, QChar(u'ž')), {256, 257}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(excessOfEdit(c.before, c.after), c.range) << c.what;
+}
