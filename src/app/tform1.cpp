@@ -2,6 +2,7 @@
 
 #include "app/download_progress_dialog.h"
 #include "app/tform4.h"
+#include "app/tform5.h"
 #include "base/app_error.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
@@ -79,6 +80,11 @@ void TForm1::FormCreate()
     buildGrid();
     FillRuns();
 
+    // The comment dialog; a saved comment shows in its grid row at once.
+    Form5 = new TForm5(this, *ClientDataSet1, m_msg, m_opt.locale,
+                       [this](qint32 run) { m_model->updateRuns(*ClientDataSet1, {run}); });
+    Form5->setExceptionHandler([this](std::exception_ptr e) { HandleAppException(e); });
+
     // The client area below the menu is fixed; only minimising is offered.
     const int menuHeight = menuBar()->sizeHint().height();
     setFixedSize(kClientWidth, kClientHeight + menuHeight);
@@ -116,7 +122,8 @@ void TForm1::buildMenu()
     Zpracovani1->setObjectName(QStringLiteral("Zpracovani1"));
     Graf1 = addItem(Zpracovani1, "Graf1", QStringLiteral("Graf"), [] {});
     Mapa1 = addItem(Zpracovani1, "Mapa1", QStringLiteral("Mapa"), [] {});
-    Vloitkoment1 = addItem(Zpracovani1, "Vloitkoment1", QStringLiteral("Vložit komentář"), [] {});
+    Vloitkoment1 = addItem(Zpracovani1, "Vloitkoment1", QStringLiteral("Vložit komentář"),
+                           [this] { Vloitkoment1Click(); });
 }
 
 QAction *TForm1::addItem(QMenu *menu, const char *objectName, const QString &caption,
@@ -209,6 +216,11 @@ void TForm1::ApplyPortSettings(const PortSettings &settings)
 void TForm1::Komunikace1Click()
 {
     Form4->exec();
+}
+
+void TForm1::Vloitkoment1Click()
+{
+    Form5->exec();
 }
 
 void TForm1::setPaired(bool paired)

@@ -19,6 +19,7 @@ class QStatusBar;
 class QTableView;
 class TrackStore;
 class TForm4;
+class TForm5;
 class DeviceProtocol;
 class StallWatch;
 class DownloadProgressDialog;
@@ -60,6 +61,7 @@ class TForm1 : public QMainWindow
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
     TForm4 *settingsDialog() const { return Form4; }
+    TForm5 *commentDialog() const { return Form5; }
     DeviceProtocol &protocol() { return *m_protocol; }
     DownloadProgressDialog &progress() { return *m_progress; }
 
@@ -72,6 +74,7 @@ class TForm1 : public QMainWindow
     void Stazenidat1Click();
     void Staenvechdat1Click();
     void Smazanidat1Click();
+    void Vloitkoment1Click();
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -98,6 +101,7 @@ class TForm1 : public QMainWindow
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_panel[3] = {};
     TForm4 *Form4 = nullptr;
+    TForm5 *Form5 = nullptr;
     std::unique_ptr<DeviceProtocol> m_protocol;
     std::unique_ptr<StallWatch> m_stallWatch;
     std::unique_ptr<DownloadProgressDialog> m_progress;

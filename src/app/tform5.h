@@ -1,0 +1,80 @@
+#pragma once
+// "Vložení komentáře": the user picks a run, sees its date, start and comment,
+// edits the comment and saves it. The run list is rebuilt from the file each
+// time the dialog is shown, so runs downloaded meanwhile are offered; the
+// chosen run, its labels and the memo's text stay between showings.
+#include <QDialog>
+#include <QLocale>
+#include <exception>
+#include <functional>
+
+class Messenger;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TrackStore;
+
+class TForm5 : public QDialog
+{
+    Q_OBJECT
+  public:
+    using SavedFn = std::function<void(qint32 run)>;
+    using ExceptionFn = std::function<void(std::exception_ptr)>;
+
+    // `saved` is told the run whose comment was stored, to show it at once.
+    TForm5(QWidget *parent, TrackStore &store, Messenger &messenger, const QLocale &locale, SavedFn saved);
+
+    // Where exceptions of the handlers go, since none may leave a slot.
+    void setExceptionHandler(ExceptionFn handler) { m_onException = std::move(handler); }
+
+    // Shown: the list from the runs that exist now; the chosen run stays
+    // chosen while it exists.
+    void FormShow();
+    // A run picked in the list: its date, start time and comment.
+    void ComboBox1Select();
+    // "Uložit": stores the memo's text as the chosen run's comment and
+    // closes. With no run chosen nothing is stored and the dialog stays.
+    void Button2Click();
+    // "Storno": closes, storing nothing.
+    void Button1Click();
+
+    // The memo's text as the user sees it, line breaks as LF.
+    QString memoText() const;
+    // The run chosen in the list, 0 for none.
+    qint32 chosenRun() const;
+
+    QLabel *Label1 = nullptr; // "Volba záznamu:"
+    QComboBox *ComboBox1 = nullptr;
+    QLabel *Label2 = nullptr; // "Datum záznamu:"
+    QLabel *Label3 = nullptr; // the run's date
+    QLabel *Label4 = nullptr; // "Start záznamu:"
+    QLabel *Label5 = nullptr; // the run's start time
+    QLabel *Label6 = nullptr; // "Komentář:"
+    QPlainTextEdit *Memo1 = nullptr;
+    QPushButton *Button2 = nullptr; // "Uložit"
+    QPushButton *Button1 = nullptr; // "Storno"
+
+    void setVisible(bool visible) override;
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+
+  private:
+    void showNoRun();
+    void setMemo(const QString &editorText);
+    // Cuts what was just typed or pasted so that the comment keeps its limit.
+    void keepWithinLimit();
+    template <typename Fn> void guarded(Fn &&fn);
+
+    TrackStore &m_store;
+    Messenger &m_messenger;
+    QLocale m_locale;
+    SavedFn m_saved;
+    ExceptionFn m_onException;
+    // The comment read for the chosen run, exactly as stored.
+    QString ChosenRunComment;
+    // The memo's text before the last edit, to find what an edit inserted.
+    QString m_lastMemoText;
+    bool m_settingMemo = false;
+};

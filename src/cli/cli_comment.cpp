@@ -1,0 +1,87 @@
+// comment RUN [TEXT]: prints or stores a run's comment, with the same cut
+// and the same store call as the window's comment dialog.
+#include "base/app_error.h"
+#include "cli/cli.h"
+#include "runs/run_comment.h"
+#include "store/track_store.h"
+
+#include <QFile>
+
+namespace
+{
+
+// "\n" in an argument is a line break and "\\" a backslash; any other
+// backslash stays as it is.
+QString unescape(const QString &arg)
+{
+    QString out;
+    out.reserve(arg.size());
+    for (qsizetype i = 0; i < arg.size(); ++i) {
+        if (arg[i] == QLatin1Char('\\') && i + 1 < arg.size()) {
+            if (arg[i + 1] == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (arg[i + 1] == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
+            }
+        }
+        out += arg[i];
+    }
+    return out;
+}
+
+// Standard input as UTF-8, without the one line break that ends the last
+// line, so that what `comment RUN` printed reads back the same.
+QString readStandardInput()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Standardní vstup nelze číst."));
+    QString text = QString::fromUtf8(in.readAll());
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+int comment(cli::Context &ctx)
+{
+    if (ctx.args.isEmpty() || ctx.args.size() > 2)
+        throw cli::UsageError{QStringLiteral("zadejte číslo běhu a případně text komentáře")};
+    bool ok = false;
+    const qint32 run = ctx.args.first().toInt(&ok);
+    if (!ok)
+        throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(ctx.args.first())};
+
+    if (ctx.args.size() == 1) {
+        const TrackStore store(ctx.dbPath);
+        const QString text = runcomment::comment(store, run);
+        // Line breaks as the terminal writes them; one line break ends a
+        // comment that is there, an absent one prints nothing.
+        if (!text.isEmpty())
+            ctx.out << runcomment::editorForm(text) << '\n';
+        return 0;
+    }
+
+    const QString &arg = ctx.args.at(1);
+    const QString text = arg == QLatin1String("-") ? readStandardInput() : unescape(arg);
+    TrackStore store(ctx.dbPath);
+    if (!runcomment::storeComment(store, run, runcomment::storedForm(text)))
+        throw AppError(runcomment::noSuchRunText(run, ctx.dbPath));
+    return 0;
+}
+
+const cli::Register
+    reg(QStringLiteral("comment"),
+        QStringLiteral("comment BĚH [TEXT]\n"
+                       "                  vypíše komentář běhu; s TEXTEM ho uloží (\\n je konec\n"
+                       "                  řádku, - čte text ze standardního vstupu, \"\" komentář "
+                       "smaže)"),
+        comment);
+
+} // namespace
