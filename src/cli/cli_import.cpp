@@ -69,6 +69,7 @@ int importBlock(cli::Context &ctx)
     // nothing. The first sentence is the one the program shows.
     if (deviceformat::recordCount(block.size()) < 1)
         throw AppError(
+            FaultKind::DataFormat,
             QStringLiteral("Pri ukladani dat nastala chyba. Soubor %1 neobsahuje žádný celý záznam "
                            "(má %2 B; blok je úvodní bajt a za ním záznamy po %3 B).")
                 .arg(QDir::toNativeSeparators(path))
@@ -78,7 +79,7 @@ int importBlock(cli::Context &ctx)
     TrackStore store(ctx.dbPath);
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);
     if (!r.stored) // every record was left out; the warning has named them
-        throw AppError(QStringLiteral("Pri ukladani dat nastala chyba."));
+        throw AppError(FaultKind::DataFormat, QStringLiteral("Pri ukladani dat nastala chyba."));
     ctx.out << cli::storedPoints(r.storedCount) << ' ' << intoRuns(r.changedRuns) << ".\n";
     return 0;
 }

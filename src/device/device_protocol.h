@@ -43,6 +43,20 @@ enum class DeviceEvent {
     DownloadCancelled, // the user cancelled the block; nothing stored
 };
 
+// The questions of the conversation. Only the answer OK leads to an action.
+enum class DeviceQuestion {
+    DownloadNew, // records: how many new records the device announced ("D" on OK)
+    DownloadAll, // records: how many records the device holds ("A" on OK)
+    MarkRead,    // after a stored block: mark the records in the device as read ("O" on OK)
+    Erase,       // delete every record in the device ("C" on OK)
+};
+
+// The question's text, as a box or a prompt shows it.
+QString deviceQuestionText(DeviceQuestion question, qint64 records);
+MsgKind deviceQuestionKind(DeviceQuestion question);
+// Asks the question in its own words through the messenger.
+bool askThrough(Messenger &messenger, DeviceQuestion question, qint64 records);
+
 // Progress of one block, counted in device records.
 class DownloadProgress
 {
@@ -67,6 +81,8 @@ class DeviceProtocol
     // Stores a complete block (leading byte, then 23-byte records); true when
     // at least one point was stored. May throw; the wait is over by then.
     using ImportFn = std::function<bool(const QByteArray &block)>;
+    // Answers a question; true for OK.
+    using AskFn = std::function<bool(DeviceQuestion question, qint64 records)>;
 
     DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn send, ImportFn import);
     DeviceProtocol(const DeviceProtocol &) = delete;
@@ -108,7 +124,12 @@ class DeviceProtocol
     void setStallTimeoutMs(int ms) { m_stallMs = ms; }
 
     void setProgress(DownloadProgress *progress) { m_progress = progress; }
+    // Questions go to this callback when one is set, else through the
+    // messenger in their own words.
+    void setAsk(AskFn ask) { m_ask = std::move(ask); }
     std::function<void(bool run)> onStallTimer;
+    // A whole reply was read, before it is acted on (which may open a box).
+    std::function<void()> onReplyRead;
     std::function<void(DeviceEvent)> onEvent;
 
     // The state of the conversation.
@@ -126,7 +147,8 @@ class DeviceProtocol
     void readAll();
     bool takeBlock();
     void actOnReply(const QByteArray &reply);
-    void askForBlock(qint32 byteCount, const QString &question, char command);
+    void askForBlock(qint32 byteCount, DeviceQuestion question, char command);
+    bool ask(DeviceQuestion question, qint64 records);
     void endWait(DeviceEvent why, const QString &text, bool dropRest);
     void updateStallTimer();
     void reportProgress(qint64 heldBytes);
@@ -136,6 +158,7 @@ class DeviceProtocol
     Messenger &m_messenger;
     SendFn m_send;
     ImportFn m_import;
+    AskFn m_ask;
     DownloadProgress *m_progress = nullptr;
     int m_stallMs = kDefaultStallMs;
 
