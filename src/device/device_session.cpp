@@ -74,6 +74,8 @@ bool DeviceSession::erase()
 void DeviceSession::send(const QByteArray &command)
 {
     m_comm.writeText(command);
+    if (onCommandSent)
+        onCommandSent(command);
     m_command = command.isEmpty() ? char(0) : command.at(0);
     switch (m_command) {
     case 'P':

@@ -98,6 +98,8 @@ class DeviceSession
     // Answers a question; unset, the question is asked through the messenger.
     DeviceProtocol::AskFn onQuestion;
     std::function<void(const DeviceOutcome &)> onOutcome;
+    // Each command as it leaves, for a log of the conversation.
+    std::function<void(const QByteArray &command)> onCommandSent;
     // A block was stored (before the question about marking it read).
     std::function<void(const BlockImportResult &)> onImported;
     // Any failure other than the port's (a file that cannot be written, an
