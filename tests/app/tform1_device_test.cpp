@@ -165,8 +165,7 @@ TEST(MainWindowDevice, ProgressShownWhileBlockArrivesAndStornoStoresNothing)
 TEST(MainWindowDevice, SilentDeviceGetsTheTimeOutBoxAndStaysPaired)
 {
     TempDir dir;
-    // "P" is answered by one byte that starts no reply.
-    Simulator sim({"--runs", "1", "--points", "5", "--reply-hex", "FF"});
+    Simulator sim({"--runs", "1", "--points", "5", "--silent"});
     writeIni(dir, sim.path());
     ScriptedMessenger msg;
     TForm1 w(windowOptions(dir, msg));

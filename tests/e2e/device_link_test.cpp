@@ -24,11 +24,13 @@ using Simulator = testsupport::DevsimProcess;
 using testsupport::TempDir;
 using testsupport::waitUntil;
 
-// Short waits keep the tests fast; the program's own are 10 s and 5 s.
+// Short waits keep the tests fast; the program's own are 10 s for a block,
+// 5 s for a reply and 30 s for the reply to "C".
 constexpr int kStallMs = 1000;
 constexpr int kReplyMs = 2000;
 const QStringList kFastEnv{QStringLiteral("MORVIKA_STALL_MS=%1").arg(kStallMs),
-                           QStringLiteral("MORVIKA_REPLY_MS=%1").arg(kReplyMs)};
+                           QStringLiteral("MORVIKA_REPLY_MS=%1").arg(kReplyMs),
+                           QStringLiteral("MORVIKA_ERASE_MS=%1").arg(kReplyMs)};
 
 const QString kNoNewData = QStringLiteral("Zařízení neobsahuje žádná nová data.");
 const QString kAskMark =
@@ -317,13 +319,30 @@ TEST(DeviceLink, CliPortThatDoesNotExist)
 
 TEST(DeviceLink, CliDeviceThatDoesNotAnswer)
 {
-    TempDir dir;
-    // "P" is answered by one byte that starts no reply.
-    Simulator sim({QStringLiteral("--reply-hex"), QStringLiteral("FF")});
-    const CliRun r = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, QStringLiteral("Chyba: ") + kNoAnswer + QLatin1Char('\n'));
-    EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 0);
+    struct Case {
+        QStringList simArgs;
+        QStringList cliArgs; // after the command, "--port PATH" and "--yes"
+        QString command;
+        QString asked; // what --yes answered before the silence
+    };
+    // A byte that starts no reply is no answer either.
+    for (const Case &c : {Case{{QStringLiteral("--reply-hex"), QStringLiteral("FF")}, {}, kDownload, {}},
+                          Case{{QStringLiteral("--silent")}, {}, kDownload, {}},
+                          Case{{QStringLiteral("--silent")}, {kAll}, kDownload, {}},
+                          Case{{QStringLiteral("--silent")},
+                               {},
+                               kErase,
+                               QStringLiteral("Pozor! Veškeré záznamy uložené v zařízení budou smazány. "
+                                              "Pokračovat? [OK]\n")}}) {
+        SCOPED_TRACE((c.command + ' ' + c.simArgs.join(' ') + ' ' + c.cliArgs.join(' ')).toStdString());
+        TempDir dir;
+        Simulator sim(c.simArgs);
+        const CliRun r =
+            runCli(dir, QStringList{c.command, QStringLiteral("--port"), sim.path(), kYes} + c.cliArgs);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.asked + QStringLiteral("Chyba: ") + kNoAnswer + QLatin1Char('\n'));
+        EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 0);
+    }
 }
 
 TEST(DeviceLink, CliUsage)
@@ -580,6 +599,34 @@ TEST(DeviceLink, LateRepliesAreHandledAfterTheTimeOut)
     EXPECT_EQ(link.sent, (QByteArrayList{"P", "D", "O"}));
     EXPECT_EQ(link.store->pointCount(), 2);
     EXPECT_TRUE(link.portErrors.empty());
+}
+
+// "C" has its own, longer time-out: erasing the memory takes the device time.
+TEST(DeviceLink, EraseWaitsLongerThanOtherCommands)
+{
+    Link link;
+    link.session.setReplyTimeoutMs(100);
+    link.session.setEraseTimeoutMs(2000);
+    Simulator sim({QStringLiteral("--silent")});
+    link.pair(sim.path());
+    link.session.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::TimedOut));
+    EXPECT_EQ(link.outcomes.back().command, 'P');
+
+    link.answer({MsgAnswer::Ok});
+    ASSERT_TRUE(link.session.erase());
+    waitUntil([&] { return link.outcomes.size() > 1; }, 500);
+    EXPECT_EQ(link.outcomes.size(), 1u) << "the reply to C was given up as early as another";
+    EXPECT_TRUE(link.session.replyAwaited());
+    ASSERT_TRUE(waitUntil([&] { return link.outcomes.size() > 1; }, 5000));
+    EXPECT_EQ(link.outcomes.back().kind, DeviceOutcomeKind::TimedOut);
+    EXPECT_EQ(link.outcomes.back().command, 'C');
+    EXPECT_EQ(link.messenger.texts(),
+              (QStringList{kNoAnswer,
+                           QStringLiteral("Pozor! Veškeré záznamy uložené v zařízení budou smazány. "
+                                          "Pokračovat?"),
+                           kNoAnswer}));
+    EXPECT_TRUE(link.session.isOpen());
 }
 
 // The device goes away in the middle: the port failure reaches the hook,
