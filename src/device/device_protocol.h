@@ -2,9 +2,10 @@
 // The conversation with the logging device: the one-letter commands, the
 // reading of replies and of the record block out of the receive buffer, and the
 // questions and results shown to the user. It knows no window, no port and no
-// timer, so the window, morvika-cli and the tests drive the same logic: bytes
-// come in through the receive buffer, commands leave through a callback,
-// messages go through a Messenger, a complete block goes to an import callback.
+// timer, so that the tests can drive it byte by byte: bytes come in through
+// the receive buffer, commands leave through a callback, messages go through a
+// Messenger, questions through an ask callback, a complete block goes to an
+// import callback. DeviceSession binds it to a port for every front end.
 //
 // Whoever binds it to a port must:
 //   - call VaComm1RxBuf() after each received chunk was appended to the buffer;
@@ -23,9 +24,9 @@
 
 class TVaBuffer;
 
-// What happened in the conversation, for a caller that has to know when it is
-// over and whether it went well (morvika-cli). The user has already been told
-// through the Messenger; these carry no text.
+// What happened in the conversation, for DeviceSession, which turns them into
+// the outcome of a command. The user has already been told through the
+// Messenger; these carry no text.
 enum class DeviceEvent {
     NoNewData,         // a count reply announced nothing to download
     DownloadDeclined,  // the user answered Cancel to the download question
