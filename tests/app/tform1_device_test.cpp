@@ -182,3 +182,27 @@ TEST(MainWindowDevice, SilentDeviceGetsTheTimeOutBoxAndStaysPaired)
     EXPECT_TRUE(w.VaComm1.active());
     EXPECT_EQ(w.store().pointCount(), 0);
 }
+
+// A reply later than the time-out is handled as usual: the question it
+// brings is asked and the download goes on.
+TEST(MainWindowDevice, LateReplyAfterTheTimeOutBoxIsHandled)
+{
+    TempDir dir;
+    // Every reply comes in two halves, the second 1.5 s after the first.
+    Simulator sim({"--runs", "1", "--points", "5", "--split-replies", "--split-pause", "1500"});
+    writeIni(dir, sim.path());
+    ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Cancel});
+    TForm1 w(windowOptions(dir, msg));
+    w.device().setReplyTimeoutMs(300);
+    w.Sparovatzarizeni1->trigger();
+    w.Stazenidat1->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 3; }, 10000))
+        << msg.texts().join('|').toStdString();
+    EXPECT_EQ(msg.texts(),
+              (QStringList{"Zařízení neodpovídá.",
+                           "Zařízení osahuje 5 nových záznamů. Stáhnout tyto záznamy do počítače?",
+                           "Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?"}));
+    EXPECT_EQ(w.store().pointCount(), 5);
+    EXPECT_EQ(w.gridModel().rowCount(), 1);
+    EXPECT_EQ(w.statusText(1), "Sparováno");
+}
