@@ -4,6 +4,8 @@
 // is printed at the end (target: at most 1.5).
 //   cmake --build build --target bench_download morvika-devsim morvika-cli
 //   build/bench/bench_download
+#include "devsim_process.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -61,36 +63,6 @@ QString blockFile()
     return path;
 }
 
-// One simulator for every download: the records are never marked read, so it
-// announces the same block each time.
-class Simulator
-{
-  public:
-    Simulator()
-    {
-        m_process.start(QStringLiteral(MORVIKA_DEVSIM_PATH), {QStringLiteral("--block"), blockFile()});
-        m_process.waitForStarted(10000);
-        QElapsedTimer t;
-        t.start();
-        while (!m_process.canReadLine() && t.elapsed() < 10000 && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        m_path = QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    ~Simulator()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    const QString &path() const { return m_path; }
-
-  private:
-    QProcess m_process;
-    QString m_path;
-};
-
 // Runs morvika-cli on a fresh track point file; the wall time in seconds, or
 // a negative number when it failed.
 double runCli(const QStringList &args, int iteration, const char *tag)
@@ -130,9 +102,12 @@ void measure(benchmark::State &state, const QStringList &args, const char *tag)
 
 void Download(benchmark::State &state)
 {
-    static std::unique_ptr<Simulator> sim;
+    // One simulator for every download: the records are never marked read,
+    // so it announces the same block each time.
+    static std::unique_ptr<testsupport::DevsimProcess> sim;
     if (!sim)
-        sim = std::make_unique<Simulator>();
+        sim =
+            std::make_unique<testsupport::DevsimProcess>(QStringList{QStringLiteral("--block"), blockFile()});
     measure(state,
             {QStringLiteral("download"), QStringLiteral("--port"), sim->path(), QStringLiteral("--yes"),
              QStringLiteral("--no-mark-read")},

@@ -4,8 +4,7 @@
 #include "app/tform4.h"
 #include "app/tform5.h"
 #include "base/app_error.h"
-#include "device/block_import.h"
-#include "device/device_protocol.h"
+#include "device/device_texts.h"
 #include "store/track_store.h"
 
 #include <QApplication>
@@ -30,6 +29,7 @@ constexpr int kColumnWidths[runtext::ColumnCount] = {70, 79, 77, 83, 126, 126, 1
 TForm1::TForm1(const Options &options, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_device(std::make_unique<DeviceSession>(*options.messenger)), VaComm1(m_device->port()),
       m_opt(options), m_msg(*options.messenger)
 {
     FormCreate();
@@ -52,22 +52,23 @@ void TForm1::FormCreate()
     buildMenu();
     buildStatusBar();
 
-    // Port failures and every other exception of a handler reach the hook.
+    // Every exception of the device conversation reaches the hook; a port
+    // failure comes as the outcome PortFailed, the port closed already.
     const auto hook = [this](std::exception_ptr e) { HandleAppException(e); };
-    VaComm1.OnException = hook;
+    m_device->onException = hook;
+    m_device->onOutcome = [this](const DeviceOutcome &o) { deviceOutcome(o); };
     LoadPortSettings();
     // The track point file; a missing one is created empty.
     ClientDataSet1 = std::make_unique<TrackStore>(m_opt.dbPath);
 
-    m_protocol = std::make_unique<DeviceProtocol>(
-        VaComm1.VaBuffer1, m_msg, [this](const QByteArray &cmd) { VaComm1.writeText(cmd); },
-        [this](const QByteArray &block) { return ImportDownloadedRecords(block); });
-    m_stallWatch = std::make_unique<StallWatch>(*m_protocol);
-    m_stallWatch->onException = hook;
+    m_device->setStore(ClientDataSet1.get());
+    // The grid shows the new runs before the question about marking them.
+    m_device->onImported = [this](const BlockImportResult &r) {
+        m_model->updateRuns(*ClientDataSet1, r.changedRuns);
+    };
     m_progress = std::make_unique<DownloadProgressDialog>(
-        this, [this] { guard([this] { m_protocol->cancelDownload(); }); });
-    m_protocol->setProgress(m_progress.get());
-    VaComm1.OnRxBuf = [this] { m_protocol->VaComm1RxBuf(); };
+        this, [this] { guard([this] { m_device->cancelDownload(); }); });
+    m_device->setProgress(m_progress.get());
 
     // The settings dialog (the chart and map windows come with their views).
     Form4 = new TForm4(this, m_msg, [this](const PortSettings &s) {
@@ -144,8 +145,9 @@ void TForm1::buildGrid()
     RunGrid = new QTableView(central);
     RunGrid->setObjectName(QStringLiteral("RunGrid"));
     RunGrid->setModel(m_model);
-    // The grid starts one pixel left of the client area and reaches under the
-    // status bar, as it always has.
+    // The grid starts one pixel left of the client area, so that its frame
+    // does not double the window's edge, and reaches under the status bar,
+    // which covers its bottom frame line.
     RunGrid->setGeometry(-1, 0, 890, 507);
     RunGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RunGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -159,7 +161,8 @@ void TForm1::buildGrid()
     RunGrid->horizontalHeader()->setFixedHeight(17);
     RunGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     RunGrid->setWordWrap(false);
-    // Texts wider than their column are cut, not elided, as the grid always did.
+    // Texts wider than their column are cut, not elided: an ellipsis would
+    // replace the last digits of a number, a cut shows that the text goes on.
     RunGrid->setTextElideMode(Qt::ElideNone);
     RunGrid->horizontalHeader()->setTextElideMode(Qt::ElideNone);
     for (int c = 0; c < runtext::ColumnCount; ++c)
@@ -234,36 +237,43 @@ void TForm1::setPaired(bool paired)
 void TForm1::Sparovatzarizeni1Click()
 {
     setPaired(true);
-    VaComm1.open();
+    m_device->open();
 }
 
 void TForm1::Odpojitzazen1Click()
 {
     setPaired(false);
-    VaComm1.close();
-    m_protocol->linkClosed();
+    m_device->close();
 }
 
 void TForm1::Stazenidat1Click()
 {
-    m_protocol->downloadNew();
+    m_device->downloadNew();
 }
 
 void TForm1::Staenvechdat1Click()
 {
-    m_protocol->downloadAll();
+    m_device->downloadAll();
 }
 
 void TForm1::Smazanidat1Click()
 {
-    m_protocol->eraseAll();
+    m_device->erase();
 }
 
-bool TForm1::ImportDownloadedRecords(const QByteArray &block)
+void TForm1::deviceOutcome(const DeviceOutcome &outcome)
 {
-    const BlockImportResult r = importDownloadedRecords(*ClientDataSet1, block, m_msg);
-    m_model->updateRuns(*ClientDataSet1, r.changedRuns);
-    return r.stored;
+    // Every other outcome has been told in the conversation's own words; a
+    // reply that never came leaves the link paired, so that the user can try
+    // again.
+    if (outcome.kind == DeviceOutcomeKind::PortFailed)
+        portFailed();
+}
+
+void TForm1::portFailed()
+{
+    setPaired(false);
+    m_msg.error(QString::fromUtf8(devicetext::kPairingFailed));
 }
 
 void TForm1::HandleAppException(std::exception_ptr error)
@@ -272,13 +282,10 @@ void TForm1::HandleAppException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const EVaCommError &e) {
         qWarning("Morvika: serial port: %s", e.what());
-        setPaired(false);
         // Closing the port here lets the next pairing open it again; left
         // open, every later pairing would fail until the program restarts.
-        VaComm1.close();
-        if (m_protocol)
-            m_protocol->linkClosed();
-        m_msg.error(QStringLiteral("Napodařilo se navázat spojeni!"));
+        m_device->close();
+        portFailed();
     } catch (const AppError &e) {
         // Failures the user can act on (a damaged or unwritable file, a
         // failed save) are shown in plain words rather than swallowed.

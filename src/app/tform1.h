@@ -2,8 +2,8 @@
 // The main window: menus, the run grid and the status bar. It owns the track
 // point file and, through the core, everything the menus act on.
 #include "base/messenger.h"
+#include "device/device_session.h"
 #include "device/port_settings.h"
-#include "device/tvacomm.h"
 #include "runs/run_grid_model.h"
 
 #include <QLocale>
@@ -20,13 +20,14 @@ class QTableView;
 class TrackStore;
 class TForm4;
 class TForm5;
-class DeviceProtocol;
-class StallWatch;
 class DownloadProgressDialog;
 
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
+    // First, so that it exists before VaComm1 names its port.
+    std::unique_ptr<DeviceSession> m_device;
+
   public:
     struct Options {
         QString dbPath;  // behy.cds in the working directory
@@ -42,8 +43,6 @@ class TForm1 : public QMainWindow
 
     void FillRuns();
     void HandleAppException(std::exception_ptr error);
-    // Stores a downloaded block and shows its runs; true when a point was stored.
-    bool ImportDownloadedRecords(const QByteArray &block);
 
     // Every entry point Qt calls runs through here, so that no exception
     // ever leaves a slot.
@@ -62,10 +61,10 @@ class TForm1 : public QMainWindow
     QString statusText(int panel) const;
     TForm4 *settingsDialog() const { return Form4; }
     TForm5 *commentDialog() const { return Form5; }
-    DeviceProtocol &protocol() { return *m_protocol; }
+    DeviceSession &device() { return *m_device; }
     DownloadProgressDialog &progress() { return *m_progress; }
 
-    TVaComm VaComm1;
+    TVaComm &VaComm1;
 
     // Menu handlers, public so that tests can drive them as a click would.
     void Komunikace1Click();
@@ -89,6 +88,8 @@ class TForm1 : public QMainWindow
     void LoadPortSettings();
     void ApplyPortSettings(const PortSettings &settings);
     void setPaired(bool paired);
+    void deviceOutcome(const DeviceOutcome &outcome);
+    void portFailed();
     QString iniPath() const;
     QAction *addItem(QMenu *menu, const char *objectName, const QString &caption,
                      std::function<void()> handler);
@@ -102,8 +103,6 @@ class TForm1 : public QMainWindow
     QLabel *m_panel[3] = {};
     TForm4 *Form4 = nullptr;
     TForm5 *Form5 = nullptr;
-    std::unique_ptr<DeviceProtocol> m_protocol;
-    std::unique_ptr<StallWatch> m_stallWatch;
     std::unique_ptr<DownloadProgressDialog> m_progress;
 
   public:

@@ -1,19 +1,36 @@
 #pragma once
-// Failures travel as exceptions. AppError carries a text meant for the user;
-// the exception hook shows it as an error box. Anything that is not an
-// AppError is a bug or a platform failure and ends the action silently.
+// Failures travel as exceptions. AppError carries a text meant for the user
+// and one kind out of a closed set, so that a caller decides by the kind (the
+// exit status of morvika-cli, for one) and never by the words; the exception
+// hook shows the text as an error box. Anything that is not an AppError is a
+// bug or a platform failure and ends the action silently.
 #include <QString>
 #include <stdexcept>
+
+enum class FaultKind {
+    Io,         // a file, a port or another resource of the system failed
+    Timeout,    // the other side did not answer in time
+    Protocol,   // the device said something the conversation does not allow
+    DataFormat, // bytes that cannot be what they claim to be
+    Cancelled,  // the user gave up
+    Store,      // the track point file cannot be used or written
+    Usage,      // the program was called the wrong way
+};
 
 class AppError : public std::runtime_error
 {
   public:
-    explicit AppError(const QString &userText) : std::runtime_error(userText.toStdString()), m_text(userText)
+    AppError(FaultKind kind, const QString &userText)
+        : std::runtime_error(userText.toStdString()), m_kind(kind), m_text(userText)
     {
     }
+    // A failure of the outside world, the most common kind.
+    explicit AppError(const QString &userText) : AppError(FaultKind::Io, userText) {}
+    FaultKind kind() const { return m_kind; }
     const QString &userText() const { return m_text; }
 
   private:
+    FaultKind m_kind;
     QString m_text;
 };
 
@@ -21,7 +38,7 @@ class AppError : public std::runtime_error
 class StoreError : public AppError
 {
   public:
-    using AppError::AppError;
+    explicit StoreError(const QString &userText) : AppError(FaultKind::Store, userText) {}
 };
 
 // A failure of the serial port layer. The hook turns it into the unpaired
@@ -29,5 +46,5 @@ class StoreError : public AppError
 class EVaCommError : public AppError
 {
   public:
-    using AppError::AppError;
+    explicit EVaCommError(const QString &userText) : AppError(FaultKind::Io, userText) {}
 };

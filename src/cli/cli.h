@@ -1,6 +1,7 @@
 #pragma once
 // morvika-cli: each command lives in its own file and registers itself here,
 // so commands can be added without touching the dispatcher.
+#include "base/app_error.h"
 #include "base/messenger.h"
 
 #include <QString>
@@ -13,8 +14,10 @@ namespace cli
 {
 
 // Thrown for wrong usage; main prints the text and the usage and exits 2.
-struct UsageError {
-    QString text;
+class UsageError : public AppError
+{
+  public:
+    explicit UsageError(const QString &text) : AppError(FaultKind::Usage, text) {}
 };
 
 struct Context {
@@ -49,8 +52,6 @@ class TerminalMessenger : public Messenger
 {
   public:
     MsgAnswer show(MsgKind kind, const QString &text, MsgButtons buttons) override;
-    // Answers that switches gave in advance, by the question's exact text.
-    std::map<QString, MsgAnswer> presetAnswers;
 };
 
 // "Uložen 1 bod", "Uloženy 3 body", "Uloženo 25 bodů".

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "cli/cli.h"
 #include "device/block_import.h"
+#include "device/device_texts.h"
 #include "store/track_store.h"
 
 #include <QDir>
@@ -68,17 +69,18 @@ int importBlock(cli::Context &ctx)
     // Checked before the track file is opened, so that a wrong file changes
     // nothing. The first sentence is the one the program shows.
     if (deviceformat::recordCount(block.size()) < 1)
-        throw AppError(
-            QStringLiteral("Pri ukladani dat nastala chyba. Soubor %1 neobsahuje žádný celý záznam "
-                           "(má %2 B; blok je úvodní bajt a za ním záznamy po %3 B).")
-                .arg(QDir::toNativeSeparators(path))
-                .arg(block.size())
-                .arg(deviceformat::kRecordSize));
+        throw AppError(FaultKind::DataFormat,
+                       QString::fromUtf8(devicetext::kStoreFailed) +
+                           QStringLiteral(" Soubor %1 neobsahuje žádný celý záznam "
+                                          "(má %2 B; blok je úvodní bajt a za ním záznamy po %3 B).")
+                               .arg(QDir::toNativeSeparators(path))
+                               .arg(block.size())
+                               .arg(deviceformat::kRecordSize));
 
     TrackStore store(ctx.dbPath);
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);
     if (!r.stored) // every record was left out; the warning has named them
-        throw AppError(QStringLiteral("Pri ukladani dat nastala chyba."));
+        throw AppError(FaultKind::DataFormat, QString::fromUtf8(devicetext::kStoreFailed));
     ctx.out << cli::storedPoints(r.storedCount) << ' ' << intoRuns(r.changedRuns) << ".\n";
     return 0;
 }

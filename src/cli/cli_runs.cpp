@@ -126,7 +126,8 @@ int points(cli::Context &ctx)
         throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(ctx.args.first())};
     TrackStore store(ctx.dbPath);
     if (!store.run(run))
-        throw AppError(QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));
+        throw AppError(FaultKind::Store,
+                       QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));
     ctx.out << "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n";
     store.forEachPoint(run, [&](const TrackPoint &p) {
         const QString time =

@@ -25,11 +25,6 @@ MsgAnswer TerminalMessenger::show(MsgKind kind, const QString &text, MsgButtons 
         err << prefix[int(kind)] << text << Qt::endl;
         return MsgAnswer::Ok;
     }
-    auto preset = presetAnswers.find(text);
-    if (preset != presetAnswers.end()) {
-        err << text << (preset->second == MsgAnswer::Ok ? " [OK]" : " [Storno]") << Qt::endl;
-        return preset->second;
-    }
     err << text << " [a = OK / n = Storno]: " << Qt::flush;
     std::string line;
     if (!std::getline(std::cin, line)) {
@@ -53,6 +48,12 @@ QString storedPoints(int n)
 }
 
 } // namespace cli
+
+// Scripts tell wrong usage from a failure by the status alone.
+static int exitStatus(FaultKind kind)
+{
+    return kind == FaultKind::Usage ? 2 : 1;
+}
 
 static void printUsage(QTextStream &err)
 {
@@ -103,15 +104,15 @@ int main(int argc, char **argv)
         int rc = it->second.run(ctx);
         out.flush();
         return rc;
-    } catch (const cli::UsageError &e) {
-        out.flush();
-        err << "morvika-cli: " << e.text << '\n';
-        printUsage(err);
-        return 2;
     } catch (const AppError &e) {
         out.flush();
-        err << e.userText() << '\n';
-        return 1;
+        if (e.kind() == FaultKind::Usage) {
+            err << "morvika-cli: " << e.userText() << '\n';
+            printUsage(err);
+        } else {
+            err << e.userText() << '\n';
+        }
+        return exitStatus(e.kind());
     } catch (const std::exception &e) {
         out.flush();
         err << "morvika-cli: " << e.what() << '\n';

@@ -15,7 +15,8 @@ constexpr int kListedSkipped = 20;
 
 [[noreturn]] void throwNumberingOverflow()
 {
-    throw AppError(QStringLiteral("Data ze zařízení nelze uložit: čísla bodů nebo běhů by přesáhla největší "
+    throw AppError(FaultKind::Store,
+                   QStringLiteral("Data ze zařízení nelze uložit: čísla bodů nebo běhů by přesáhla největší "
                                   "hodnotu, kterou soubor s daty dovoluje (%1). Nic nebylo uloženo.")
                        .arg(kMaxNumber));
 }

@@ -1,6 +1,7 @@
 #include "device/device_protocol.h"
 
 #include "device/device_format.h"
+#include "device/device_texts.h"
 #include "device/tvacomm.h"
 
 #include <QDebug>
@@ -10,20 +11,7 @@
 namespace
 {
 
-const char *const kNoNewData = "Zařízení neobsahuje žádná nová data.";
-const char *const kAskPrefix = "Zařízení osahuje ";
-const char *const kAskNewSuffix = " nových záznamů. Stáhnout tyto záznamy do počítače?";
-const char *const kAskAllSuffix = " záznamů. Stáhnout tyto záznamy do počítače?";
-const char *const kAskMark = "Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?";
-const char *const kStoreFailed = "Pri ukladani dat nastala chyba.";
-const char *const kEraseWarning = "Pozor! Veškeré záznamy uložené v zařízení budou smazány. Pokračovat?";
-const char *const kEraseFailed = "Při mazání dat nastala chyba.";
-const char *const kEraseDone = "Smazání proběhlo úspěšně.";
-const char *const kMarkFailed = "Při označení záznamu jako načtená nasatala chyba.";
-const char *const kMarkDone = "Označení nových záznamu jako načtená proběhlo úspěšně.";
-const char *const kStalled =
-    "Stahování dat bylo přerušeno: zařízení přestalo posílat data. Nic nebylo uloženo.";
-const char *const kCancelled = "Stahování dat bylo zrušeno. Nic nebylo uloženo.";
+using namespace devicetext;
 
 qint32 position(const QByteArray &reply, int at)
 {
@@ -32,6 +20,32 @@ qint32 position(const QByteArray &reply, int at)
 }
 
 } // namespace
+
+QString deviceQuestionText(DeviceQuestion question, qint64 records)
+{
+    switch (question) {
+    case DeviceQuestion::DownloadNew:
+        return QString::fromUtf8(kAskPrefix) + QString::number(records) + QString::fromUtf8(kAskNewSuffix);
+    case DeviceQuestion::DownloadAll:
+        return QString::fromUtf8(kAskPrefix) + QString::number(records) + QString::fromUtf8(kAskAllSuffix);
+    case DeviceQuestion::MarkRead:
+        return QString::fromUtf8(kAskMark);
+    case DeviceQuestion::Erase:
+        return QString::fromUtf8(kEraseWarning);
+    }
+    return {};
+}
+
+MsgKind deviceQuestionKind(DeviceQuestion question)
+{
+    // Erasing cannot be undone, so it is asked as a warning.
+    return question == DeviceQuestion::Erase ? MsgKind::Warning : MsgKind::Confirmation;
+}
+
+bool askThrough(Messenger &messenger, DeviceQuestion question, qint64 records)
+{
+    return messenger.confirm(deviceQuestionKind(question), deviceQuestionText(question, records));
+}
 
 DeviceProtocol::DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn send, ImportFn import)
     : m_buffer(buffer), m_messenger(messenger), m_send(std::move(send)), m_import(std::move(import))
@@ -50,7 +64,7 @@ void DeviceProtocol::downloadAll()
 
 bool DeviceProtocol::eraseAll()
 {
-    if (!m_messenger.confirm(MsgKind::Warning, QString::fromUtf8(kEraseWarning)))
+    if (!ask(DeviceQuestion::Erase, 0))
         return false;
     send('C');
     return true;
@@ -135,7 +149,7 @@ bool DeviceProtocol::takeBlock()
 
     if (m_import(RecordBuffer)) {
         emitEvent(DeviceEvent::BlockStored);
-        if (m_messenger.confirm(MsgKind::Confirmation, QString::fromUtf8(kAskMark))) {
+        if (ask(DeviceQuestion::MarkRead, 0)) {
             send('O');
             emitEvent(DeviceEvent::MarkRequested);
         } else {
@@ -151,14 +165,16 @@ bool DeviceProtocol::takeBlock()
 void DeviceProtocol::actOnReply(const QByteArray &reply)
 {
     std::copy(reply.begin(), reply.end(), ReplyFrame.begin());
+    if (onReplyRead)
+        onReplyRead();
     switch (ReplyFrame[0]) {
     case 1:
         PendingByteCount = position(reply, 4) - position(reply, 1);
-        askForBlock(PendingByteCount, QString::fromUtf8(kAskNewSuffix), 'D');
+        askForBlock(PendingByteCount, DeviceQuestion::DownloadNew, 'D');
         break;
     case 2:
         PendingByteCount = position(reply, 1) - qint32(deviceformat::kFirstRecordPosition);
-        askForBlock(PendingByteCount, QString::fromUtf8(kAskAllSuffix), 'A');
+        askForBlock(PendingByteCount, DeviceQuestion::DownloadAll, 'A');
         break;
     case 3: {
         const quint8 operation = ReplyFrame[1];
@@ -185,7 +201,7 @@ void DeviceProtocol::actOnReply(const QByteArray &reply)
     }
 }
 
-void DeviceProtocol::askForBlock(qint32 byteCount, const QString &suffix, char command)
+void DeviceProtocol::askForBlock(qint32 byteCount, DeviceQuestion question, char command)
 {
     if (byteCount < 1) {
         m_messenger.information(QString::fromUtf8(kNoNewData));
@@ -193,8 +209,7 @@ void DeviceProtocol::askForBlock(qint32 byteCount, const QString &suffix, char c
         return;
     }
     const qint64 records = byteCount / deviceformat::kRecordSize;
-    const QString question = QString::fromUtf8(kAskPrefix) + QString::number(records) + suffix;
-    if (!m_messenger.confirm(MsgKind::Confirmation, question)) {
+    if (!ask(question, records)) {
         emitEvent(DeviceEvent::DownloadDeclined);
         return;
     }
@@ -213,6 +228,13 @@ void DeviceProtocol::askForBlock(qint32 byteCount, const QString &suffix, char c
         m_progress->downloadStarted(records);
     emitEvent(DeviceEvent::BlockRequested);
     updateStallTimer();
+}
+
+bool DeviceProtocol::ask(DeviceQuestion question, qint64 records)
+{
+    if (m_ask)
+        return m_ask(question, records);
+    return askThrough(m_messenger, question, records);
 }
 
 void DeviceProtocol::stalled()

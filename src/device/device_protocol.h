@@ -2,9 +2,10 @@
 // The conversation with the logging device: the one-letter commands, the
 // reading of replies and of the record block out of the receive buffer, and the
 // questions and results shown to the user. It knows no window, no port and no
-// timer, so the window, morvika-cli and the tests drive the same logic: bytes
-// come in through the receive buffer, commands leave through a callback,
-// messages go through a Messenger, a complete block goes to an import callback.
+// timer, so that the tests can drive it byte by byte: bytes come in through
+// the receive buffer, commands leave through a callback, messages go through a
+// Messenger, questions through an ask callback, a complete block goes to an
+// import callback. DeviceSession binds it to a port for every front end.
 //
 // Whoever binds it to a port must:
 //   - call VaComm1RxBuf() after each received chunk was appended to the buffer;
@@ -23,9 +24,9 @@
 
 class TVaBuffer;
 
-// What happened in the conversation, for a caller that has to know when it is
-// over and whether it went well (morvika-cli). The user has already been told
-// through the Messenger; these carry no text.
+// What happened in the conversation, for DeviceSession, which turns them into
+// the outcome of a command. The user has already been told through the
+// Messenger; these carry no text.
 enum class DeviceEvent {
     NoNewData,         // a count reply announced nothing to download
     DownloadDeclined,  // the user answered Cancel to the download question
@@ -42,6 +43,20 @@ enum class DeviceEvent {
     DownloadStalled,   // the block stopped arriving; nothing stored
     DownloadCancelled, // the user cancelled the block; nothing stored
 };
+
+// The questions of the conversation. Only the answer OK leads to an action.
+enum class DeviceQuestion {
+    DownloadNew, // records: how many new records the device announced ("D" on OK)
+    DownloadAll, // records: how many records the device holds ("A" on OK)
+    MarkRead,    // after a stored block: mark the records in the device as read ("O" on OK)
+    Erase,       // delete every record in the device ("C" on OK)
+};
+
+// The question's text, as a box or a prompt shows it.
+QString deviceQuestionText(DeviceQuestion question, qint64 records);
+MsgKind deviceQuestionKind(DeviceQuestion question);
+// Asks the question in its own words through the messenger.
+bool askThrough(Messenger &messenger, DeviceQuestion question, qint64 records);
 
 // Progress of one block, counted in device records.
 class DownloadProgress
@@ -67,6 +82,8 @@ class DeviceProtocol
     // Stores a complete block (leading byte, then 23-byte records); true when
     // at least one point was stored. May throw; the wait is over by then.
     using ImportFn = std::function<bool(const QByteArray &block)>;
+    // Answers a question; true for OK.
+    using AskFn = std::function<bool(DeviceQuestion question, qint64 records)>;
 
     DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn send, ImportFn import);
     DeviceProtocol(const DeviceProtocol &) = delete;
@@ -108,7 +125,12 @@ class DeviceProtocol
     void setStallTimeoutMs(int ms) { m_stallMs = ms; }
 
     void setProgress(DownloadProgress *progress) { m_progress = progress; }
+    // Questions go to this callback when one is set, else through the
+    // messenger in their own words.
+    void setAsk(AskFn ask) { m_ask = std::move(ask); }
     std::function<void(bool run)> onStallTimer;
+    // A whole reply was read, before it is acted on (which may open a box).
+    std::function<void()> onReplyRead;
     std::function<void(DeviceEvent)> onEvent;
 
     // The state of the conversation.
@@ -126,7 +148,8 @@ class DeviceProtocol
     void readAll();
     bool takeBlock();
     void actOnReply(const QByteArray &reply);
-    void askForBlock(qint32 byteCount, const QString &question, char command);
+    void askForBlock(qint32 byteCount, DeviceQuestion question, char command);
+    bool ask(DeviceQuestion question, qint64 records);
     void endWait(DeviceEvent why, const QString &text, bool dropRest);
     void updateStallTimer();
     void reportProgress(qint64 heldBytes);
@@ -136,6 +159,7 @@ class DeviceProtocol
     Messenger &m_messenger;
     SendFn m_send;
     ImportFn m_import;
+    AskFn m_ask;
     DownloadProgress *m_progress = nullptr;
     int m_stallMs = kDefaultStallMs;
 

@@ -3,62 +3,27 @@
 #include "app/download_progress_dialog.h"
 #include "app/tform1.h"
 #include "app/tform4.h"
+#include "devsim_process.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "window_fixtures.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using Simulator = testsupport::DevsimProcess;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace
 {
-
-// Runs morvika-devsim and knows the path of its device side.
-class Simulator
-{
-  public:
-    explicit Simulator(const QStringList &args)
-    {
-        m_proc.start(QStringLiteral(MORVIKA_DEVSIM_PATH), args);
-        if (m_proc.waitForStarted(5000) && m_proc.waitForReadyRead(10000))
-            m_path = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
-    }
-    ~Simulator()
-    {
-        m_proc.terminate();
-        if (!m_proc.waitForFinished(3000))
-            m_proc.kill();
-        m_proc.waitForFinished(1000);
-    }
-    const QString &path() const { return m_path; }
-
-  private:
-    QProcess m_proc;
-    QString m_path;
-};
-
-bool waitFor(const std::function<bool()> &done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 void writeIni(const TempDir &dir, const QString &device)
 {
@@ -99,7 +64,8 @@ TEST(MainWindowDevice, PairDownloadAndMarkRead)
     EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('|').toStdString();
 
     w.Stazenidat1->trigger();
-    ASSERT_TRUE(waitFor([&] { return msg.shown().size() >= 3; })) << msg.texts().join('|').toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 3; }))
+        << msg.texts().join('|').toStdString();
     EXPECT_EQ(msg.shown()[0].text, "Zařízení osahuje 120 nových záznamů. Stáhnout tyto záznamy do počítače?");
     EXPECT_EQ(msg.shown()[1].text,
               "Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?");
@@ -110,7 +76,7 @@ TEST(MainWindowDevice, PairDownloadAndMarkRead)
     // Marked as read: nothing new the second time.
     msg.clear();
     w.Stazenidat1->trigger();
-    ASSERT_TRUE(waitFor([&] { return !msg.shown().empty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !msg.shown().empty(); }));
     EXPECT_EQ(msg.texts(), QStringList{"Zařízení neobsahuje žádná nová data."});
     w.grab().save(QDir::current().filePath("tform1_downloaded.png"));
 }
@@ -143,7 +109,8 @@ TEST(MainWindowDevice, PortErrorThenNewPairingWorks)
     EXPECT_EQ(w.statusText(1), "Sparováno");
 
     w.Stazenidat1->trigger();
-    ASSERT_TRUE(waitFor([&] { return msg.shown().size() >= 2; })) << msg.texts().join('|').toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 2; }))
+        << msg.texts().join('|').toStdString();
     EXPECT_EQ(w.store().pointCount(), 5);
 
     // While paired the port refuses new settings: the hook unpairs.
@@ -177,7 +144,7 @@ TEST(MainWindowDevice, ProgressShownWhileBlockArrivesAndStornoStoresNothing)
     w.Sparovatzarizeni1->trigger();
     w.Stazenidat1->trigger();
     QProgressDialog *pd = w.progress().dialog();
-    ASSERT_TRUE(waitFor([&] { return pd->isVisible() && pd->value() >= 20; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pd->isVisible() && pd->value() >= 20; }));
     EXPECT_EQ(pd->maximum(), 1000);
     EXPECT_TRUE(pd->labelText().endsWith(QStringLiteral(" z 1000 záznamů"))) << pd->labelText().toStdString();
     pd->grab().save(QDir::current().filePath("download_progress.png"));
@@ -185,10 +152,57 @@ TEST(MainWindowDevice, ProgressShownWhileBlockArrivesAndStornoStoresNothing)
     ASSERT_TRUE(storno);
     EXPECT_EQ(storno->text(), "Storno");
     storno->click();
-    ASSERT_TRUE(waitFor([&] { return msg.shown().size() >= 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 2; }));
     EXPECT_EQ(msg.shown()[1].text, QStringLiteral("Stahování dat bylo zrušeno. Nic nebylo uloženo."));
     EXPECT_EQ(msg.shown()[1].kind, MsgKind::Error);
     EXPECT_FALSE(pd->isVisible());
     EXPECT_EQ(w.store().pointCount(), 0);
     EXPECT_EQ(w.gridModel().rowCount(), 1);
+}
+
+// The device does not answer "P": after the reply time-out the user sees an
+// error box, and the link stays paired for another try.
+TEST(MainWindowDevice, SilentDeviceGetsTheTimeOutBoxAndStaysPaired)
+{
+    TempDir dir;
+    Simulator sim({"--runs", "1", "--points", "5", "--silent"});
+    writeIni(dir, sim.path());
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    EXPECT_EQ(w.device().replyTimeoutMs(), 5000);
+    EXPECT_EQ(w.device().eraseTimeoutMs(), 30000);
+    w.device().setReplyTimeoutMs(200);
+    w.Sparovatzarizeni1->trigger();
+    w.Stazenidat1->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !msg.shown().empty(); }, 5000));
+    EXPECT_EQ(msg.texts(), QStringList{"Zařízení neodpovídá."});
+    EXPECT_EQ(msg.shown()[0].kind, MsgKind::Error);
+    EXPECT_EQ(w.statusText(1), "Sparováno");
+    EXPECT_TRUE(w.Stazenidat1->isEnabled());
+    EXPECT_TRUE(w.VaComm1.active());
+    EXPECT_EQ(w.store().pointCount(), 0);
+}
+
+// A reply later than the time-out is handled as usual: the question it
+// brings is asked and the download goes on.
+TEST(MainWindowDevice, LateReplyAfterTheTimeOutBoxIsHandled)
+{
+    TempDir dir;
+    // Every reply comes in two halves, the second 1.5 s after the first.
+    Simulator sim({"--runs", "1", "--points", "5", "--split-replies", "--split-pause", "1500"});
+    writeIni(dir, sim.path());
+    ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Cancel});
+    TForm1 w(windowOptions(dir, msg));
+    w.device().setReplyTimeoutMs(300);
+    w.Sparovatzarizeni1->trigger();
+    w.Stazenidat1->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 3; }, 10000))
+        << msg.texts().join('|').toStdString();
+    EXPECT_EQ(msg.texts(),
+              (QStringList{"Zařízení neodpovídá.",
+                           "Zařízení osahuje 5 nových záznamů. Stáhnout tyto záznamy do počítače?",
+                           "Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?"}));
+    EXPECT_EQ(w.store().pointCount(), 5);
+    EXPECT_EQ(w.gridModel().rowCount(), 1);
+    EXPECT_EQ(w.statusText(1), "Sparováno");
 }

@@ -1,7 +1,11 @@
 // The conversation with the device, driven by feeding bytes into the receive
 // buffer the way the port layer does, with scripted answers to the questions.
+#include "device/block_import.h"
 #include "device/device_protocol.h"
 #include "device/tvacomm.h"
+#include "devsim/record_encoder.h"
+#include "store/track_store.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +47,40 @@ QString askAll(int n)
     return QStringLiteral("Zařízení osahuje %1 záznamů. Stáhnout tyto záznamy do počítače?").arg(n);
 }
 
-// A block of the given length whose bytes are easy to tell apart.
+// A block of the given length: the leading byte, as many whole valid records
+// as fit, then bytes that are easy to tell apart for a record cut short.
 QByteArray block(int bytes)
 {
-    QByteArray b(bytes, '\0');
-    for (int i = 0; i < bytes; ++i)
-        b[i] = char(0x10 + i % 0x60);
+    QList<DeviceRecordFields> records;
+    for (int i = 0; i < (bytes - 1) / 23; ++i) {
+        DeviceRecordFields f;
+        f.hour = 7;
+        f.minute = i / 60 % 60;
+        f.second = i % 60;
+        f.day = 21;
+        f.month = 5;
+        f.year = 2011;
+        f.latitude = 49.19;
+        f.longitude = 16.6;
+        f.runOffset = 1;
+        records << f;
+    }
+    QByteArray b = encodeBlock(records).left(bytes);
+    for (int i = int(b.size()); i < bytes; ++i)
+        b += char(0x10 + i % 0x60);
     return b;
+}
+
+// One record dated 31 February.
+QByteArray impossibleDateBlock()
+{
+    DeviceRecordFields f;
+    f.hour = 7;
+    f.day = 31;
+    f.month = 2;
+    f.year = 2011;
+    f.runOffset = 1;
+    return encodeBlock({f});
 }
 
 struct ProgressLog : DownloadProgress {
@@ -64,10 +95,13 @@ struct ProgressLog : DownloadProgress {
     void downloadFinished() override { ++finished; }
 };
 
-// One protocol over a buffer, with everything it does recorded. The import
-// behaves like the real one as far as the protocol can see: it succeeds when
-// the block holds at least one whole record.
+// One protocol over a buffer, with everything it does recorded. A block goes
+// through the real import into a real track point file, so that what counts
+// as stored is the import's own rule; importHook replaces the import where a
+// test needs a failure of its own.
 struct Harness {
+    testsupport::TempDir dir;
+    TrackStore store{dir.file(QStringLiteral("behy.cds"))};
     TVaBuffer buffer;
     ScriptedMessenger messenger;
     QByteArrayList sent;
@@ -81,7 +115,7 @@ struct Harness {
                                 imported.push_back(b);
                                 if (importHook)
                                     return importHook(b);
-                                return (b.size() - 1) / 23 >= 1;
+                                return importDownloadedRecords(store, b, messenger).stored;
                             }};
 
     explicit Harness(std::deque<MsgAnswer> answers = {})
@@ -181,6 +215,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{CONFIRM, askNew(0)}, {ERR, kStoreFailed}},
                      {"D"},
                      {2}},
+        // The import's own rules decide: a record with an impossible date is
+        // left out, so this block stores nothing.
+        Conversation{
+            "OnlyRecordHasAnImpossibleDate",
+            {hex("01100001270001"), impossibleDateBlock()},
+            {OK},
+            {{CONFIRM, askNew(1)}, {MsgKind::Warning, skippedRecordsWarning({1}, 1)}, {ERR, kStoreFailed}},
+            {"D"},
+            {24}},
         Conversation{"TwentyTwoBytesAnnounced",
                      {hex("02160001"), block(23)}, // the leading byte and 22
                      {OK},
@@ -284,6 +327,8 @@ TEST(DeviceProtocol, BlockArrivingByteByByteIsTakenAtItsLastByte)
 TEST(DeviceProtocol, ReplyLikeBytesInsideTheBlockAreNotReplies)
 {
     Harness h({OK, CANCEL});
+    // The framing is under test, not the record, which these bytes spoil.
+    h.importHook = [](const QByteArray &) { return true; };
     h.feed(hex("01100001270001"));
     QByteArray b = block(24);
     b.replace(0, 3, hex("03014F"));
@@ -498,11 +543,12 @@ TEST(DeviceProtocol, StallTimerRestartsOnEveryArrivalAndStopsWithTheBlock)
     Harness h({OK, CANCEL});
     h.feed(hex("022E0001"));
     EXPECT_EQ(h.timer, std::vector<bool>{true}); // armed when "A" was sent
-    h.feed(block(10));
+    const QByteArray b = block(47);
+    h.feed(b.left(10));
     h.feed(QByteArray()); // a notification without new bytes: no restart
-    h.feed(block(10));
+    h.feed(b.mid(10, 10));
     EXPECT_EQ(h.timer, (std::vector<bool>{true, true, true}));
-    h.feed(block(27));
+    h.feed(b.mid(20));
     EXPECT_EQ(h.timer.back(), false);
     EXPECT_FALSE(h.protocol.stallTimerWanted());
     // Idle with nothing held: no timer, and a stall does nothing.

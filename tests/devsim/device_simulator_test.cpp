@@ -248,6 +248,17 @@ TEST(DeviceSimulator, FailureStatusesLeaveTheMemoryAsItWas)
     EXPECT_EQ(d.send("E"), hex("02 45 00 01"));
 }
 
+TEST(DeviceSimulator, SilentDeviceAnswersNothingAndChangesNothing)
+{
+    LineFaults f;
+    f.silent = true;
+    Device d(3, f);
+    for (const char *c : {"P", "E", "D", "A", "O", "C"})
+        EXPECT_TRUE(d.send(c).isEmpty()) << c;
+    EXPECT_EQ(d.memory.newCount(), 3);
+    EXPECT_EQ(d.memory.recordCount(), 3);
+}
+
 TEST(DeviceSimulator, AnswersPWithGivenBytes)
 {
     LineFaults f;

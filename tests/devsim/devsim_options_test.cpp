@@ -59,6 +59,7 @@ TEST(DevsimOptions, ReadsEverySwitch)
                                                 "--fail-erase",
                                                 "--reply-hex",
                                                 "030158",
+                                                "--silent",
                                                 "--verbose"});
     ASSERT_TRUE(o.tracks);
     EXPECT_EQ(o.tracks->runs, 4);
@@ -80,6 +81,7 @@ TEST(DevsimOptions, ReadsEverySwitch)
     EXPECT_TRUE(o.faults.failMark);
     EXPECT_TRUE(o.faults.failErase);
     EXPECT_EQ(o.faults.replyToP, hex("030158"));
+    EXPECT_TRUE(o.faults.silent);
     EXPECT_TRUE(o.verbose);
 
     const DevsimOptions plain = parseDevsimOptions({});
@@ -88,6 +90,7 @@ TEST(DevsimOptions, ReadsEverySwitch)
     EXPECT_EQ(plain.faults.chunkSize, 0);
     EXPECT_EQ(plain.faults.dropByte, -1);
     EXPECT_EQ(plain.faults.stallAfter, -1);
+    EXPECT_FALSE(plain.faults.silent);
     EXPECT_FALSE(plain.faults.replyToP);
 }
 

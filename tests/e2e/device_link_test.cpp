@@ -1,21 +1,16 @@
 // The device link end to end: the simulator on a real pseudo-terminal, talked
-// to by morvika-cli and by the window's own pieces (TVaComm, DeviceProtocol,
-// the block import, a real track point file) with scripted answers.
-#include "base/app_error.h"
-#include "device/block_import.h"
-#include "device/device_protocol.h"
-#include "device/tvacomm.h"
+// to by morvika-cli and by the DeviceSession the window uses (with a real
+// track point file) with scripted answers.
+#include "device/device_session.h"
 #include "devsim/record_encoder.h"
+#include "devsim_process.h"
 #include "store/track_store.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <functional>
+#include <algorithm>
 #include <memory>
 
 #ifndef MORVIKA_DEVSIM_PATH
@@ -25,17 +20,22 @@
 namespace
 {
 
+using Simulator = testsupport::DevsimProcess;
 using testsupport::TempDir;
+using testsupport::waitUntil;
 
-// Short waits keep the tests fast; the program's own are 10 s and 5 s.
+// Short waits keep the tests fast; the program's own are 10 s for a block,
+// 5 s for a reply and 30 s for the reply to "C".
 constexpr int kStallMs = 1000;
 constexpr int kReplyMs = 2000;
 const QStringList kFastEnv{QStringLiteral("MORVIKA_STALL_MS=%1").arg(kStallMs),
-                           QStringLiteral("MORVIKA_REPLY_MS=%1").arg(kReplyMs)};
+                           QStringLiteral("MORVIKA_REPLY_MS=%1").arg(kReplyMs),
+                           QStringLiteral("MORVIKA_ERASE_MS=%1").arg(kReplyMs)};
 
 const QString kNoNewData = QStringLiteral("Zařízení neobsahuje žádná nová data.");
 const QString kAskMark =
     QStringLiteral("Nova data byla ulozena do pocitace. Oznacit tato data v zarizeni jako stara?");
+const QString kNoAnswer = QStringLiteral("Zařízení neodpovídá.");
 const QString kPairingFailed = QStringLiteral("Napodařilo se navázat spojeni!");
 const QString kEraseDone = QStringLiteral("Smazání proběhlo úspěšně.");
 const QString kEraseFailed = QStringLiteral("Při mazání dat nastala chyba.");
@@ -94,59 +94,6 @@ qint64 pointsIn(const QString &db)
     TrackStore store(db);
     return store.pointCount();
 }
-
-// Runs the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-// morvika-devsim with the given switches; its device path is the first line
-// it prints.
-class Simulator
-{
-  public:
-    explicit Simulator(const QStringList &args)
-    {
-        m_process.setProgram(QStringLiteral(MORVIKA_DEVSIM_PATH));
-        m_process.setArguments(args);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            throw std::runtime_error("morvika-devsim did not start");
-        QElapsedTimer t;
-        t.start();
-        while (!m_process.canReadLine() && t.elapsed() < 10000 && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        m_path = QString::fromUtf8(m_process.readLine()).trimmed();
-        if (m_path.isEmpty())
-            throw std::runtime_error("morvika-devsim printed no device path: " +
-                                     m_process.readAllStandardError().toStdString());
-    }
-    ~Simulator() { stop(); }
-    const QString &path() const { return m_path; }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-  private:
-    QProcess m_process;
-    QString m_path;
-};
 
 struct CliRun {
     int exitCode;
@@ -372,12 +319,30 @@ TEST(DeviceLink, CliPortThatDoesNotExist)
 
 TEST(DeviceLink, CliDeviceThatDoesNotAnswer)
 {
-    TempDir dir;
-    // "P" is answered by one byte that starts no reply.
-    Simulator sim({QStringLiteral("--reply-hex"), QStringLiteral("FF")});
-    const CliRun r = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("neodpovídá"))) << r.err.toStdString();
+    struct Case {
+        QStringList simArgs;
+        QStringList cliArgs; // after the command, "--port PATH" and "--yes"
+        QString command;
+        QString asked; // what --yes answered before the silence
+    };
+    // A byte that starts no reply is no answer either.
+    for (const Case &c : {Case{{QStringLiteral("--reply-hex"), QStringLiteral("FF")}, {}, kDownload, {}},
+                          Case{{QStringLiteral("--silent")}, {}, kDownload, {}},
+                          Case{{QStringLiteral("--silent")}, {kAll}, kDownload, {}},
+                          Case{{QStringLiteral("--silent")},
+                               {},
+                               kErase,
+                               QStringLiteral("Pozor! Veškeré záznamy uložené v zařízení budou smazány. "
+                                              "Pokračovat? [OK]\n")}}) {
+        SCOPED_TRACE((c.command + ' ' + c.simArgs.join(' ') + ' ' + c.cliArgs.join(' ')).toStdString());
+        TempDir dir;
+        Simulator sim(c.simArgs);
+        const CliRun r =
+            runCli(dir, QStringList{c.command, QStringLiteral("--port"), sim.path(), kYes} + c.cliArgs);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.asked + QStringLiteral("Chyba: ") + kNoAnswer + QLatin1Char('\n'));
+        EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 0);
+    }
 }
 
 TEST(DeviceLink, CliUsage)
@@ -392,51 +357,43 @@ TEST(DeviceLink, CliUsage)
 }
 
 // ---------------------------------------------------------------------------
-// The window's pieces in this process, as the window binds them
+// The DeviceSession in this process, as the window uses it
 
 struct Link {
     TempDir dir;
     ScriptedMessenger messenger;
     std::unique_ptr<TrackStore> store{new TrackStore(dir.file(QStringLiteral("behy.cds")))};
-    TVaComm comm;
+    DeviceSession session{messenger};
     QByteArrayList sent;
-    std::vector<DeviceEvent> events;
+    std::vector<DeviceOutcome> outcomes;
     std::vector<QString> portErrors;
-    DeviceProtocol protocol{
-        comm.VaBuffer1, messenger,
-        [this](const QByteArray &c) {
-            sent << c;
-            comm.writeText(c);
-        },
-        [this](const QByteArray &block) { return importDownloadedRecords(*store, block, messenger).stored; }};
-    StallWatch stall{protocol};
 
     Link()
     {
-        protocol.setStallTimeoutMs(kStallMs);
-        protocol.onEvent = [this](DeviceEvent e) { events.push_back(e); };
-        comm.OnRxBuf = [this] { protocol.VaComm1RxBuf(); };
-        // What the window's hook does with a port failure: report it and
-        // close the port, so that pairing again works.
-        comm.OnException = [this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const EVaCommError &err) {
-                portErrors.push_back(err.userText());
-                comm.close();
-            } catch (...) {
-                ADD_FAILURE() << "unexpected exception from the port";
-            }
+        session.setStore(store.get());
+        session.setStallTimeoutMs(kStallMs);
+        session.setReplyTimeoutMs(kReplyMs);
+        session.onCommandSent = [this](const QByteArray &c) { sent << c; };
+        session.onOutcome = [this](const DeviceOutcome &o) {
+            outcomes.push_back(o);
+            if (o.kind == DeviceOutcomeKind::PortFailed)
+                portErrors.push_back(o.portText);
         };
+        session.onException = [](std::exception_ptr) { ADD_FAILURE() << "unexpected exception"; };
     }
     void pair(const QString &path)
     {
-        comm.setDevicePath(path);
-        comm.open();
+        session.port().setDevicePath(path);
+        session.open();
     }
-    bool waitFor(DeviceEvent e, int ms = 5000)
+    bool has(DeviceOutcomeKind kind, DeviceErrorKind error) const
     {
-        return waitUntil([&] { return std::find(events.begin(), events.end(), e) != events.end(); }, ms);
+        return std::any_of(outcomes.begin(), outcomes.end(),
+                           [&](const DeviceOutcome &o) { return o.kind == kind && o.error == error; });
+    }
+    bool waitFor(DeviceOutcomeKind kind, DeviceErrorKind error = DeviceErrorKind::None, int ms = 5000)
+    {
+        return waitUntil([&] { return has(kind, error); }, ms);
     }
     void answer(std::initializer_list<MsgAnswer> answers)
     {
@@ -469,12 +426,15 @@ TEST_P(InProcessDownloadTest, StoresTheBlockAndMarksItRead)
     Simulator sim({QStringLiteral("--block"), writeBlock(link.dir, block)});
     link.pair(sim.path());
     link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
-    c.all ? link.protocol.downloadAll() : link.protocol.downloadNew();
-    ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded)) << link.messenger.texts().join('|').toStdString();
+    c.all ? link.session.downloadAll() : link.session.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::Marked)) << link.messenger.texts().join('|').toStdString();
     EXPECT_EQ(link.messenger.texts(),
               (QStringList{c.all ? askAll(c.records) : askNew(c.records), kAskMark, kMarkDone}));
+    EXPECT_EQ(link.outcomes.size(), 1u);
+    EXPECT_EQ(link.outcomes.back().points, c.records);
+    EXPECT_EQ(link.outcomes.back().runs, c.runs);
     EXPECT_EQ(link.sent, (QByteArrayList{c.all ? "E" : "P", c.all ? "A" : "D", "O"}));
-    EXPECT_EQ(link.protocol.recordBuffer(), block);
+    EXPECT_EQ(link.session.protocol().recordBuffer(), block);
     EXPECT_EQ(link.store->pointCount(), c.records);
     EXPECT_EQ(link.store->runCount(), c.runs);
     const auto runs = link.store->runs();
@@ -483,8 +443,8 @@ TEST_P(InProcessDownloadTest, StoresTheBlockAndMarksItRead)
     EXPECT_TRUE(link.portErrors.empty());
 
     // Marked read: nothing new any more.
-    link.protocol.downloadNew();
-    ASSERT_TRUE(link.waitFor(DeviceEvent::NoNewData));
+    link.session.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::NothingNew));
     EXPECT_EQ(link.messenger.texts().back(), kNoNewData);
 }
 
@@ -500,17 +460,19 @@ TEST(DeviceLink, ResultRepliesInProcess)
 {
     struct Case {
         const char *hex;
-        DeviceEvent event;
+        DeviceErrorKind error;
         QStringList texts;
     };
-    for (const Case &c : {Case{"03014F", DeviceEvent::EraseSucceeded, {kEraseDone}},
-                          Case{"030245", DeviceEvent::MarkFailed, {kMarkFailed}},
-                          Case{"030158", DeviceEvent::UnknownResult, {}}}) {
+    // Neither result answers "P".
+    for (const Case &c : {Case{"03014F", DeviceErrorKind::UnexpectedResult, {kEraseDone}},
+                          Case{"030245", DeviceErrorKind::UnexpectedResult, {kMarkFailed}},
+                          Case{"030158", DeviceErrorKind::UnknownResult, {}}}) {
         Link link;
         Simulator sim({QStringLiteral("--reply-hex"), QString::fromLatin1(c.hex)});
         link.pair(sim.path());
-        link.protocol.downloadNew();
-        ASSERT_TRUE(link.waitFor(c.event)) << c.hex;
+        link.session.downloadNew();
+        ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::DeviceError, c.error)) << c.hex;
+        EXPECT_EQ(link.outcomes.back().command, 'P');
         EXPECT_EQ(link.messenger.texts(), c.texts) << c.hex;
         EXPECT_EQ(link.sent, QByteArrayList{"P"});
     }
@@ -522,12 +484,13 @@ TEST(DeviceLink, CancelAtDownloadThenTheNextReplyIsRead)
     Simulator sim({QStringLiteral("--block"), writeBlock(link.dir, makeBlock(2))});
     link.pair(sim.path());
     link.answer({MsgAnswer::Cancel});
-    link.protocol.downloadNew();
-    ASSERT_TRUE(link.waitFor(DeviceEvent::DownloadDeclined));
+    link.session.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::Declined));
     EXPECT_EQ(link.sent, QByteArrayList{"P"});
     link.answer({MsgAnswer::Ok});
-    ASSERT_TRUE(link.protocol.eraseAll());
-    ASSERT_TRUE(link.waitFor(DeviceEvent::EraseSucceeded));
+    ASSERT_TRUE(link.session.erase());
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::Erased));
+    EXPECT_EQ(link.sent, (QByteArrayList{"P", "C"}));
     EXPECT_EQ(link.messenger.texts().back(), kEraseDone);
     EXPECT_EQ(link.store->pointCount(), 0);
 }
@@ -551,7 +514,7 @@ TEST(DeviceLink, BrokenBlocksEndAndTheNextDownloadWorks)
         SCOPED_TRACE(c.name);
         Link link;
         struct CancelAfterSome : DownloadProgress {
-            DeviceProtocol *p = nullptr;
+            DeviceSession *p = nullptr;
             bool cancel = false;
             void downloadStarted(qint64) override {}
             void downloadProgress(qint64 received, qint64) override
@@ -561,26 +524,26 @@ TEST(DeviceLink, BrokenBlocksEndAndTheNextDownloadWorks)
             }
             void downloadFinished() override {}
         } progress;
-        progress.p = &link.protocol;
+        progress.p = &link.session;
         progress.cancel = c.cancel;
-        link.protocol.setProgress(&progress);
+        link.session.setProgress(&progress);
 
         Simulator sim(QStringList{QStringLiteral("--block"), writeBlock(link.dir, makeBlock(30))} +
                       c.simArgs);
         link.pair(sim.path());
         link.answer({MsgAnswer::Ok});
-        link.protocol.downloadNew();
-        const DeviceEvent end = c.cancel ? DeviceEvent::DownloadCancelled : DeviceEvent::DownloadStalled;
+        link.session.downloadNew();
+        const DeviceOutcomeKind end = c.cancel ? DeviceOutcomeKind::Cancelled : DeviceOutcomeKind::Stalled;
         ASSERT_TRUE(link.waitFor(end));
         EXPECT_EQ(link.store->pointCount(), 0);
-        EXPECT_FALSE(link.protocol.downloadInProgress());
+        EXPECT_FALSE(link.session.protocol().downloadInProgress());
 
         // At once, while the rest of a cancelled block is still on its way.
         progress.cancel = false;
-        link.events.clear();
+        link.outcomes.clear();
         link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
-        link.protocol.downloadNew();
-        ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded))
+        link.session.downloadNew();
+        ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::Marked))
             << link.messenger.texts().join('|').toStdString();
         EXPECT_EQ(link.messenger.texts(), (QStringList{askNew(30), c.cancel ? kCancelled : kStalled,
                                                        askNew(30), kAskMark, kMarkDone}));
@@ -597,11 +560,73 @@ TEST(DeviceLink, BytesAfterTheBlockAndSplitRepliesInProcess)
                    QStringLiteral("--split-replies"), QStringLiteral("--split-pause"), QStringLiteral("50")});
     link.pair(sim.path());
     link.answer({MsgAnswer::Ok, MsgAnswer::Cancel});
-    link.protocol.downloadNew();
-    ASSERT_TRUE(link.waitFor(DeviceEvent::EraseFailed)) << link.messenger.texts().join('|').toStdString();
+    link.session.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::DeviceError, DeviceErrorKind::UnexpectedResult))
+        << link.messenger.texts().join('|').toStdString();
+    // Marking was declined: the download ended with the block stored.
+    ASSERT_FALSE(link.outcomes.empty());
+    EXPECT_EQ(link.outcomes.front().kind, DeviceOutcomeKind::Stored);
+    EXPECT_EQ(link.outcomes.front().points, 3);
     EXPECT_EQ(link.messenger.texts(), (QStringList{askNew(3), kAskMark, kEraseFailed}));
     EXPECT_EQ(link.store->pointCount(), 3);
     EXPECT_EQ(link.sent, (QByteArrayList{"P", "D"}));
+}
+
+// A reply later than the reply time-out: the user is told that the device
+// does not answer, the link stays open, and the reply is handled as usual
+// when it comes. Every reply comes in two halves 1.5 s apart here, so "P"
+// and "O" each time out once.
+TEST(DeviceLink, LateRepliesAreHandledAfterTheTimeOut)
+{
+    Link link;
+    link.session.setReplyTimeoutMs(300);
+    link.session.setStallTimeoutMs(5000); // a half reply is not noise here
+    Simulator sim({QStringLiteral("--block"), writeBlock(link.dir, makeBlock(2)),
+                   QStringLiteral("--split-replies"), QStringLiteral("--split-pause"),
+                   QStringLiteral("1500")});
+    link.pair(sim.path());
+    link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
+    link.session.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::TimedOut));
+    EXPECT_EQ(link.outcomes.front().command, 'P');
+    EXPECT_EQ(link.messenger.texts(), QStringList{kNoAnswer});
+    EXPECT_EQ(link.messenger.shown().front().kind, MsgKind::Error);
+    EXPECT_TRUE(link.session.isOpen());
+
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::Marked, DeviceErrorKind::None, 10000))
+        << link.messenger.texts().join('|').toStdString();
+    EXPECT_EQ(link.messenger.texts(), (QStringList{kNoAnswer, askNew(2), kAskMark, kNoAnswer, kMarkDone}));
+    EXPECT_EQ(link.sent, (QByteArrayList{"P", "D", "O"}));
+    EXPECT_EQ(link.store->pointCount(), 2);
+    EXPECT_TRUE(link.portErrors.empty());
+}
+
+// "C" has its own, longer time-out: erasing the memory takes the device time.
+TEST(DeviceLink, EraseWaitsLongerThanOtherCommands)
+{
+    Link link;
+    link.session.setReplyTimeoutMs(100);
+    link.session.setEraseTimeoutMs(2000);
+    Simulator sim({QStringLiteral("--silent")});
+    link.pair(sim.path());
+    link.session.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::TimedOut));
+    EXPECT_EQ(link.outcomes.back().command, 'P');
+
+    link.answer({MsgAnswer::Ok});
+    ASSERT_TRUE(link.session.erase());
+    waitUntil([&] { return link.outcomes.size() > 1; }, 500);
+    EXPECT_EQ(link.outcomes.size(), 1u) << "the reply to C was given up as early as another";
+    EXPECT_TRUE(link.session.replyAwaited());
+    ASSERT_TRUE(waitUntil([&] { return link.outcomes.size() > 1; }, 5000));
+    EXPECT_EQ(link.outcomes.back().kind, DeviceOutcomeKind::TimedOut);
+    EXPECT_EQ(link.outcomes.back().command, 'C');
+    EXPECT_EQ(link.messenger.texts(),
+              (QStringList{kNoAnswer,
+                           QStringLiteral("Pozor! Veškeré záznamy uložené v zařízení budou smazány. "
+                                          "Pokračovat?"),
+                           kNoAnswer}));
+    EXPECT_TRUE(link.session.isOpen());
 }
 
 // The device goes away in the middle: the port failure reaches the hook,
@@ -612,16 +637,16 @@ TEST(DeviceLink, PortFailureThenPairingAgain)
     const QString blockFile = writeBlock(link.dir, makeBlock(4));
     auto sim = std::make_unique<Simulator>(QStringList{QStringLiteral("--block"), blockFile});
     link.pair(sim->path());
-    ASSERT_TRUE(link.comm.active());
+    ASSERT_TRUE(link.session.isOpen());
     sim->stop();
     ASSERT_TRUE(waitUntil([&] { return !link.portErrors.empty(); }, 5000));
-    EXPECT_FALSE(link.comm.active());
+    EXPECT_FALSE(link.session.isOpen());
 
     Simulator again({QStringLiteral("--block"), blockFile});
     link.pair(again.path());
     link.answer({MsgAnswer::Ok, MsgAnswer::Ok});
-    link.protocol.downloadNew();
-    ASSERT_TRUE(link.waitFor(DeviceEvent::MarkSucceeded)) << link.messenger.texts().join('|').toStdString();
+    link.session.downloadNew();
+    ASSERT_TRUE(link.waitFor(DeviceOutcomeKind::Marked)) << link.messenger.texts().join('|').toStdString();
     EXPECT_EQ(link.store->pointCount(), 4);
 }
 

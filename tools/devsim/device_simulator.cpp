@@ -17,6 +17,11 @@ QByteArray DeviceSimulator::positionBytes(quint32 position)
 QList<SentPiece> DeviceSimulator::receive(const QByteArray &bytes)
 {
     QList<SentPiece> out;
+    if (m_faults.silent) {
+        if (log)
+            log(QStringLiteral("přijato %1, mlčím").arg(hexBytes(bytes)));
+        return out;
+    }
     for (char c : bytes)
         command(c, out);
     return out;

@@ -23,6 +23,7 @@ struct LineFaults {
     bool failMark = false;              // "O" fails: 03 02 45, nothing is marked
     bool failErase = false;             // "C" fails: 03 01 45, nothing is deleted
     std::optional<QByteArray> replyToP; // "P" gets these bytes instead of its reply
+    bool silent = false;                // no command is answered (switched off, wrong line)
 };
 
 // Bytes that leave the device together, after a pause (measured from the

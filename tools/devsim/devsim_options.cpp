@@ -146,6 +146,9 @@ DevsimOptions parseDevsimOptions(const QStringList &args)
         } else if (is("--fail-erase")) {
             r.noValue();
             o.faults.failErase = true;
+        } else if (is("--silent")) {
+            r.noValue();
+            o.faults.silent = true;
         } else if (is("--reply-hex")) {
             o.faults.replyToP = r.hex();
         } else if (is("--verbose")) {
@@ -224,5 +227,6 @@ QString devsimUsage()
                "  --extra-bytes HEX     za každým blokem ještě tyto bajty\n"
                "  --fail-mark           „O“ selže (03 02 45), nic se neoznačí\n"
                "  --fail-erase          „C“ selže (03 01 45), nic se nesmaže\n"
-               "  --reply-hex HEX       na „P“ odpoví přesně těmito bajty, např. „03 01 58“\n");
+               "  --reply-hex HEX       na „P“ odpoví přesně těmito bajty, např. „03 01 58“\n"
+               "  --silent              neodpoví na žádný příkaz\n");
 }

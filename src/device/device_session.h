@@ -1,0 +1,130 @@
+#pragma once
+// One conversation with the logging device, shared by the window,
+// morvika-cli and the end-to-end tests: the port, the protocol bound to it,
+// the stall watch of a block, the time-out of a reply and the import of a
+// downloaded block into a track point file. A front end only answers the
+// typed questions (a box, a prompt or a switch) and acts on the outcome of
+// each command (a box or an exit status); the messages of the conversation
+// itself go through the Messenger in the program's own words.
+#include "device/block_import.h"
+#include "device/device_protocol.h"
+#include "device/tvacomm.h"
+
+#include <QString>
+#include <QTimer>
+#include <exception>
+#include <functional>
+
+class Messenger;
+class TrackStore;
+
+// How a command ended. Every command ends in exactly one outcome; a reply
+// that comes after its command has ended (one later than the time-out, or
+// one the device sends unasked) is handled as usual and reported again.
+enum class DeviceOutcomeKind {
+    Stored,       // the block was stored; the user chose not to mark it read
+    Marked,       // the block was stored and the device marked it read
+    NothingNew,   // the device announced no record
+    Declined,     // the user answered Cancel to downloading or erasing
+    Erased,       // the device confirmed erasing its memory
+    DeviceError,  // the device reported a failure or gave an unfitting result
+    ImportFailed, // the block held no record that could be stored
+    TimedOut,     // no reply within the reply time-out; the link stays open
+    Stalled,      // the block stopped arriving; nothing stored
+    Cancelled,    // the user gave up on the block, or the port closed under it
+    PortFailed,   // the port failed; it has been closed
+};
+
+enum class DeviceErrorKind {
+    None,
+    MarkFailed,       // reply 03 02 45 to "O"
+    EraseFailed,      // reply 03 01 45 to "C"
+    UnknownResult,    // a result reply with another operation or status
+    UnexpectedResult, // a known result that does not answer the command sent
+};
+
+struct DeviceOutcome {
+    DeviceOutcomeKind kind = DeviceOutcomeKind::NothingNew;
+    char command = 0; // the last command sent ('P', 'E', 'D', 'A', 'O', 'C'), 0 for none
+    int points = 0;   // Stored, Marked, DeviceError after a block: track points stored
+    int runs = 0;     // the runs that received them
+    DeviceErrorKind error = DeviceErrorKind::None;
+    QString portText; // PortFailed: what the port layer said
+};
+
+class DeviceSession
+{
+  public:
+    // A reply to "P", "E" and "O" comes at once; erasing the device's memory
+    // may take longer before "C" is answered.
+    static constexpr int kReplyTimeoutMs = 5000;
+    static constexpr int kEraseTimeoutMs = 30000;
+
+    explicit DeviceSession(Messenger &messenger);
+    ~DeviceSession();
+    DeviceSession(const DeviceSession &) = delete;
+    DeviceSession &operator=(const DeviceSession &) = delete;
+
+    TVaComm &port() { return m_comm; }
+    DeviceProtocol &protocol() { return m_protocol; }
+
+    // The file a downloaded block goes into; without one a block is refused
+    // as not stored.
+    void setStore(TrackStore *store) { m_store = store; }
+    void setProgress(DownloadProgress *progress) { m_protocol.setProgress(progress); }
+    void setReplyTimeoutMs(int ms) { m_replyMs = ms; }
+    void setEraseTimeoutMs(int ms) { m_eraseMs = ms; }
+    void setStallTimeoutMs(int ms) { m_protocol.setStallTimeoutMs(ms); }
+    int replyTimeoutMs() const { return m_replyMs; }
+    int eraseTimeoutMs() const { return m_eraseMs; }
+
+    // Opens the port with its kept settings; raises EVaCommError.
+    void open();
+    // Closes the port; an awaited block ends as Cancelled.
+    void close();
+    bool isOpen() const { return m_comm.active(); }
+
+    // The commands of the menu "Přenos". They raise EVaCommError when the
+    // command cannot be sent; the outcome comes later through onOutcome.
+    void downloadNew();
+    void downloadAll();
+    // Asks the Erase question first; false (after the outcome Declined) when
+    // it was answered Cancel.
+    bool erase();
+    // The user gave up on the awaited block.
+    void cancelDownload() { m_protocol.cancelDownload(); }
+    bool replyAwaited() const { return m_replyTimer.isActive(); }
+
+    // Answers a question; unset, the question is asked through the messenger.
+    DeviceProtocol::AskFn onQuestion;
+    std::function<void(const DeviceOutcome &)> onOutcome;
+    // Each command as it leaves, for a log of the conversation.
+    std::function<void(const QByteArray &command)> onCommandSent;
+    // A block was stored (before the question about marking it read).
+    std::function<void(const BlockImportResult &)> onImported;
+    // Any failure other than the port's (a file that cannot be written, an
+    // exhausted numbering): none may leave a slot into Qt.
+    std::function<void(std::exception_ptr)> onException;
+
+  private:
+    void send(const QByteArray &command);
+    bool importBlock(const QByteArray &block);
+    void onEvent(DeviceEvent e);
+    void onFailure(std::exception_ptr e);
+    void replyTimedOut();
+    void report(DeviceOutcomeKind kind, DeviceErrorKind error = DeviceErrorKind::None);
+    void settleResult(DeviceEvent e);
+
+    Messenger &m_messenger;
+    TVaComm m_comm;
+    DeviceProtocol m_protocol;
+    StallWatch m_stall;
+    QTimer m_replyTimer;
+    TrackStore *m_store = nullptr;
+    int m_replyMs = kReplyTimeoutMs;
+    int m_eraseMs = kEraseTimeoutMs;
+    char m_command = 0;
+    int m_points = 0;
+    int m_runs = 0;
+    bool m_closingAfterFailure = false;
+};
