@@ -49,7 +49,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
 
     const qint64 firstMs = stampMs(first.datum, first.cas);
     qint64 prevMs = firstMs;
-    double prevLat = first.z_sirka * geo::kDegToRad;
+    geo::LatTrig prevLat = geo::latTrig(first.z_sirka * geo::kDegToRad);
     double prevLon = first.z_delka * geo::kDegToRad;
     double reference = first.n_vyska;
     double distance = 0;
@@ -79,9 +79,9 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         const TrackPoint &p = points[i];
         const qint64 ms = stampMs(p.datum, p.cas);
         const qint64 dt = ms - prevMs;
-        const double lat = p.z_sirka * geo::kDegToRad;
+        const geo::LatTrig lat = geo::latTrig(p.z_sirka * geo::kDegToRad);
         const double lon = p.z_delka * geo::kDegToRad;
-        const double len = geo::stepKm(prevLat, prevLon, lat, lon);
+        const double len = geo::stepKm(prevLat, lat, prevLon, lon);
         const bool moving = dt > 0 && dt <= kMovingMaxLegMs && p.rychlost >= kMovingMinKmh;
 
         // Cut the leg at every whole kilometre it reaches; time and moving
