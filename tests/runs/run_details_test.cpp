@@ -1,5 +1,7 @@
 #include "run_fixtures.h"
 #include "runs/run_details.h"
+#include "store/track_store.h"
+#include "test_support.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -338,3 +340,20 @@ TEST(RunDetailsText, ClockAndPace)
 }
 
 } // namespace
+
+// The distance is the route length of the run list, to the last bit, on a
+// track that wanders in both latitude and longitude.
+TEST(RunDetails, DistanceIsTheRunListsRouteLength)
+{
+    testsupport::TempDir dir;
+    std::vector<TrackPoint> pts;
+    for (int i = 0; i < 500; ++i)
+        pts.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 5, 1), QTime(6, 0).addSecs(i * 3),
+                                              49.2 + 0.0001 * i + 0.00003 * (i % 7),
+                                              16.6 + 0.00013 * i - 0.00002 * (i % 5)));
+    TrackStore store(dir.file("behy.cds"));
+    store.appendPoints(pts);
+    const RunDetails d(store.points(1));
+    EXPECT_EQ(d.distanceKm, store.run(1)->routeKm);
+    EXPECT_GT(d.distanceKm, 5.0);
+}
