@@ -179,6 +179,22 @@ QString fixed(const QLocale &l, double v, int decimals)
 
 const QString kNone = QStringLiteral("–");
 
+// The locale's long time format without its time zone: the device records
+// the local time of day and knows no zone.
+QString timeOfDay(const QLocale &l, const QTime &t)
+{
+    const QString format = l.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            out += c;
+    }
+    return l.toString(t, out.trimmed());
+}
+
 QString heartRate(const QLocale &l, const std::optional<double> &hr)
 {
     return hr ? fixed(l, *hr, 0) + QStringLiteral(" tepů/min") : kNone;
@@ -216,7 +232,7 @@ std::vector<std::pair<QString, QString>> summary(const RunDetails &d, const QLoc
     const auto metres = [&](double v) { return fixed(locale, v, 0) + QStringLiteral(" m"); };
     return {
         {QStringLiteral("Datum"), locale.toString(d.date, QLocale::ShortFormat)},
-        {QStringLiteral("Začátek"), d.start.toString(QStringLiteral("H:mm:ss"))},
+        {QStringLiteral("Začátek"), timeOfDay(locale, d.start)},
         {QStringLiteral("Vzdálenost"), fixed(locale, d.distanceKm, 2) + QStringLiteral(" km")},
         {QStringLiteral("Celkový čas"), clock(d.elapsedS)},
         {QStringLiteral("Čas v pohybu"), clock(d.movingS)},

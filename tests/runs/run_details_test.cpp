@@ -324,6 +324,9 @@ TEST(RunDetailsText, TenKilometresInCzech)
     EXPECT_EQ(detailtext::splitRow(d.splits[5], QLocale(QLocale::English, QLocale::UnitedStates))[1],
               QStringLiteral("1.00 km"));
     EXPECT_EQ(detailtext::title(12), QStringLiteral("Detail záznamu č. 12"));
+    // The start in the locale's long time format, without a time zone.
+    EXPECT_EQ(detailtext::summary(d, QLocale(QLocale::English, QLocale::UnitedStates))[1].second,
+              QStringLiteral("7:30:00 AM"));
 }
 
 TEST(RunDetailsText, ClockAndPace)
