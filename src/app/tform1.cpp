@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/download_progress_dialog.h"
+#include "app/run_details_dialog.h"
 #include "app/tform4.h"
 #include "app/tform5.h"
 #include "base/app_error.h"
@@ -125,6 +126,8 @@ void TForm1::buildMenu()
     Mapa1 = addItem(Zpracovani1, "Mapa1", QStringLiteral("Mapa"), [] {});
     Vloitkoment1 = addItem(Zpracovani1, "Vloitkoment1", QStringLiteral("Vložit komentář"),
                            [this] { Vloitkoment1Click(); });
+    Detailzaznamu1 = addItem(Zpracovani1, "Detailzaznamu1", QStringLiteral("Detail záznamu"),
+                             [this] { Detailzaznamu1Click(); });
 }
 
 QAction *TForm1::addItem(QMenu *menu, const char *objectName, const QString &caption,
@@ -167,6 +170,8 @@ void TForm1::buildGrid()
     RunGrid->horizontalHeader()->setTextElideMode(Qt::ElideNone);
     for (int c = 0; c < runtext::ColumnCount; ++c)
         RunGrid->setColumnWidth(c, kColumnWidths[c]);
+    connect(RunGrid, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { guard([this, index] { RunGridDblClick(index); }); });
 }
 
 void TForm1::buildStatusBar()
@@ -312,4 +317,30 @@ void TForm1::FormClose()
 void TForm1::Konec1Click()
 {
     QApplication::quit();
+}
+
+void TForm1::Detailzaznamu1Click()
+{
+    const QModelIndex current = RunGrid->currentIndex();
+    const auto &runs = m_model->runs();
+    if (!current.isValid() || current.row() >= int(runs.size()))
+        return;
+    ShowRunDetails(runs[size_t(current.row())].run);
+}
+
+void TForm1::RunGridDblClick(const QModelIndex &index)
+{
+    const auto &runs = m_model->runs();
+    if (!index.isValid() || index.column() == runtext::Vyber || index.row() >= int(runs.size()))
+        return;
+    ShowRunDetails(runs[size_t(index.row())].run);
+}
+
+void TForm1::ShowRunDetails(qint32 run)
+{
+    const std::vector<TrackPoint> points = ClientDataSet1->points(run);
+    if (points.empty())
+        return;
+    RunDetailsDialog dialog(RunDetails(points), m_opt.locale, this);
+    dialog.exec();
 }

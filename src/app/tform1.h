@@ -74,6 +74,13 @@ class TForm1 : public QMainWindow
     void Staenvechdat1Click();
     void Smazanidat1Click();
     void Vloitkoment1Click();
+    // "Detail záznamu": the details of the run in the grid's current row.
+    void Detailzaznamu1Click();
+    // A double click on a run's row opens its details, except in the tick
+    // column, whose clicks tick.
+    void RunGridDblClick(const QModelIndex &index);
+    // Opens "Detail záznamu č. N" modally; nothing for a run without points.
+    void ShowRunDetails(qint32 run);
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -110,4 +117,5 @@ class TForm1 : public QMainWindow
     QAction *Konec1 = nullptr, *Komunikace1 = nullptr, *Sparovatzarizeni1 = nullptr, *Odpojitzazen1 = nullptr,
             *Stazenidat1 = nullptr, *Staenvechdat1 = nullptr, *Smazanidat1 = nullptr, *Graf1 = nullptr,
             *Mapa1 = nullptr, *Vloitkoment1 = nullptr;
+    QAction *Detailzaznamu1 = nullptr;
 };

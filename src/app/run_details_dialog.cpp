@@ -1,0 +1,120 @@
+#include "app/run_details_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// Rows of splits shown without scrolling: a half marathon fits whole.
+constexpr int kVisibleSplitRows = 12;
+
+QLabel *makeLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setAccessibleName(text);
+    return l;
+}
+
+} // namespace
+
+RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const QLocale &locale, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("RunDetailsDialog"));
+    setWindowTitle(detailtext::title(details.run));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setModal(true);
+    setLocale(locale);
+
+    auto *outer = new QVBoxLayout(this);
+    // The window takes the size its texts need in the font at hand, and the
+    // user cannot change it.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The summary in two columns of label pairs.
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    const auto rows = detailtext::summary(details, locale);
+    const int half = int(rows.size() + 1) / 2;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const int col = i < half ? 0 : 3;
+        const int row = i < half ? i : i - half;
+        QLabel *name = makeLabel(rows[i].first + QLatin1Char(':'), this);
+        QLabel *value = makeLabel(rows[i].second, this);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        name->setBuddy(value);
+        grid->addWidget(name, row, col);
+        grid->addWidget(value, row, col + 1);
+        m_pairs.emplace_back(name, value);
+    }
+    grid->setColumnMinimumWidth(2, 24);
+    outer->addLayout(grid);
+
+    const QString splitsCaption = QStringLiteral("Úseky po kilometrech");
+    QLabel *caption = makeLabel(splitsCaption, this);
+    outer->addSpacing(6);
+    outer->addWidget(caption);
+
+    const QStringList headers = detailtext::splitHeaders();
+    m_splits = new QTableWidget(int(details.splits.size()), int(headers.size()), this);
+    m_splits->setObjectName(QStringLiteral("SplitsTable"));
+    m_splits->setAccessibleName(splitsCaption);
+    caption->setBuddy(m_splits);
+    m_splits->setHorizontalHeaderLabels(headers);
+    m_splits->verticalHeader()->setVisible(false);
+    // Compact rows like the run grid, but following the font's height.
+    m_splits->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_splits->verticalHeader()->setMinimumSectionSize(m_splits->fontMetrics().height() + 4);
+    m_splits->verticalHeader()->setDefaultSectionSize(m_splits->fontMetrics().height() + 4);
+    m_splits->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_splits->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_splits->setWordWrap(false);
+    m_splits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_splits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (int r = 0; r < int(details.splits.size()); ++r) {
+        const QStringList cells = detailtext::splitRow(details.splits[size_t(r)], locale);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_splits->setItem(r, c, item);
+        }
+    }
+    m_splits->resizeColumnsToContents();
+    // Room for a wider text than any row shows now, e.g. a split over an hour.
+    int width = 0;
+    for (int c = 0; c < m_splits->columnCount(); ++c) {
+        m_splits->setColumnWidth(c, m_splits->columnWidth(c) + 16);
+        width += m_splits->columnWidth(c);
+    }
+    m_splits->horizontalHeader()->setStretchLastSection(true);
+    const int rowHeight = m_splits->verticalHeader()->defaultSectionSize();
+    const int frame = 2 * m_splits->frameWidth();
+    m_splits->setFixedHeight(m_splits->horizontalHeader()->sizeHint().height() +
+                             kVisibleSplitRows * rowHeight + frame);
+    m_splits->setMinimumWidth(width + m_splits->verticalScrollBar()->sizeHint().width() + frame);
+    outer->addWidget(m_splits);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton *close = buttons->button(QDialogButtonBox::Close);
+    close->setText(QStringLiteral("Zavřít"));
+    close->setAccessibleName(close->text());
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(buttons);
+}
+
+QLabel *RunDetailsDialog::valueLabel(const QString &label) const
+{
+    for (const auto &[name, value] : m_pairs)
+        if (name->text() == label + QLatin1Char(':'))
+            return value;
+    return nullptr;
+}

@@ -1,0 +1,91 @@
+// stats RUN [--json]: the details of one run, as the details window shows them.
+#include "base/app_error.h"
+#include "cli/cli.h"
+#include "runs/run_details.h"
+#include "store/track_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace
+{
+
+QJsonValue orNull(const std::optional<double> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject toJson(const RunDetails &d)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("run"), d.run);
+    o.insert(QStringLiteral("distance_km"), d.distanceKm);
+    o.insert(QStringLiteral("elapsed_s"), d.elapsedS);
+    o.insert(QStringLiteral("moving_s"), d.movingS);
+    o.insert(QStringLiteral("pace_s_per_km"), orNull(d.paceSPerKm));
+    o.insert(QStringLiteral("avg_speed_kmh"), orNull(d.avgSpeedKmh));
+    o.insert(QStringLiteral("max_speed_kmh"), d.maxSpeedKmh);
+    o.insert(QStringLiteral("gain_m"), d.gainM);
+    o.insert(QStringLiteral("loss_m"), d.lossM);
+    o.insert(QStringLiteral("avg_hr"), orNull(d.avgHr));
+    o.insert(QStringLiteral("max_hr"), d.maxHr ? QJsonValue(*d.maxHr) : QJsonValue(QJsonValue::Null));
+    QJsonArray splits;
+    for (const RunDetails::Split &s : d.splits) {
+        QJsonObject so;
+        so.insert(QStringLiteral("km"), s.km);
+        so.insert(QStringLiteral("length_km"), s.lengthKm);
+        so.insert(QStringLiteral("elapsed_s"), s.elapsedS);
+        so.insert(QStringLiteral("moving_s"), s.movingS);
+        so.insert(QStringLiteral("pace_s_per_km"), orNull(s.paceSPerKm));
+        so.insert(QStringLiteral("gain_m"), s.gainM);
+        so.insert(QStringLiteral("avg_hr"), orNull(s.avgHr));
+        splits.append(so);
+    }
+    o.insert(QStringLiteral("splits"), splits);
+    return o;
+}
+
+int stats(cli::Context &ctx)
+{
+    bool json = false;
+    QStringList rest;
+    for (const QString &a : ctx.args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else
+            rest << a;
+    }
+    if (rest.size() != 1)
+        throw cli::UsageError{QStringLiteral("zadejte jedno číslo běhu")};
+    bool ok = false;
+    const qint32 run = rest.first().toInt(&ok);
+    if (!ok)
+        throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(rest.first())};
+
+    TrackStore store(ctx.dbPath);
+    if (!store.run(run))
+        throw AppError(QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));
+    const std::vector<TrackPoint> points = store.points(run);
+    const RunDetails details(points);
+
+    if (json) {
+        ctx.out << QJsonDocument(toJson(details)).toJson(QJsonDocument::Indented);
+        return 0;
+    }
+    const QLocale locale;
+    ctx.out << detailtext::title(run) << '\n';
+    for (const auto &[label, value] : detailtext::summary(details, locale))
+        ctx.out << label << ": " << value << '\n';
+    ctx.out << '\n' << detailtext::splitHeaders().join(QLatin1Char('\t')) << '\n';
+    for (const RunDetails::Split &s : details.splits)
+        ctx.out << detailtext::splitRow(s, locale).join(QLatin1Char('\t')) << '\n';
+    return 0;
+}
+
+const cli::Register
+    regStats(QStringLiteral("stats"),
+             QStringLiteral("stats BĚH [--json]  tempo, čas v pohybu, stoupání, tep a úseky běhu"), stats);
+
+} // namespace

@@ -1,0 +1,272 @@
+#include "runs/run_details.h"
+
+#include "store/geo.h"
+
+#include <QChar>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// A split while it is being filled; the heart rate is kept as a sum so that
+// a short rest can be added to the split before it.
+struct OpenSplit {
+    double startMs = 0;
+    double movingMs = 0;
+    double gainM = 0;
+    double hrSum = 0;
+    qint64 hrCount = 0;
+};
+
+RunDetails::Split closeSplit(const OpenSplit &o, int km, double lengthKm, double endMs)
+{
+    RunDetails::Split s;
+    s.km = km;
+    s.lengthKm = lengthKm;
+    s.elapsedS = (endMs - o.startMs) / 1000.0;
+    s.movingS = o.movingMs / 1000.0;
+    if (s.movingS > 0 && lengthKm > 0)
+        s.paceSPerKm = s.movingS / lengthKm;
+    s.gainM = o.gainM;
+    if (o.hrCount > 0)
+        s.avgHr = o.hrSum / double(o.hrCount);
+    return s;
+}
+
+} // namespace
+
+RunDetails::RunDetails(std::span<const TrackPoint> points)
+{
+    pointCount = int(points.size());
+    if (points.empty())
+        return;
+
+    const TrackPoint &first = points.front();
+    run = first.ID_beh;
+    date = first.datum;
+    start = first.cas;
+
+    const qint64 firstMs = stampMs(first.datum, first.cas);
+    qint64 prevMs = firstMs;
+    geo::LatTrig prevLat = geo::latTrig(first.z_sirka * geo::kDegToRad);
+    double prevLon = first.z_delka * geo::kDegToRad;
+    double reference = first.n_vyska;
+    double distance = 0;
+    qint64 movingMs = 0;
+    double hrSum = 0;
+    qint64 hrCount = 0;
+    int hrMax = 0;
+    maxSpeedKmh = first.rychlost;
+
+    OpenSplit open;
+    open.startMs = double(firstMs);
+    // The last whole kilometre as it was closed, for a short rest to join.
+    OpenSplit lastClosed;
+
+    auto countHeartRate = [&](qint32 hr) {
+        if (hr <= 0)
+            return;
+        hrSum += hr;
+        ++hrCount;
+        hrMax = std::max(hrMax, int(hr));
+        open.hrSum += hr;
+        ++open.hrCount;
+    };
+    countHeartRate(first.tep);
+
+    for (size_t i = 1; i < points.size(); ++i) {
+        const TrackPoint &p = points[i];
+        const qint64 ms = stampMs(p.datum, p.cas);
+        const qint64 dt = ms - prevMs;
+        const geo::LatTrig lat = geo::latTrig(p.z_sirka * geo::kDegToRad);
+        const double lon = p.z_delka * geo::kDegToRad;
+        const double len = geo::stepKm(prevLat, lat, prevLon, lon);
+        const bool moving = dt > 0 && dt <= kMovingMaxLegMs && p.rychlost >= kMovingMinKmh;
+
+        // Cut the leg at every whole kilometre it reaches; time and moving
+        // time are shared out in proportion to the length on either side.
+        const double legEnd = distance + len;
+        double doneFraction = 0;
+        while (len > 0) {
+            const double boundary = double(splits.size() + 1);
+            if (legEnd < boundary)
+                break;
+            const double f = std::clamp((boundary - distance) / len, 0.0, 1.0);
+            const double atMs = double(prevMs) + f * double(dt);
+            if (moving)
+                open.movingMs += (f - doneFraction) * double(dt);
+            splits.push_back(closeSplit(open, int(splits.size() + 1), 1.0, atMs));
+            lastClosed = open;
+            open = OpenSplit{};
+            open.startMs = atMs;
+            doneFraction = f;
+        }
+        if (moving) {
+            open.movingMs += (1.0 - doneFraction) * double(dt);
+            movingMs += dt;
+        }
+        distance = legEnd;
+
+        // Height gained while standing or paused is not climbing: such a leg
+        // only moves the reference.
+        if (moving) {
+            const double rise = p.n_vyska - reference;
+            if (rise >= kHysteresisM) {
+                gainM += rise;
+                open.gainM += rise;
+                reference = p.n_vyska;
+            } else if (-rise >= kHysteresisM) {
+                lossM += -rise;
+                reference = p.n_vyska;
+            }
+        } else {
+            reference = p.n_vyska;
+        }
+
+        countHeartRate(p.tep);
+        maxSpeedKmh = std::max(maxSpeedKmh, p.rychlost);
+        prevMs = ms;
+        prevLat = lat;
+        prevLon = lon;
+    }
+
+    distanceKm = distance;
+    elapsedS = double(prevMs - firstMs) / 1000.0;
+    movingS = double(movingMs) / 1000.0;
+    if (movingS > 0) {
+        avgSpeedKmh = distanceKm / (movingS / 3600.0);
+        if (distanceKm > 0)
+            paceSPerKm = movingS / distanceKm;
+    }
+    if (hrCount > 0) {
+        avgHr = hrSum / double(hrCount);
+        maxHr = hrMax;
+    }
+
+    const double restKm = distance - double(splits.size());
+    if (!splits.empty() && restKm < kMinRestKm) {
+        // The rest joins the last whole kilometre.
+        Split &last = splits.back();
+        OpenSplit merged = lastClosed;
+        merged.movingMs += open.movingMs;
+        merged.gainM += open.gainM;
+        merged.hrSum += open.hrSum;
+        merged.hrCount += open.hrCount;
+        last = closeSplit(merged, last.km, last.lengthKm + std::max(restKm, 0.0), double(prevMs));
+    } else if (restKm > 0) {
+        splits.push_back(closeSplit(open, int(splits.size() + 1), restKm, double(prevMs)));
+    }
+}
+
+namespace detailtext
+{
+
+namespace
+{
+
+QLocale plain(const QLocale &locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+}
+
+QString fixed(const QLocale &l, double v, int decimals)
+{
+    return plain(l).toString(v, 'f', decimals);
+}
+
+const QString kNone = QStringLiteral("–");
+
+// The locale's long time format without its time zone: the device records
+// the local time of day and knows no zone.
+QString timeOfDay(const QLocale &l, const QTime &t)
+{
+    const QString format = l.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            out += c;
+    }
+    return l.toString(t, out.trimmed());
+}
+
+QString heartRate(const QLocale &l, const std::optional<double> &hr)
+{
+    return hr ? fixed(l, *hr, 0) + QStringLiteral(" tepů/min") : kNone;
+}
+
+} // namespace
+
+QString clock(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return kNone;
+    qint64 s = std::llround(seconds);
+    const bool negative = s < 0;
+    if (negative)
+        s = -s;
+    const qint64 h = s / 3600, m = (s % 3600) / 60, sec = s % 60;
+    QString text = h > 0 ? QStringLiteral("%1:%2:%3")
+                               .arg(h)
+                               .arg(m, 2, 10, QLatin1Char('0'))
+                               .arg(sec, 2, 10, QLatin1Char('0'))
+                         : QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+QString pace(const std::optional<double> &sPerKm)
+{
+    return sPerKm ? clock(*sPerKm) + QStringLiteral(" min/km") : kNone;
+}
+
+std::vector<std::pair<QString, QString>> summary(const RunDetails &d, const QLocale &locale)
+{
+    const auto kmh = [&](const std::optional<double> &v) {
+        return v ? fixed(locale, *v, 2) + QStringLiteral(" km/h") : kNone;
+    };
+    const auto metres = [&](double v) { return fixed(locale, v, 0) + QStringLiteral(" m"); };
+    return {
+        {QStringLiteral("Datum"), locale.toString(d.date, QLocale::ShortFormat)},
+        {QStringLiteral("Začátek"), timeOfDay(locale, d.start)},
+        {QStringLiteral("Vzdálenost"), fixed(locale, d.distanceKm, 2) + QStringLiteral(" km")},
+        {QStringLiteral("Celkový čas"), clock(d.elapsedS)},
+        {QStringLiteral("Čas v pohybu"), clock(d.movingS)},
+        {QStringLiteral("Průměrné tempo"), pace(d.paceSPerKm)},
+        {QStringLiteral("Průměrná rychlost"), kmh(d.avgSpeedKmh)},
+        {QStringLiteral("Maximální rychlost"),
+         kmh(d.pointCount ? std::optional<double>(d.maxSpeedKmh) : std::nullopt)},
+        {QStringLiteral("Stoupání"), metres(d.gainM)},
+        {QStringLiteral("Klesání"), metres(d.lossM)},
+        {QStringLiteral("Průměrný tep"), heartRate(locale, d.avgHr)},
+        {QStringLiteral("Maximální tep"),
+         heartRate(locale, d.maxHr ? std::optional<double>(*d.maxHr) : std::nullopt)},
+    };
+}
+
+QStringList splitHeaders()
+{
+    return {QStringLiteral("Km"),    QStringLiteral("Délka"),    QStringLiteral("Čas"),
+            QStringLiteral("Tempo"), QStringLiteral("Stoupání"), QStringLiteral("Tep")};
+}
+
+QStringList splitRow(const RunDetails::Split &s, const QLocale &locale)
+{
+    return {QString::number(s.km),
+            fixed(locale, s.lengthKm, 2) + QStringLiteral(" km"),
+            clock(s.elapsedS),
+            pace(s.paceSPerKm),
+            fixed(locale, s.gainM, 0) + QStringLiteral(" m"),
+            s.avgHr ? fixed(locale, *s.avgHr, 0) : kNone};
+}
+
+QString title(qint32 run)
+{
+    return QStringLiteral("Detail záznamu č. %1").arg(run);
+}
+
+} // namespace detailtext

@@ -1,0 +1,85 @@
+#pragma once
+// The details of one run: distance, elapsed and moving time, pace, climb,
+// heart rate and per-kilometre splits. The details window and
+// `morvika-cli stats` both take their figures and texts from here, so that
+// they always agree.
+#include "store/track_point.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+class RunDetails
+{
+  public:
+    // A leg counts as moving when its time is above 0 and at most this long
+    // and the speed recorded at its end is at least kMovingMinKmh: a longer
+    // leg is a pause of the device, a slower one a stop.
+    static constexpr qint64 kMovingMaxLegMs = 30000;
+    static constexpr double kMovingMinKmh = 1.0;
+    // Altitude has to change this much before it counts as climb or descent,
+    // so that GPS noise does not add up to metres of climbing.
+    static constexpr double kHysteresisM = 3.0;
+    // A rest of a run shorter than this is added to the last whole kilometre
+    // rather than shown as a split of its own.
+    static constexpr double kMinRestKm = 0.05;
+
+    struct Split {
+        int km = 0;          // 1, 2, …; the last split carries the rest
+        double lengthKm = 0; // 1 for a whole kilometre
+        double elapsedS = 0;
+        double movingS = 0;
+        std::optional<double> paceSPerKm; // none without moving time
+        double gainM = 0;
+        std::optional<double> avgHr; // none when no point had a heart rate
+    };
+
+    // Computes the details from the points of one run in rising ID.
+    explicit RunDetails(std::span<const TrackPoint> points);
+
+    qint32 run = 0;
+    int pointCount = 0;
+    QDate date;  // of the first point
+    QTime start; // of the first point
+    double distanceKm = 0;
+    double elapsedS = 0;
+    double movingS = 0;
+    std::optional<double> paceSPerKm;  // moving time per km; none without distance or moving time
+    std::optional<double> avgSpeedKmh; // distance per moving time; none without moving time
+    double maxSpeedKmh = 0;
+    double gainM = 0;
+    double lossM = 0;
+    std::optional<double> avgHr; // over the points with a heart rate above 0
+    std::optional<int> maxHr;
+    std::vector<Split> splits;
+};
+
+// The texts of the details, in the Czech words the window shows and the
+// numbers of one locale.
+namespace detailtext
+{
+
+// "5:00": minutes and seconds rounded to the whole second; "1:02:03" from an
+// hour on.
+QString clock(double seconds);
+// "5:00 min/km", or "–" when there is no pace.
+QString pace(const std::optional<double> &sPerKm);
+
+// The label and value pairs of the summary, in the order the window shows
+// them.
+std::vector<std::pair<QString, QString>> summary(const RunDetails &d, const QLocale &locale);
+
+// Headers of the splits table: "Km", "Délka", "Čas", "Tempo", "Stoupání", "Tep".
+QStringList splitHeaders();
+QStringList splitRow(const RunDetails::Split &s, const QLocale &locale);
+
+// "Detail záznamu č. N".
+QString title(qint32 run);
+
+} // namespace detailtext

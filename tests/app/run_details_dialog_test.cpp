@@ -1,0 +1,194 @@
+// "Detail záznamu č. N": opened from the grid and the menu, showing what the
+// core computed, with every text whole.
+#include "app/run_details_dialog.h"
+#include "app/tform1.h"
+#include "run_fixtures.h"
+#include "store/track_store.h"
+#include "test_support.h"
+#include "window_fixtures.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+
+namespace
+{
+
+const QLocale kCzech(QLocale::Czech, QLocale::CzechRepublic);
+
+// Two runs: a short one, then the 10 km example as run 2.
+void fill(const QString &path)
+{
+    TrackStore s(path);
+    std::vector<TrackPoint> pts;
+    testsupport::RunBuilder shortRun(1, QDateTime(QDate(2024, 4, 30), QTime(18, 0)), 250, 10, 140);
+    shortRun.add(100, 30, 250, 10, 140);
+    pts = shortRun.points();
+    const auto ten = testsupport::tenKilometresWithStop(2, qint32(pts.size()) + 1);
+    pts.insert(pts.end(), ten.begin(), ten.end());
+    s.appendPoints(pts);
+}
+
+// Runs `action`, which may open a modal dialog; `inspect` gets the dialog
+// (or nullptr when none opened) and the dialog is then closed by Escape.
+void withModal(const std::function<void()> &action, const std::function<void(RunDetailsDialog *)> &inspect)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<RunDetailsDialog *>(QApplication::activeModalWidget());
+        seen = true;
+        inspect(d);
+        if (d) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(d, &esc);
+        }
+    });
+    action();
+    if (!seen) // nothing blocked: let the timer run now
+        QApplication::processEvents();
+    ASSERT_TRUE(seen);
+}
+
+// Every label and button shows its whole text and is named by it; the
+// table's columns hold their texts.
+void expectTextsWhole(RunDetailsDialog &d)
+{
+    for (QLabel *l : d.findChildren<QLabel *>()) {
+        EXPECT_EQ(l->accessibleName(), l->text());
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << qPrintable(l->text());
+    }
+    for (QAbstractButton *b : d.findChildren<QAbstractButton *>()) {
+        if (b->text().isEmpty())
+            continue; // the table's corner button
+        EXPECT_EQ(b->accessibleName(), b->text());
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << qPrintable(b->text());
+    }
+    QTableWidget *t = d.splitsTable();
+    EXPECT_FALSE(t->accessibleName().isEmpty());
+    const QFontMetrics fm(t->font());
+    const QFontMetrics hfm(t->horizontalHeader()->font());
+    for (int c = 0; c < t->columnCount(); ++c) {
+        EXPECT_GE(t->columnWidth(c), hfm.horizontalAdvance(t->horizontalHeaderItem(c)->text()) + 8);
+        for (int r = 0; r < t->rowCount(); ++r)
+            EXPECT_GE(t->columnWidth(c), fm.horizontalAdvance(t->item(r, c)->text()) + 6) << r << "," << c;
+    }
+    // The table's columns fit in the table without scrolling sideways.
+    EXPECT_LE(t->horizontalHeader()->length(), t->viewport()->width() + 1);
+}
+
+} // namespace
+
+TEST(RunDetailsWindow, TenKilometresShowsItsFiguresAndSplits)
+{
+    const auto points = testsupport::tenKilometresWithStop(2);
+    RunDetailsDialog d(RunDetails(points), kCzech);
+    d.show();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Detail záznamu č. 2"));
+    const std::pair<const char *, const char *> expected[] = {{"Vzdálenost", "10,00 km"},
+                                                              {"Celkový čas", "52:00"},
+                                                              {"Čas v pohybu", "50:00"},
+                                                              {"Průměrné tempo", "5:00 min/km"},
+                                                              {"Průměrná rychlost", "12,00 km/h"},
+                                                              {"Maximální rychlost", "12,00 km/h"},
+                                                              {"Stoupání", "0 m"},
+                                                              {"Klesání", "0 m"},
+                                                              {"Průměrný tep", "150 tepů/min"},
+                                                              {"Maximální tep", "150 tepů/min"},
+                                                              {"Začátek", "7:30:00"}};
+    for (const auto &[label, value] : expected) {
+        QLabel *l = d.valueLabel(QString::fromUtf8(label));
+        ASSERT_NE(l, nullptr) << label;
+        EXPECT_EQ(l->text(), QString::fromUtf8(value)) << label;
+    }
+    QTableWidget *t = d.splitsTable();
+    ASSERT_EQ(t->columnCount(), 6);
+    const char *headers[] = {"Km", "Délka", "Čas", "Tempo", "Stoupání", "Tep"};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(t->horizontalHeaderItem(c)->text(), QString::fromUtf8(headers[c]));
+    ASSERT_EQ(t->rowCount(), 10);
+    for (int r = 0; r < 10; ++r) {
+        EXPECT_EQ(t->item(r, 0)->text(), QString::number(r + 1));
+        EXPECT_EQ(t->item(r, 2)->text(), r == 5 ? QStringLiteral("7:00") : QStringLiteral("5:00"));
+        EXPECT_EQ(t->item(r, 3)->text(), QStringLiteral("5:00 min/km"));
+    }
+    // Fixed size: the user cannot resize it.
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    expectTextsWhole(d);
+    EXPECT_TRUE(saveGrab(d, QStringLiteral("run_details_10km.png")));
+}
+
+TEST(RunDetailsWindow, DoubleClickOpensTheRowsRunButNotInTheTickColumn)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    w.show();
+    QTableView *grid = w.grid();
+
+    withModal([&] { emit grid->doubleClicked(grid->model()->index(1, 2)); },
+              [](RunDetailsDialog *d) {
+                  ASSERT_NE(d, nullptr);
+                  EXPECT_EQ(d->windowTitle(), QStringLiteral("Detail záznamu č. 2"));
+                  EXPECT_EQ(d->valueLabel(QStringLiteral("Vzdálenost"))->text(), QStringLiteral("10,00 km"));
+                  EXPECT_TRUE(d->isModal());
+                  expectTextsWhole(*d);
+              });
+    withModal([&] { emit grid->doubleClicked(grid->model()->index(0, 1)); },
+              [](RunDetailsDialog *d) {
+                  ASSERT_NE(d, nullptr);
+                  EXPECT_EQ(d->windowTitle(), QStringLiteral("Detail záznamu č. 1"));
+                  EXPECT_EQ(d->valueLabel(QStringLiteral("Vzdálenost"))->text(), QStringLiteral("0,10 km"));
+              });
+    // Clicks in "Výběr" tick runs; they never open the details.
+    withModal([&] { emit grid->doubleClicked(grid->model()->index(1, 0)); },
+              [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
+    EXPECT_TRUE(msg.shown().empty());
+}
+
+TEST(RunDetailsWindow, MenuItemOpensTheCurrentRowsRun)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    w.show();
+    ASSERT_NE(w.Detailzaznamu1, nullptr);
+    EXPECT_EQ(w.Detailzaznamu1->text(), QStringLiteral("Detail záznamu"));
+    EXPECT_EQ(w.Zpracovani1->actions().back(), w.Detailzaznamu1);
+    EXPECT_EQ(w.Detailzaznamu1->objectName(), QStringLiteral("Detailzaznamu1"));
+
+    // No current row yet: nothing opens.
+    w.grid()->setCurrentIndex(QModelIndex());
+    withModal([&] { w.Detailzaznamu1->trigger(); }, [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
+
+    w.grid()->setCurrentIndex(w.grid()->model()->index(1, 3));
+    withModal([&] { w.Detailzaznamu1->trigger(); },
+              [](RunDetailsDialog *d) {
+                  ASSERT_NE(d, nullptr);
+                  EXPECT_EQ(d->windowTitle(), QStringLiteral("Detail záznamu č. 2"));
+              });
+}
+
+TEST(RunDetailsWindow, EmptyTableOpensNothing)
+{
+    TempDir dir;
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    w.show();
+    w.grid()->setCurrentIndex(w.grid()->model()->index(0, 1));
+    withModal([&] { w.Detailzaznamu1->trigger(); }, [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
+    withModal([&] { emit w.grid()->doubleClicked(w.grid()->model()->index(0, 1)); },
+              [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
+}
