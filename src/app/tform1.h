@@ -1,10 +1,12 @@
 #pragma once
 // The main window: menus, the run grid and the status bar. It owns the track
 // point file and, through the core, everything the menus act on.
+#include "app/rungridview.h"
 #include "base/messenger.h"
 #include "device/port_settings.h"
 #include "device/tvacomm.h"
 #include "runs/run_grid_model.h"
+#include "runs/tintlist.h"
 
 #include <QLocale>
 #include <QMainWindow>
@@ -18,7 +20,9 @@ class QMenu;
 class QStatusBar;
 class QTableView;
 class TrackStore;
+class TForm2;
 class TForm4;
+
 class DeviceProtocol;
 class StallWatch;
 class DownloadProgressDialog;
@@ -60,6 +64,7 @@ class TForm1 : public QMainWindow
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
     TForm4 *settingsDialog() const { return Form4; }
+    TForm2 *chartWindow() const { return Form2; }
     DeviceProtocol &protocol() { return *m_protocol; }
     DownloadProgressDialog &progress() { return *m_progress; }
 
@@ -72,6 +77,13 @@ class TForm1 : public QMainWindow
     void Stazenidat1Click();
     void Staenvechdat1Click();
     void Smazanidat1Click();
+    void Graf1Click();
+
+    // The ticked runs, in the order they were ticked; never saved.
+    TIntList SelectedRuns;
+    // A cell becomes current by a plain click, a key or a wheel notch
+    // (model row, 0-based); in column 0 it toggles the row's run.
+    void RunGridSelectCell(int column, int row);
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -94,9 +106,10 @@ class TForm1 : public QMainWindow
     Messenger &m_msg;
     std::unique_ptr<TrackStore> ClientDataSet1;
     RunGridModel *m_model = nullptr;
-    QTableView *RunGrid = nullptr;
+    RunGridView *RunGrid = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_panel[3] = {};
+    TForm2 *Form2 = nullptr;
     TForm4 *Form4 = nullptr;
     std::unique_ptr<DeviceProtocol> m_protocol;
     std::unique_ptr<StallWatch> m_stallWatch;

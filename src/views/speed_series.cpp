@@ -1,0 +1,148 @@
+#include "views/speed_series.h"
+
+#include "runs/tintlist.h"
+#include "store/track_store.h"
+
+#include <algorithm>
+
+namespace chartpalette
+{
+const std::vector<Rgb> &colors()
+{
+    static const std::vector<Rgb> c = {
+        0xFF0000, // red
+        0x008000, // green
+        0xFFFF00, // yellow
+        0x0000FF, // blue
+        0xFFFFFF, // white
+        0x808080, // grey
+        0xFF00FF, // fuchsia
+        0x008080, // teal
+        0x000080, // navy
+        0x800000, // maroon
+        0x00FF00, // lime
+        0x808000, // olive
+        0x800080, // purple
+        0xC0C0C0, // silver
+        0x00FFFF, // aqua
+        0x000000, // black
+        0xC0DCC0, // money green
+        0xA6CAF0, // sky blue
+        0xFFFBF0, // cream
+        0xA0A0A4, // medium grey
+    };
+    return c;
+}
+
+Rgb colorAt(int index)
+{
+    const auto &c = colors();
+    int free = 0;
+    for (Rgb rgb : c) {
+        if (rgb == kBackWall)
+            continue;
+        if (free == index)
+            return rgb;
+        ++free;
+    }
+    return c.back();
+}
+} // namespace chartpalette
+
+std::vector<SpeedSeries> buildSpeedSeries(const TrackStore &store, const TIntList &runs)
+{
+    std::vector<SpeedSeries> out;
+    out.reserve(size_t(runs.Count()));
+    for (qint32 run : runs.items()) {
+        SpeedSeries s;
+        s.run = run;
+        s.color = chartpalette::colorAt(int(out.size()));
+        bool first = true;
+        qint64 t0 = 0;
+        store.forEachPoint(run, [&](const TrackPoint &p) {
+            // Date and time together: a run passing midnight goes on past
+            // 24:00 instead of jumping back before its start.
+            const qint64 t = stampMs(p.datum, p.cas);
+            if (first) {
+                t0 = t;
+                first = false;
+            }
+            s.x.push_back(double(t - t0));
+            s.y.push_back(p.rychlost);
+        });
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+SeriesBounds boundsOf(const std::vector<SpeedSeries> &series)
+{
+    SeriesBounds b;
+    for (const SpeedSeries &s : series) {
+        for (size_t i = 0; i < s.x.size(); ++i) {
+            if (b.empty) {
+                b = {s.x[i], s.x[i], s.y[i], s.y[i], false};
+                continue;
+            }
+            b.minX = std::min(b.minX, s.x[i]);
+            b.maxX = std::max(b.maxX, s.x[i]);
+            b.minY = std::min(b.minY, s.y[i]);
+            b.maxY = std::max(b.maxY, s.y[i]);
+        }
+    }
+    return b;
+}
+
+std::vector<XY> thinForDisplay(const std::vector<double> &x, const std::vector<double> &y, double x0,
+                               double x1, int columns)
+{
+    std::vector<XY> out;
+    const size_t n = std::min(x.size(), y.size());
+    if (n == 0)
+        return out;
+    // The points from the last one before x0 to the first one after x1. A
+    // clock set back during a run gives X values out of order; such a run is
+    // drawn whole rather than guessed at.
+    size_t begin = 0, end = n;
+    const bool ordered = std::is_sorted(x.begin(), x.begin() + long(n));
+    if (ordered) {
+        begin = size_t(std::lower_bound(x.begin(), x.begin() + long(n), x0) - x.begin());
+        if (begin > 0)
+            --begin;
+        end = size_t(std::upper_bound(x.begin(), x.begin() + long(n), x1) - x.begin());
+        if (end < n)
+            ++end;
+    }
+    columns = std::max(columns, 1);
+    if (!ordered || x1 <= x0 || end - begin <= size_t(columns) * 4) {
+        out.reserve(end - begin);
+        for (size_t i = begin; i < end; ++i)
+            out.push_back({x[i], y[i]});
+        return out;
+    }
+    out.reserve(size_t(columns) * 4 + 2);
+    const double perColumn = double(columns) / (x1 - x0);
+    auto columnOf = [&](double v) { return qint64((v - x0) * perColumn + (v < x0 ? -1 : 0)); };
+    size_t i = begin;
+    while (i < end) {
+        const qint64 col = columnOf(x[i]);
+        size_t j = i, lo = i, hi = i;
+        while (j + 1 < end && columnOf(x[j + 1]) == col) {
+            ++j;
+            if (y[j] < y[lo])
+                lo = j;
+            if (y[j] > y[hi])
+                hi = j;
+        }
+        // First, lowest, highest, last: in their own order, each once.
+        size_t keep[4] = {i, std::min(lo, hi), std::max(lo, hi), j};
+        size_t last = size_t(-1);
+        for (size_t k : keep) {
+            if (k != last)
+                out.push_back({x[k], y[k]});
+            last = k;
+        }
+        i = j + 1;
+    }
+    return out;
+}
