@@ -84,7 +84,11 @@ void RunGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QVariant check = index.data(Qt::CheckStateRole);
     if (index.column() != runtext::Vyber || !check.isValid())
         return; // the header and the empty row of an empty table get no box
-    const TickBox box = tickBox(option.rect);
+    // The box is placed in the row's whole 17 pixels and the column's whole
+    // width, grid line included, as the grid always placed it.
+    const auto *table = qobject_cast<const QTableView *>(option.widget);
+    const int line = (table && table->showGrid()) ? 1 : 0;
+    const TickBox box = tickBox(option.rect.adjusted(0, 0, line, line));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);

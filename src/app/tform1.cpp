@@ -172,7 +172,9 @@ void TForm1::buildGrid()
     header->setMinimumSectionSize(12);
     for (int c = 0; c < runtext::ColumnCount; ++c) {
         const int need = fm.horizontalAdvance(runtext::headers().at(c)) + pad;
-        RunGrid->setColumnWidth(c, std::max(kColumnWidths[c], need));
+        // The stretched last column never shrinks below the width it had
+        // before, so it starts at what its header needs.
+        RunGrid->setColumnWidth(c, c == runtext::Komentar ? need : std::max(kColumnWidths[c], need));
         header->setSectionResizeMode(c, QHeaderView::Interactive);
     }
     header->setStretchLastSection(true);

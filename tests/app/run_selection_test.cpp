@@ -43,6 +43,19 @@ struct GridWindow {
     {
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, mods, at(row, column));
     }
+    // As the platform delivers it: press, release, double click, release.
+    void doubleClick(int row, int column)
+    {
+        QWidget *vp = grid()->viewport();
+        const QPoint p = at(row, column);
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                               QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = t != QEvent::MouseButtonRelease;
+            QMouseEvent e(t, p, vp->mapToGlobal(p), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(vp, &e);
+        }
+    }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(grid(), k, mods); }
     void wheel(int notches)
     {
@@ -78,9 +91,7 @@ TEST(RunSelection, InputSequencesGiveTheTickList)
              g.click(4, 0);
          },
          {3, 1}},
-        {"double click ticks once",
-         [](GridWindow &g) { QTest::mouseDClick(g.grid()->viewport(), Qt::LeftButton, {}, g.at(1, 0)); },
-         {2}},
+        {"double click ticks once", [](GridWindow &g) { g.doubleClick(1, 0); }, {2}},
         {"shift-click does not toggle",
          [](GridWindow &g) {
              g.click(0, 0);
@@ -199,7 +210,8 @@ TEST(RunSelection, CheckBoxPixels)
     for (int row : {0, 1}) {
         const QModelIndex i = grid->model()->index(row, 0);
         grid->setColumnWidth(0, 70);
-        const QRect r = grid->visualRect(i);
+        // The cell with its grid line: the row's and the column's whole size.
+        const QRect r = grid->visualRect(i).adjusted(0, 0, 1, 1);
         ASSERT_EQ(r.height(), 17);
         const QImage cell = grid->viewport()->grab(r).toImage();
         ASSERT_EQ(cell.width(), 70);

@@ -7,8 +7,8 @@
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -64,8 +64,9 @@ TEST(MainWindow, StartsWithEmptyTable)
     for (int c = 0; c < 8; ++c) {
         const QString h = QString::fromUtf8(headers[c]);
         EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), h);
-        if (c < 7)
+        if (c < 7) {
             EXPECT_GE(grid->columnWidth(c), widths[c]);
+        }
         EXPECT_GT(grid->columnWidth(c), fm.horizontalAdvance(h) + 2) << c;
         total += grid->columnWidth(c);
     }

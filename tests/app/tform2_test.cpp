@@ -10,6 +10,7 @@
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QPushButton>
@@ -249,7 +250,11 @@ TEST(SpeedChart, PrintedPageKeepsTheMargins)
         const QSizeF pt = doc.pagePointSize(0);
         const QSize px = (pt * 1.5).toSize();
         EXPECT_EQ(pt.width() > pt.height(), o == QPageLayout::Landscape);
-        const QImage page = doc.render(0, px);
+        // The page comes back transparent where nothing is drawn: on paper
+        // that is white.
+        QImage page(px, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter(&page).drawImage(0, 0, doc.render(0, px));
         const QRect ink = inkBounds(page);
         ASSERT_FALSE(ink.isEmpty());
         const double W = px.width(), H = px.height();
