@@ -49,6 +49,8 @@ TForm2::TForm2(QWidget *parent)
     c->setTitleFont(pixelFont(base, 15, true));
     c->setBackgroundBrush(palette().color(QPalette::Button));
     c->setBackgroundRoundness(0);
+    // Speeds with the user's decimal separator, as in the run list.
+    c->setLocalizeNumbers(true);
     Chart1->setBackgroundBrush(palette().color(QPalette::Button));
     Chart1->axisX()->setTitleText(QStringLiteral("Čas záznamu"));
     Chart1->axisY()->setTitleText(QStringLiteral("Rychlost pohybu [km/h]"));

@@ -102,7 +102,7 @@ std::vector<XY> thinForDisplay(const std::vector<double> &x, const std::vector<d
         return out;
     // The points from the last one before x0 to the first one after x1. A
     // clock set back during a run gives X values out of order; such a run is
-    // drawn whole rather than guessed at.
+    // thinned whole, column by column of consecutive points.
     size_t begin = 0, end = n;
     const bool ordered = std::is_sorted(x.begin(), x.begin() + long(n));
     if (ordered) {
@@ -114,7 +114,7 @@ std::vector<XY> thinForDisplay(const std::vector<double> &x, const std::vector<d
             ++end;
     }
     columns = std::max(columns, 1);
-    if (!ordered || x1 <= x0 || end - begin <= size_t(columns) * 4) {
+    if (x1 <= x0 || end - begin <= size_t(columns) * 4) {
         out.reserve(end - begin);
         for (size_t i = begin; i < end; ++i)
             out.push_back({x[i], y[i]});

@@ -4,6 +4,8 @@
 #include "track_fixtures.h"
 #include "window_fixtures.h"
 
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
@@ -27,7 +29,7 @@ struct GridWindow {
             TrackStore s(dir.file("behy.cds"));
             std::vector<TrackPoint> pts;
             for (int r = 1; r <= runs; ++r)
-                pts.push_back(trackPoint(r, r, QDate(2024, 5, r), QTime(8, 0), 49, 16));
+                pts.push_back(trackPoint(r, r, QDate(2024, 5, 1).addDays(r - 1), QTime(8, 0), 49, 16));
             if (!pts.empty())
                 s.appendPoints(pts);
         }
@@ -239,4 +241,28 @@ TEST(RunSelection, CheckBoxPixels)
         EXPECT_FALSE(isBlack(31, 4));
         EXPECT_FALSE(isBlack(38, 12));
     }
+}
+
+TEST(RunSelection, LongListFitsItsWidthWithoutAHorizontalScrollBar)
+{
+    GridWindow g(40);
+    QTableView *grid = g.grid();
+    ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+    g.click(0, 1);
+    g.key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->currentIndex().row(), 39);
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+    int total = 0;
+    for (int c = 0; c < 8; ++c)
+        total += grid->columnWidth(c);
+    EXPECT_EQ(total, grid->viewport()->width());
+    // The grid ends at the status bar, so a scroll bar would show whole.
+    EXPECT_EQ(grid->geometry().bottom() + 1, g.w->statusBar()->geometry().top() - g.w->centralWidget()->y());
+    // A column widened by the user brings a whole scroll bar.
+    grid->setColumnWidth(4, 400);
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    QScrollBar *bar = grid->horizontalScrollBar();
+    EXPECT_EQ(bar->mapTo(grid, QPoint(0, bar->height())).y(), grid->height() - grid->frameWidth());
 }

@@ -100,6 +100,7 @@ TEST(SpeedChart, ThreeTickedRunsInTheirColoursFromZero)
     QTimer::singleShot(0, [&] {
         TForm2 *f = w.chartWindow();
         shown = f->isVisible();
+        QTest::qWait(50); // the chart lays out its axes once shown
         f->grab().save(QDir::current().filePath("tform2_three_runs.png"));
         f->accept();
     });
