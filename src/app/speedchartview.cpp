@@ -34,27 +34,7 @@ SpeedChartView::SpeedChartView(QWidget *parent) : QChartView(parent)
     c->legend()->hide();
     c->setAnimationOptions(QChart::NoAnimation);
 
-    m_axisX = new QDateTimeAxis(this);
-    m_axisX->setFormat(QStringLiteral("hh:mm:ss"));
-    m_axisY = new QValueAxis(this);
-    c->addAxis(m_axisX, Qt::AlignBottom);
-    c->addAxis(m_axisY, Qt::AlignLeft);
-    // Zooming and scrolling change the X range, and the lines are thinned
-    // again for it.
-    connect(m_axisX, &QDateTimeAxis::rangeChanged, this, [this](const QDateTime &a, const QDateTime &b) {
-        if (m_applying)
-            return;
-        const qint64 base = axisBase();
-        m_range.setLeft(double(a.toMSecsSinceEpoch() - base));
-        m_range.setRight(double(b.toMSecsSinceEpoch() - base));
-        refreshLines();
-    });
-    connect(m_axisY, &QValueAxis::rangeChanged, this, [this](qreal a, qreal b) {
-        if (m_applying)
-            return;
-        m_range.setTop(a);
-        m_range.setBottom(b);
-    });
+    makeAxes();
 
     m_band = new QGraphicsRectItem;
     m_band->setPen(QPen(QColor(0, 0, 128), 0));
@@ -77,6 +57,7 @@ void SpeedChartView::setSeries(std::vector<SpeedSeries> series)
     // Every earlier series goes, so an opening never shows the one before.
     c->removeAllSeries();
     m_lines.clear();
+    makeAxes();
     m_data = std::move(series);
     for (const SpeedSeries &s : m_data) {
         auto *line = new QLineSeries;
@@ -89,6 +70,48 @@ void SpeedChartView::setSeries(std::vector<SpeedSeries> series)
         m_lines.append(line);
     }
     applyRange(wholeRange());
+}
+
+void SpeedChartView::makeAxes()
+{
+    // Fresh axes for every drawing, styled as the ones before: an axis laid
+    // out while the window was hidden and its range still empty can keep
+    // its labels off for good.
+    QChart *c = chart();
+    auto *x = new QDateTimeAxis(this);
+    auto *y = new QValueAxis(this);
+    x->setFormat(QStringLiteral("hh:mm:ss"));
+    const std::pair<QAbstractAxis *, QAbstractAxis *> pairs[] = {{m_axisX, x}, {m_axisY, y}};
+    for (const auto &[from, to] : pairs) {
+        if (!from)
+            continue;
+        to->setTitleText(from->titleText());
+        to->setTitleFont(from->titleFont());
+        to->setTitleBrush(from->titleBrush());
+        to->setLabelsFont(from->labelsFont());
+        c->removeAxis(from);
+        from->deleteLater();
+    }
+    m_axisX = x;
+    m_axisY = y;
+    c->addAxis(m_axisX, Qt::AlignBottom);
+    c->addAxis(m_axisY, Qt::AlignLeft);
+    // Zooming and scrolling change the X range, and the lines are thinned
+    // again for it.
+    connect(m_axisX, &QDateTimeAxis::rangeChanged, this, [this](const QDateTime &a, const QDateTime &b) {
+        if (m_applying)
+            return;
+        const qint64 base = axisBase();
+        m_range.setLeft(double(a.toMSecsSinceEpoch() - base));
+        m_range.setRight(double(b.toMSecsSinceEpoch() - base));
+        refreshLines();
+    });
+    connect(m_axisY, &QValueAxis::rangeChanged, this, [this](qreal a, qreal b) {
+        if (m_applying)
+            return;
+        m_range.setTop(a);
+        m_range.setBottom(b);
+    });
 }
 
 QRectF SpeedChartView::wholeRange() const

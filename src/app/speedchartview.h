@@ -46,6 +46,7 @@ class SpeedChartView : public QChartView
     void resizeEvent(QResizeEvent *event) override;
 
   private:
+    void makeAxes();
     void applyRange(const QRectF &range);
     void refreshLines();
     QPointF valueAt(const QPointF &viewPos) const;

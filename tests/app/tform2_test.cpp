@@ -124,8 +124,17 @@ TEST(SpeedChart, ThreeTickedRunsInTheirColoursFromZero)
     EXPECT_EQ(axisText(chart->axisX()->min()), "00:00:00");
     EXPECT_EQ(axisText(chart->axisX()->max()), "00:10:00");
 
-    // The grabbed chart shows all three colours.
+    // The grabbed chart shows all three colours, and the time labels under
+    // the plot, even though the main window was grabbed (and so laid out)
+    // before the chart window was ever shown.
     const QImage img = chart->grab().toImage();
+    const QRectF plot = chart->chart()->plotArea();
+    EXPECT_LT(plot.bottom(), img.height() - 30);
+    int labelInk = 0;
+    for (int y = int(plot.bottom()) + 4; y < img.height(); ++y)
+        for (int x = int(plot.left()); x < int(plot.right()); ++x)
+            labelInk += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(labelInk, 100);
     for (const QColor &c : colors) {
         int n = 0;
         for (int y = 0; y < img.height(); y += 1)
