@@ -109,8 +109,32 @@ void ZoomRepaint(benchmark::State &state, bool large)
     }
 }
 
+// The parts of the first frame: reading the points, and thinning them for a
+// chart 866 pixels wide.
+void ReadSeries(benchmark::State &state, bool large)
+{
+    TrackStore store(fileFor(large));
+    const TIntList runs = allRuns(store);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildSpeedSeries(store, runs));
+}
+
+void ThinSeries(benchmark::State &state, bool large)
+{
+    TrackStore store(fileFor(large));
+    const auto series = buildSpeedSeries(store, allRuns(store));
+    const SeriesBounds b = boundsOf(series);
+    for (auto _ : state)
+        for (const SpeedSeries &s : series)
+            benchmark::DoNotOptimize(thinForDisplay(s.x, s.y, b.minX, b.maxX, 866));
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(ReadSeries, small, false)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ReadSeries, large, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ThinSeries, small, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(ThinSeries, large, true)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(DrawToFirstFrame, small, false)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(DrawToFirstFrame, large, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ZoomRepaint, small, false)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -114,13 +114,13 @@ std::vector<XY> thinForDisplay(const std::vector<double> &x, const std::vector<d
             ++end;
     }
     columns = std::max(columns, 1);
-    if (x1 <= x0 || end - begin <= size_t(columns) * 4) {
+    if (x1 <= x0 || end - begin <= size_t(columns) * 2) {
         out.reserve(end - begin);
         for (size_t i = begin; i < end; ++i)
             out.push_back({x[i], y[i]});
         return out;
     }
-    out.reserve(size_t(columns) * 4 + 2);
+    out.reserve(size_t(columns) * 2 + 2);
     const double perColumn = double(columns) / (x1 - x0);
     auto columnOf = [&](double v) { return qint64((v - x0) * perColumn + (v < x0 ? -1 : 0)); };
     size_t i = begin;
@@ -134,14 +134,12 @@ std::vector<XY> thinForDisplay(const std::vector<double> &x, const std::vector<d
             if (y[j] > y[hi])
                 hi = j;
         }
-        // First, lowest, highest, last: in their own order, each once.
-        size_t keep[4] = {i, std::min(lo, hi), std::max(lo, hi), j};
-        size_t last = size_t(-1);
-        for (size_t k : keep) {
-            if (k != last)
-                out.push_back({x[k], y[k]});
-            last = k;
-        }
+        // Lowest and highest, in their own order: the column's vertical
+        // stroke is the same as with every point, at half the points of
+        // keeping the first and last as well.
+        out.push_back({x[std::min(lo, hi)], y[std::min(lo, hi)]});
+        if (lo != hi)
+            out.push_back({x[std::max(lo, hi)], y[std::max(lo, hi)]});
         i = j + 1;
     }
     return out;

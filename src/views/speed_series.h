@@ -44,9 +44,9 @@ struct SeriesBounds {
 SeriesBounds boundsOf(const std::vector<SpeedSeries> &series);
 
 // The points to draw for the visible X range [x0, x1] on `columns` pixel
-// columns. Where several points fall on one column, its first, lowest,
-// highest and last point are kept in their order, so no extreme is lost and
-// the line looks as with every point. The last point before x0 and the first
+// columns. Where several points fall on one column, its lowest and highest
+// point are kept in their order, so no extreme is lost and the line looks as
+// with every point. The last point before x0 and the first
 // point after x1 are kept, so the segments across both edges are drawn
 // (clipped by the chart). A short or sparse range comes back whole.
 struct XY {

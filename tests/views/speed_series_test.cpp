@@ -121,7 +121,8 @@ TEST(ThinForDisplay, KeepsEveryColumnsExtremesAndTheEdgeSegments)
     const double x0 = 1000000, x1 = 9000000;
     const int columns = 800;
     const auto out = thinForDisplay(x, y, x0, x1, columns);
-    EXPECT_LE(out.size(), size_t(columns) * 4 + 2);
+    // Two a column, plus the point at x1 and one on either side.
+    EXPECT_LE(out.size(), size_t(columns) * 2 + 3);
     // The segments across both edges: the point before x0, the one after x1.
     EXPECT_EQ(out.front().x, x0 - 100);
     EXPECT_EQ(out.back().x, x1 + 100);
