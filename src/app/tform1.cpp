@@ -141,7 +141,6 @@ void TForm1::buildGrid()
     m_model->setTicks(&SelectedRuns);
     RunGrid = new RunGridView(central);
     RunGrid->setObjectName(QStringLiteral("RunGrid"));
-    RunGrid->setAccessibleName(QStringLiteral("RunGrid"));
     RunGrid->setModel(m_model);
     RunGrid->setItemDelegate(new RunGridDelegate(RunGrid));
     // The grid starts one pixel left of the client area and ends at the

@@ -59,16 +59,15 @@ std::vector<SpeedSeries> buildSpeedSeries(const TrackStore &store, const TIntLis
         s.color = chartpalette::colorAt(int(out.size()));
         bool first = true;
         qint64 t0 = 0;
-        store.forEachPoint(run, [&](const TrackPoint &p) {
-            // Date and time together: a run passing midnight goes on past
-            // 24:00 instead of jumping back before its start.
-            const qint64 t = stampMs(p.datum, p.cas);
+        // Date and time together: a run passing midnight goes on past 24:00
+        // instead of jumping back before its start.
+        store.forEachSpeed(run, [&](qint64 t, double speed) {
             if (first) {
                 t0 = t;
                 first = false;
             }
             s.x.push_back(double(t - t0));
-            s.y.push_back(p.rychlost);
+            s.y.push_back(speed);
         });
         out.push_back(std::move(s));
     }
