@@ -6,12 +6,15 @@
 #include "track_fixtures.h"
 #include "window_fixtures.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
@@ -285,4 +288,35 @@ TEST(SpeedChart, PrintedPageKeepsTheMargins)
         page.save(QDir::current().filePath(o == QPageLayout::Portrait ? "tform2_print_portrait.png"
                                                                       : "tform2_print_landscape.png"));
     }
+}
+
+TEST(SpeedChart, PrintPreviewOpensAndReturnsToTheChartUnchanged)
+{
+    TempDir dir;
+    writeNineRuns(dir.file("behy.cds"));
+    TrackStore s(dir.file("behy.cds"));
+    TIntList runs;
+    runs.Add(4);
+    TForm2 f;
+    f.DrawGraph(s, runs);
+    f.show();
+    QTest::qWait(20);
+    const QRectF before = f.chart()->visibleRange();
+    QString title;
+    int pages = -1;
+    QTimer::singleShot(100, [&] {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        title = preview->windowTitle();
+        if (auto *w = preview->findChild<QPrintPreviewWidget *>())
+            pages = w->pageCount();
+        preview->reject();
+    });
+    f.Button1Click();
+    EXPECT_EQ(title, f.windowTitle());
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(f.chart()->visibleRange(), before);
+    EXPECT_EQ(f.chart()->lineSeries().size(), 1);
+    EXPECT_TRUE(f.isVisible());
 }
