@@ -4,10 +4,12 @@
 #include "track_fixtures.h"
 #include "window_fixtures.h"
 
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
@@ -265,4 +267,27 @@ TEST(RunSelection, LongListFitsItsWidthWithoutAHorizontalScrollBar)
     EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
     QScrollBar *bar = grid->horizontalScrollBar();
     EXPECT_EQ(bar->mapTo(grid, QPoint(0, bar->height())).y(), grid->height() - grid->frameWidth());
+}
+
+TEST(RunSelection, CutTextIsElidedAndShownWholeAsATooltip)
+{
+    GridWindow g(1);
+    QTableView *grid = g.grid();
+    const QModelIndex date = grid->model()->index(0, 2);
+    const QString text = date.data().toString();
+    ASSERT_EQ(text, "01.05.2024");
+    struct Case {
+        int width;
+        bool tip;
+    } cases[] = {{200, false}, {30, true}}; // a tip once shown fades out slowly
+    for (const Case &c : cases) {
+        QToolTip::hideText();
+        grid->setColumnWidth(2, c.width);
+        const QPoint p = grid->visualRect(date).center();
+        QHelpEvent e(QEvent::ToolTip, p, grid->viewport()->mapToGlobal(p));
+        QApplication::sendEvent(grid->viewport(), &e);
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == text, c.tip) << c.width;
+    }
+    EXPECT_EQ(grid->textElideMode(), Qt::ElideRight);
+    EXPECT_EQ(grid->horizontalHeader()->textElideMode(), Qt::ElideRight);
 }
