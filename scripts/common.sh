@@ -7,7 +7,7 @@ MORVIKA_BUILD=${MORVIKA_BUILD:-$MORVIKA_ROOT/build}
 # Everything the build, the program and the tests need on Debian 12.
 MORVIKA_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-pdf-dev libgl-dev
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format
 )

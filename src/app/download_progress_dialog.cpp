@@ -27,6 +27,11 @@ void DownloadProgressDialog::downloadStarted(qint64 recordsAnnounced)
 {
     m_dialog->setRange(0, int(std::min<qint64>(recordsAnnounced, INT_MAX)));
     m_dialog->setValue(0);
+    // Fixed in size, as every other dialog, at the size of its longest label.
+    m_dialog->setMinimumSize(0, 0);
+    m_dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_dialog->setLabelText(QStringLiteral("Přijato %1 z %1 záznamů").arg(recordsAnnounced));
+    m_dialog->setFixedSize(m_dialog->sizeHint());
     m_dialog->setLabelText(QStringLiteral("Přijato 0 z %1 záznamů").arg(recordsAnnounced));
     m_dialog->show();
 }

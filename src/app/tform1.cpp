@@ -2,6 +2,8 @@
 
 #include "app/download_progress_dialog.h"
 #include "app/run_details_dialog.h"
+#include "app/rungridview.h"
+#include "app/tform2.h"
 #include "app/tform4.h"
 #include "app/tform5.h"
 #include "base/app_error.h"
@@ -71,7 +73,9 @@ void TForm1::FormCreate()
         this, [this] { guard([this] { m_device->cancelDownload(); }); });
     m_device->setProgress(m_progress.get());
 
-    // The settings dialog (the chart and map windows come with their views).
+    // The chart window, then the settings dialog (the map window comes with
+    // its view).
+    Form2 = new TForm2(this);
     Form4 = new TForm4(this, m_msg, [this](const PortSettings &s) {
         ApplyPortSettings(s);
         m_panel[0]->setText(comPanelText(s.com));
@@ -122,7 +126,7 @@ void TForm1::buildMenu()
 
     Zpracovani1 = bar->addMenu(QStringLiteral("Zpracování"));
     Zpracovani1->setObjectName(QStringLiteral("Zpracovani1"));
-    Graf1 = addItem(Zpracovani1, "Graf1", QStringLiteral("Graf"), [] {});
+    Graf1 = addItem(Zpracovani1, "Graf1", QStringLiteral("Graf"), [this] { Graf1Click(); });
     Mapa1 = addItem(Zpracovani1, "Mapa1", QStringLiteral("Mapa"), [] {});
     Vloitkoment1 = addItem(Zpracovani1, "Vloitkoment1", QStringLiteral("Vložit komentář"),
                            [this] { Vloitkoment1Click(); });
@@ -145,33 +149,68 @@ void TForm1::buildGrid()
     central->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(central);
     m_model = new RunGridModel(m_opt.locale, this);
-    RunGrid = new QTableView(central);
+    m_model->setTicks(&SelectedRuns);
+    RunGrid = new RunGridView(central);
     RunGrid->setObjectName(QStringLiteral("RunGrid"));
     RunGrid->setModel(m_model);
-    // The grid starts one pixel left of the client area, so that its frame
-    // does not double the window's edge, and reaches under the status bar,
-    // which covers its bottom frame line.
-    RunGrid->setGeometry(-1, 0, 890, 507);
+    RunGrid->setItemDelegate(new RunGridDelegate(RunGrid));
+    // The grid starts one pixel left of the client area and ends at the
+    // status bar, so that a horizontal scroll bar, when the user has widened
+    // columns, is shown whole.
+    RunGrid->setGeometry(-1, 0, kClientWidth + 1, kClientHeight - kStatusHeight);
     RunGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RunGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     RunGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    RunGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     RunGrid->verticalHeader()->setVisible(false);
     RunGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     RunGrid->verticalHeader()->setMinimumSectionSize(17);
     RunGrid->verticalHeader()->setDefaultSectionSize(17);
-    RunGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    RunGrid->horizontalHeader()->setHighlightSections(false);
-    RunGrid->horizontalHeader()->setFixedHeight(17);
-    RunGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QHeaderView *header = RunGrid->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setFixedHeight(17);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setTextElideMode(Qt::ElideRight);
+    header->setSectionsClickable(false);
     RunGrid->setWordWrap(false);
-    // Texts wider than their column are cut, not elided: an ellipsis would
-    // replace the last digits of a number, a cut shows that the text goes on.
-    RunGrid->setTextElideMode(Qt::ElideNone);
-    RunGrid->horizontalHeader()->setTextElideMode(Qt::ElideNone);
-    for (int c = 0; c < runtext::ColumnCount; ++c)
-        RunGrid->setColumnWidth(c, kColumnWidths[c]);
+    RunGrid->setTextElideMode(Qt::ElideRight);
+    // The widths were chosen for a narrower font than any of a stock
+    // desktop: each column grows until its header fits, the user can widen
+    // it further, and the comment column takes what is left of the window.
+    const QFontMetrics fm(header->font());
+    const int pad = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    header->setMinimumSectionSize(12);
+    for (int c = 0; c < runtext::ColumnCount; ++c) {
+        const int need = fm.horizontalAdvance(runtext::headers().at(c)) + pad;
+        // The stretched last column never shrinks below the width it had
+        // before, so it starts at what its header needs.
+        RunGrid->setColumnWidth(c, c == runtext::Komentar ? need : std::max(kColumnWidths[c], need));
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+    }
+    header->setStretchLastSection(true);
+    RunGrid->onSelectCell = [this](int row, int column) {
+        guard([=, this] { RunGridSelectCell(column, row); });
+    };
+    RunGrid->onToggleKey = [this](int row) { guard([=, this] { m_model->toggleRow(row); }); };
     connect(RunGrid, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { guard([this, index] { RunGridDblClick(index); }); });
+}
+
+void TForm1::RunGridSelectCell(int column, int row)
+{
+    if (column == runtext::Vyber && !m_model->toggleRow(row))
+        return; // the empty row of an empty table has no run
+    RunGrid->viewport()->update();
+}
+
+void TForm1::Graf1Click()
+{
+    if (SelectedRuns.Count() == 0) {
+        m_msg.error(QStringLiteral("Nabyl zvolen žádný záznam!"));
+        return;
+    }
+    Form2->DrawGraph(*ClientDataSet1, SelectedRuns);
+    Form2->exec();
 }
 
 void TForm1::buildStatusBar()

@@ -1,10 +1,12 @@
 #pragma once
 // The main window: menus, the run grid and the status bar. It owns the track
 // point file and, through the core, everything the menus act on.
+#include "app/rungridview.h"
 #include "base/messenger.h"
 #include "device/device_session.h"
 #include "device/port_settings.h"
 #include "runs/run_grid_model.h"
+#include "runs/tintlist.h"
 
 #include <QLocale>
 #include <QMainWindow>
@@ -18,6 +20,7 @@ class QMenu;
 class QStatusBar;
 class QTableView;
 class TrackStore;
+class TForm2;
 class TForm4;
 class TForm5;
 class DownloadProgressDialog;
@@ -62,6 +65,7 @@ class TForm1 : public QMainWindow
     TForm4 *settingsDialog() const { return Form4; }
     TForm5 *commentDialog() const { return Form5; }
     DeviceSession &device() { return *m_device; }
+    TForm2 *chartWindow() const { return Form2; }
     DownloadProgressDialog &progress() { return *m_progress; }
 
     TVaComm &VaComm1;
@@ -81,6 +85,13 @@ class TForm1 : public QMainWindow
     void RunGridDblClick(const QModelIndex &index);
     // Opens "Detail záznamu č. N" modally; nothing for a run without points.
     void ShowRunDetails(qint32 run);
+    void Graf1Click();
+
+    // The ticked runs, in the order they were ticked; never saved.
+    TIntList SelectedRuns;
+    // A cell becomes current by a plain click, a key or a wheel notch
+    // (model row, 0-based); in column 0 it toggles the row's run.
+    void RunGridSelectCell(int column, int row);
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -105,9 +116,10 @@ class TForm1 : public QMainWindow
     Messenger &m_msg;
     std::unique_ptr<TrackStore> ClientDataSet1;
     RunGridModel *m_model = nullptr;
-    QTableView *RunGrid = nullptr;
+    RunGridView *RunGrid = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_panel[3] = {};
+    TForm2 *Form2 = nullptr;
     TForm4 *Form4 = nullptr;
     TForm5 *Form5 = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;

@@ -43,6 +43,10 @@ TForm4::TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply)
     setFont(font);
 
     ComboBox1 = makeList(this, "ComboBox1", comListItems());
+    // 256 ports: a scrolling list of 20 rather than one the height of the
+    // screen, which some styles open unless told otherwise.
+    ComboBox1->setMaxVisibleItems(20);
+    ComboBox1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     ComboBox2 = makeList(this, "ComboBox2", speedListItems());
     ComboBox3 = makeList(this, "ComboBox3", dataBitsListItems());
     ComboBox4 = makeList(this, "ComboBox4", parityListItems());
@@ -185,5 +189,8 @@ void TForm4::Button1Click()
 
 void TForm4::Button2Click()
 {
-    showSettings(PortSettings());
+    // The device path is no line setting: the defaults leave it as it is.
+    PortSettings d;
+    d.devicePath = DeviceEdit->text();
+    showSettings(d);
 }

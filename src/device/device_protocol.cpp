@@ -292,7 +292,11 @@ void DeviceProtocol::endWait(DeviceEvent why, const QString &text, bool dropRest
     updateStallTimer();
     if (m_progress)
         m_progress->downloadFinished();
-    m_messenger.error(text);
+    // The user's own cancel is no failure.
+    if (why == DeviceEvent::DownloadCancelled)
+        m_messenger.information(text);
+    else
+        m_messenger.error(text);
     emitEvent(why);
 }
 

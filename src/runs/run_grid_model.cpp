@@ -74,6 +74,10 @@ QVariant RunGridModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return row(size_t(index.row()))[index.column()];
+    if (role == Qt::CheckStateRole && index.column() == runtext::Vyber && m_ticks)
+        return m_ticks->contains(m_runs[index.row()].run) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::AccessibleTextRole && index.column() == runtext::Vyber)
+        return runtext::headers().at(runtext::Vyber);
     if (role == Qt::ToolTipRole && index.column() == runtext::Komentar &&
         !m_runs[index.row()].comment.isEmpty())
         return m_runs[index.row()].comment;
@@ -100,4 +104,38 @@ int RunGridModel::rowOfRun(qint32 run) const
     auto it = std::lower_bound(m_runs.begin(), m_runs.end(), run,
                                [](const RunSummary &r, qint32 n) { return r.run < n; });
     return (it != m_runs.end() && it->run == run) ? int(it - m_runs.begin()) + 1 : -1;
+}
+
+Qt::ItemFlags RunGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == runtext::Vyber && index.row() < int(m_runs.size()))
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool RunGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != runtext::Vyber || !m_ticks ||
+        index.row() >= int(m_runs.size()))
+        return false;
+    const bool want = value.toInt() == Qt::Checked;
+    if (m_ticks->contains(m_runs[index.row()].run) == want)
+        return true;
+    return toggleRow(index.row());
+}
+
+qint32 RunGridModel::runAt(int modelRow) const
+{
+    return (modelRow >= 0 && modelRow < int(m_runs.size())) ? m_runs[size_t(modelRow)].run : 0;
+}
+
+bool RunGridModel::toggleRow(int modelRow)
+{
+    if (!m_ticks || modelRow < 0 || modelRow >= int(m_runs.size()))
+        return false;
+    m_ticks->toggle(m_runs[size_t(modelRow)].run);
+    const QModelIndex i = index(modelRow, runtext::Vyber);
+    emit dataChanged(i, i, {Qt::CheckStateRole});
+    return true;
 }

@@ -4,6 +4,7 @@
 // shows an (empty) row where the runs will appear and its current cell
 // always has a row to stand on.
 #include "runs/run_summary_text.h"
+#include "runs/tintlist.h"
 #include "store/track_point.h"
 
 #include <QAbstractTableModel>
@@ -29,6 +30,19 @@ class RunGridModel : public QAbstractTableModel
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Column 0 of a run's row answers Qt::CheckStateRole from the tick list,
+    // so that screen readers see the ticks; setting it toggles the run.
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    // The tick list the check boxes are drawn from; owned by the window.
+    void setTicks(TIntList *ticks) { m_ticks = ticks; }
+    // Toggles the run of a model row (0-based); false for a row without a
+    // run, which changes nothing.
+    bool toggleRow(int modelRow);
+    // Run number of a model row (0-based), or 0 for the empty row.
+    qint32 runAt(int modelRow) const;
+
     const std::vector<RunSummary> &runs() const { return m_runs; }
     // The texts of a grid row (1-based as in the grid, row 0 being the header).
     QStringList rowTexts(int gridRow) const;
@@ -43,6 +57,7 @@ class RunGridModel : public QAbstractTableModel
     void FillRouteLengths(size_t i) const;
 
     runtext::Formatter m_fmt;
+    TIntList *m_ticks = nullptr;
     std::vector<RunSummary> m_runs;
     mutable std::vector<QStringList> m_rows;
 };

@@ -70,6 +70,14 @@ QString commentCell(const QString &comment)
     return s;
 }
 
+QString shortDateFormat(const QLocale &locale)
+{
+    QString f = locale.dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
 Formatter::Formatter(const QLocale &locale)
     // A locale of the system answers every query through the platform; the
     // same locale by name answers from Qt's own tables, which is much faster.
@@ -79,9 +87,10 @@ Formatter::Formatter(const QLocale &locale)
 {
     if (m_locale.decimalPoint() != locale.decimalPoint() || m_locale.negativeSign() != locale.negativeSign())
         m_locale = locale;
+    m_dateFormat = shortDateFormat(locale);
     if (locale.zeroDigit() != QLatin1String("0"))
         return; // native digits: QLocale writes those dates
-    const QString fmt = locale.dateFormat(QLocale::ShortFormat);
+    const QString &fmt = m_dateFormat;
     bool quoted = false;
     for (qsizetype i = 0; i < fmt.size();) {
         const QChar c = fmt.at(i);
@@ -261,7 +270,7 @@ QChar *Formatter::putRouteKm(QChar *out, double km) const
 QChar *Formatter::putDate(QChar *out, const QDate &d) const
 {
     if (m_dateTokens.empty() || !d.isValid() || d.year() < 1) {
-        const QString text = m_locale.toString(d, QLocale::ShortFormat).left(kMaxDateChars);
+        const QString text = m_locale.toString(d, m_dateFormat).left(kMaxDateChars);
         return std::copy(text.cbegin(), text.cend(), out);
     }
     int year = 0, month = 0, day = 0;

@@ -16,6 +16,9 @@ enum Column { Vyber = 0, Cislo, Datum, Delka, Rychlost, Prevyseni, Trasa, Koment
 // Header texts of the grid's eight columns.
 QStringList headers();
 
+// The locale's short date format with a four-digit year: a history of runs
+// spans decades, and "03.04.23" could be any of them.
+QString shortDateFormat(const QLocale &locale);
 // Whole seconds of a duration, rounded half to even.
 qint64 durationSeconds(qint64 ms);
 // hh:mm:ss with at least two digits each; 100 hours and more get more digits.
@@ -54,6 +57,7 @@ class Formatter
     QChar *putDate(QChar *out, const QDate &d) const;
 
     QLocale m_locale;
+    QString m_dateFormat; // the short date format with a four-digit year
     QChar m_point;
     QString m_minus;
     // The short date format split into fields and literal text; empty when it

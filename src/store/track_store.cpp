@@ -621,6 +621,25 @@ void TrackStore::forEachPoint(qint32 run, const std::function<void(const TrackPo
         fn(readPoint(s));
 }
 
+void TrackStore::forEachSpeed(qint32 run, const std::function<void(qint64, double)> &fn) const
+{
+    Stmt s(m_db, "SELECT datum, cas, rychlost FROM track_points WHERE ID_beh = ? ORDER BY ID", m_path);
+    s.bind(1, qint64(run));
+    // A run has one or two dates: each is parsed once.
+    QByteArray lastDate;
+    qint64 dayMs = 0;
+    while (s.step()) {
+        const QByteArrayView d = s.bytes(0);
+        if (d != lastDate) {
+            lastDate = d.toByteArray();
+            const QDate day = parseDate(d);
+            dayMs = day.isValid() ? stampMs(day, QTime()) : 0;
+        }
+        const QTime t = parseTime(s.bytes(1));
+        fn(dayMs + (t.isValid() ? t.msecsSinceStartOfDay() : 0), s.dbl(2));
+    }
+}
+
 bool TrackStore::setComment(qint32 run, const QString &text)
 {
     std::optional<RunSummary> r = this->run(run);

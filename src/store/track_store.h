@@ -82,6 +82,9 @@ class TrackStore
     // The points of one run in rising ID.
     std::vector<TrackPoint> points(qint32 run) const;
     void forEachPoint(qint32 run, const std::function<void(const TrackPoint &)> &fn) const;
+    // The date and time (as stampMs) and the speed of a run's points in
+    // rising ID: all the speed chart reads, without the rest of each row.
+    void forEachSpeed(qint32 run, const std::function<void(qint64 stampMs, double speed)> &fn) const;
 
     // Sets the comment of a run (stored on its first point). Returns false
     // when the run has no points.

@@ -154,7 +154,8 @@ TEST(MainWindowDevice, ProgressShownWhileBlockArrivesAndStornoStoresNothing)
     storno->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 2; }));
     EXPECT_EQ(msg.shown()[1].text, QStringLiteral("Stahování dat bylo zrušeno. Nic nebylo uloženo."));
-    EXPECT_EQ(msg.shown()[1].kind, MsgKind::Error);
+    EXPECT_EQ(msg.shown()[1].kind, MsgKind::Information);
+    EXPECT_EQ(pd->minimumSize(), pd->maximumSize());
     EXPECT_FALSE(pd->isVisible());
     EXPECT_EQ(w.store().pointCount(), 0);
     EXPECT_EQ(w.gridModel().rowCount(), 1);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -54,10 +55,22 @@ TEST(MainWindow, StartsWithEmptyTable)
                              "Komentář záznamu"};
     const int widths[] = {70, 79, 77, 83, 126, 126, 106, 211};
     QTableView *grid = w.grid();
+    // The designed widths at least, wider where the font needs it, so that
+    // every header is read whole; the comment column takes the rest and no
+    // horizontal scroll bar is needed.
+    const QFontMetrics fm(grid->horizontalHeader()->font());
+    int total = 0;
     for (int c = 0; c < 8; ++c) {
-        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(headers[c]));
-        EXPECT_EQ(grid->columnWidth(c), widths[c]);
+        const QString h = QString::fromUtf8(headers[c]);
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), h);
+        if (c < 7) {
+            EXPECT_GE(grid->columnWidth(c), widths[c]);
+        }
+        EXPECT_GT(grid->columnWidth(c), fm.horizontalAdvance(h) + 2) << c;
+        total += grid->columnWidth(c);
     }
+    EXPECT_EQ(total, grid->viewport()->width());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
     EXPECT_EQ(grid->model()->rowCount(), 1);
     EXPECT_EQ(grid->rowHeight(0), 17);
     EXPECT_EQ(grid->model()->data(grid->model()->index(0, 1)).toString(), "");
@@ -98,7 +111,7 @@ TEST(MainWindow, ListsStoredRuns)
     w.show();
     ASSERT_EQ(w.grid()->model()->rowCount(), 1);
     QStringList row = w.gridModel().rowTexts(1);
-    EXPECT_EQ(row.mid(1), (QStringList{"1", "01.05.24", "01:30:00", "12,50", "0,00", "1,112", "-----"}));
+    EXPECT_EQ(row.mid(1), (QStringList{"1", "01.05.2024", "01:30:00", "12,50", "0,00", "1,112", "-----"}));
     EXPECT_TRUE(saveGrab(w, QStringLiteral("tform1_runs.png")));
 }
 

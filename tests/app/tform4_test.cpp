@@ -174,7 +174,8 @@ TEST(TForm4Test, DefaultsThenCloseThroughTheFrameChangesNothingAndTheNextShowRea
     f.form.Button2->click();
     EXPECT_EQ(f.shownIndexes(), (std::vector<int>{9, 11, 4, 2, 0}));
     EXPECT_EQ(f.shownTexts(), (QStringList{"COM10", "9600", "8", QStringLiteral("Žádná"), "1"}));
-    EXPECT_EQ(f.form.DeviceEdit->text(), QString());
+    // The device path is no line setting and stays.
+    EXPECT_EQ(f.form.DeviceEdit->text(), QStringLiteral("/dev/pts/4"));
     EXPECT_TRUE(f.form.isVisible());
     f.form.close(); // the frame's close button
     EXPECT_FALSE(f.form.isVisible());
@@ -222,11 +223,14 @@ TEST(TForm4Test, OkWithAListWithoutItemWritesMinusOneAndTheDevicePath)
     EXPECT_EQ(stopBitsForIndex(f.applied[0].stopBits), StopBits::Two);
     EXPECT_EQ(f.applied[0].devicePath, QStringLiteral("/dev/ttyUSB0"));
 
-    // "Obnovit výchozí" and OK: the existing DEVICE key is kept, empty.
+    // "Obnovit výchozí" and OK: the line settings are the defaults, the
+    // device path stays.
     f.form.show();
     f.form.Button2->click();
     f.form.Button1->click();
-    EXPECT_EQ(readFile(f.ini), "; mine\n" + fiveKeys(9, 11, 4, 2, 0) + "DEVICE=\n" + "[Other]\nA=1\n");
+    EXPECT_EQ(readFile(f.ini),
+              "; mine\n" + fiveKeys(9, 11, 4, 2, 0) + "DEVICE=/dev/ttyUSB0\n" + "[Other]\nA=1\n");
+    EXPECT_EQ(f.form.ComboBox1->maxVisibleItems(), 20);
 }
 
 TEST(TForm4Test, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen)

@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 #include "app/tform5.h"
 #include "runs/run_grid_model.h"
+#include "runs/run_summary_text.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -146,7 +147,7 @@ TEST(CommentDialog, LooksAsDesigned)
 
     choose(d, QStringLiteral("Záznam č. 2"));
     const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
-    EXPECT_EQ(d.Label3->text(), cs.toString(QDate(2024, 5, 3), QLocale::ShortFormat));
+    EXPECT_EQ(d.Label3->text(), cs.toString(QDate(2024, 5, 3), runtext::shortDateFormat(cs)));
     EXPECT_EQ(d.Label5->text(), QStringLiteral("18:30:15"));
     EXPECT_EQ(d.memoText(), QStringLiteral("Řez kopcem\nzpět po silnici"));
     EXPECT_EQ(d.Memo1->document()->blockCount(), 2);

@@ -453,7 +453,8 @@ TEST_P(AbortTest, EndsTheWaitStoresNothingAndTheNextReplyIsRead)
     EXPECT_TRUE(h.imported.empty());
     EXPECT_EQ(h.buffer.count(), 0);
     ASSERT_EQ(h.messenger.shown().size(), 2u);
-    EXPECT_EQ(h.messenger.shown()[1].kind, MsgKind::Error);
+    // A stall is a failure; the user's own cancel is reported as information.
+    EXPECT_EQ(h.messenger.shown()[1].kind, c.stall ? MsgKind::Error : MsgKind::Information);
     EXPECT_EQ(h.messenger.shown()[1].text, c.text);
     EXPECT_EQ(h.events.back(), c.event);
     EXPECT_EQ(h.progress.finished, 1);

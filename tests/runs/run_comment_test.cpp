@@ -2,6 +2,7 @@
 // the file.
 #include "base/app_error.h"
 #include "runs/run_comment.h"
+#include "runs/run_summary_text.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -146,7 +147,7 @@ TEST(RunComment, TextsInTheLocale)
     EXPECT_EQ(runItemText(12), QStringLiteral("Záznam č. 12"));
     EXPECT_EQ(timeText(QTime(7, 5, 9), cs), QStringLiteral("7:05:09"));
     EXPECT_EQ(timeText(QTime(19, 5, 9), en), QStringLiteral("7:05:09 PM"));
-    EXPECT_EQ(dateText(QDate(2024, 5, 1), cs), cs.toString(QDate(2024, 5, 1), QLocale::ShortFormat));
+    EXPECT_EQ(dateText(QDate(2024, 5, 1), cs), cs.toString(QDate(2024, 5, 1), runtext::shortDateFormat(cs)));
 }
 
 TEST(RunComment, ExcessOfAnEditIsTheEndOfWhatItInserted)

@@ -85,7 +85,7 @@ TEST(RunSummary, SinglePointRun)
 {
     QStringList row = rowOf({pt(1, 1, day, QTime(7, 5, 9), 49.18, 16.22, 287.5, 12.5)});
     EXPECT_EQ(row[runtext::Cislo], "1");
-    EXPECT_EQ(row[runtext::Datum], cs.toString(day, QLocale::ShortFormat));
+    EXPECT_EQ(row[runtext::Datum], cs.toString(day, runtext::shortDateFormat(cs)));
     EXPECT_EQ(row[runtext::Delka], "00:00:00");
     EXPECT_EQ(row[runtext::Rychlost], "12,50");
     EXPECT_EQ(row[runtext::Prevyseni], "0,00");
@@ -113,7 +113,7 @@ TEST(RunSummary, RunPassingMidnightGetsItsRealDuration)
     QStringList row =
         rowOf({pt(1, 1, day, QTime(23, 50), 49, 16), pt(2, 1, day.addDays(1), QTime(0, 20), 49, 16)});
     EXPECT_EQ(row[runtext::Delka], "00:30:00");
-    EXPECT_EQ(row[runtext::Datum], cs.toString(day, QLocale::ShortFormat));
+    EXPECT_EQ(row[runtext::Datum], cs.toString(day, runtext::shortDateFormat(cs)));
 }
 
 TEST(RunSummary, GapsInRunNumbersKeepEachLengthInItsOwnRow)
@@ -179,8 +179,13 @@ TEST(RunSummary, FastDateTextsMatchTheLocale)
         const QLocale locale{QString::fromLatin1(name)};
         runtext::Formatter fmt(locale);
         for (QDate d : {QDate(2011, 5, 21), QDate(2000, 1, 1), QDate(2099, 12, 31), QDate(2024, 2, 29)})
-            EXPECT_EQ(fmt.date(d), locale.toString(d, QLocale::ShortFormat)) << name;
+            EXPECT_EQ(fmt.date(d), locale.toString(d, runtext::shortDateFormat(locale))) << name;
     }
+    // Four digits of year however short the locale's own format is.
+    EXPECT_EQ(runtext::Formatter(QLocale(QLocale::Czech, QLocale::CzechRepublic)).date(QDate(2023, 4, 3)),
+              "03.04.2023");
+    EXPECT_EQ(runtext::Formatter(QLocale(QLocale::English, QLocale::UnitedStates)).date(QDate(1999, 4, 3)),
+              "4/3/1999");
 }
 
 TEST(RunSummary, TwoDecimalsFollowTheExactBinaryValueAndTheLocale)

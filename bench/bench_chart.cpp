@@ -1,0 +1,146 @@
+// The speed chart with ten ticked runs of 100,000 points each (1,000,000 in
+// all) against one run of 600 points: from DrawGraph to the first painted
+// frame, and the repaint after a zoom.
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_chart --benchmark_repetitions=5
+//       --benchmark_report_aggregates_only=true --benchmark_color=false
+#include "app/speedchartview.h"
+#include "app/tform2.h"
+#include "runs/tintlist.h"
+#include "store/track_store.h"
+#include "support/bench_data.h"
+#include "support/ratio_main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineSeries>
+
+namespace
+{
+
+// Runs of one point a second; a run of 100,000 points lasts 28 hours and
+// passes midnight, as a multi-day logging would. Made once, then reused.
+QString fileFor(bool large)
+{
+    const int runs = large ? 10 : 1, perRun = large ? 100000 : 600;
+    const QString path =
+        QDir(benchdata::cacheDir()).filePath(QStringLiteral("chart-%1x%2.cds").arg(runs).arg(perRun));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    {
+        TrackStore store(part);
+        qint32 id = 0;
+        for (qint32 run = 1; run <= runs; ++run) {
+            std::vector<TrackPoint> pts = benchdata::runPoints(id + 1, run, perRun, QDate(2024, 5, run));
+            const QDateTime start(QDate(2024, 5, run), QTime(7, 0));
+            for (int i = 0; i < perRun; ++i) {
+                const QDateTime t = start.addSecs(i);
+                pts[size_t(i)].datum = t.date();
+                pts[size_t(i)].cas = t.time();
+                // GPS speed is noisy from second to second: many extremes
+                // share a pixel column.
+                pts[size_t(i)].rychlost += ((i * 7919) % 13 - 6) * 0.3;
+            }
+            id += perRun;
+            store.appendPoints(pts);
+        }
+    }
+    QFile::rename(part, path);
+    return path;
+}
+
+TIntList allRuns(const TrackStore &store)
+{
+    TIntList l;
+    for (const RunSummary &r : store.runs())
+        l.Add(r.run);
+    return l;
+}
+
+// Paints what is pending now, as the next frame on screen would.
+void paintNow(TForm2 &f)
+{
+    QApplication::processEvents();
+    f.chart()->viewport()->repaint();
+}
+
+void DrawToFirstFrame(benchmark::State &state, bool large)
+{
+    TrackStore store(fileFor(large));
+    const TIntList runs = allRuns(store);
+    TForm2 f;
+    f.show();
+    qint64 points = 0;
+    for (auto _ : state) {
+        f.DrawGraph(store, runs);
+        paintNow(f);
+        points = 0;
+        for (const auto &s : f.chart()->seriesData())
+            points += qint64(s.x.size());
+    }
+    state.counters["points"] = double(points);
+    qint64 drawn = 0;
+    for (QLineSeries *l : f.chart()->lineSeries())
+        drawn += l->count();
+    state.counters["line_points"] = double(drawn);
+}
+
+void ZoomRepaint(benchmark::State &state, bool large)
+{
+    TrackStore store(fileFor(large));
+    const TIntList runs = allRuns(store);
+    TForm2 f;
+    f.show();
+    f.DrawGraph(store, runs);
+    paintNow(f);
+    SpeedChartView *v = f.chart();
+    const QRectF whole = v->wholeRange();
+    // A third of the time and the upper half of the speeds, then back.
+    const QRectF zoomed(whole.left() + whole.width() / 3, whole.center().y(), whole.width() / 3,
+                        whole.height() / 2);
+    bool in = false;
+    for (auto _ : state) {
+        in = !in;
+        v->showRange(in ? zoomed : whole, false);
+        paintNow(f);
+    }
+}
+
+// The parts of the first frame: reading the points, and thinning them for a
+// chart 866 pixels wide.
+void ReadSeries(benchmark::State &state, bool large)
+{
+    TrackStore store(fileFor(large));
+    const TIntList runs = allRuns(store);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(buildSpeedSeries(store, runs));
+}
+
+void ThinSeries(benchmark::State &state, bool large)
+{
+    TrackStore store(fileFor(large));
+    const auto series = buildSpeedSeries(store, allRuns(store));
+    const SeriesBounds b = boundsOf(series);
+    for (auto _ : state)
+        for (const SpeedSeries &s : series)
+            benchmark::DoNotOptimize(thinForDisplay(s.x, s.y, b.minX, b.maxX, 866));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(ReadSeries, small, false)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ReadSeries, large, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ThinSeries, small, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(ThinSeries, large, true)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(DrawToFirstFrame, small, false)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(DrawToFirstFrame, large, true)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(ZoomRepaint, small, false)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(ZoomRepaint, large, true)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int main(int argc, char **argv)
+{
+    return benchdata::runWithRatios(argc, argv);
+}

@@ -1,0 +1,61 @@
+#include "runs/tintlist.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+int TIntList::Add(qint32 value)
+{
+    m_items.push_back(value);
+    return Count() - 1;
+}
+
+int TIntList::IndexOf(qint32 value) const
+{
+    auto it = std::find(m_items.begin(), m_items.end(), value);
+    return it == m_items.end() ? -1 : int(it - m_items.begin());
+}
+
+qint32 TIntList::First() const
+{
+    return at(0);
+}
+
+qint32 TIntList::at(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("TIntList: index out of range");
+    return m_items[size_t(index)];
+}
+
+void TIntList::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("TIntList: index out of range");
+    m_items.erase(m_items.begin() + index);
+}
+
+bool TIntList::toggle(qint32 run)
+{
+    const int i = IndexOf(run);
+    if (i >= 0) {
+        Delete(i);
+        return false;
+    }
+    Add(run);
+    return true;
+}
+
+TickBox tickBox(const QRect &cell)
+{
+    // Exclusive right and bottom edges, so that the insets come out as the
+    // grid has always drawn them (30 and 3 in a 70 x 17 cell).
+    const int l = cell.left(), t = cell.top();
+    const int r = cell.left() + cell.width(), b = cell.top() + cell.height();
+    // C++ division truncates toward zero, as the insets need for tiny cells.
+    const int dx = (r - l - 10) / 2;
+    const int dy = (b - t - 10) / 2;
+    TickBox box;
+    box.outline = QRect(QPoint(l + dx, t + dy), QPoint(r - dx - 1, b - dy - 1));
+    box.mark = QRect(QPoint(l + dx + 2, t + dy + 2), QPoint(r - dx - 3, b - dy - 3));
+    return box;
+}
