@@ -1,11 +1,13 @@
 #include "app/tform1.h"
 
 #include "app/download_progress_dialog.h"
+#include "app/tform3.h"
 #include "app/tform4.h"
 #include "base/app_error.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
 #include "store/track_store.h"
+#include "views/map_request.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,7 +70,9 @@ void TForm1::FormCreate()
     m_protocol->setProgress(m_progress.get());
     VaComm1.OnRxBuf = [this] { m_protocol->VaComm1RxBuf(); };
 
-    // The settings dialog (the chart and map windows come with their views).
+    // The map window and the settings dialog (the chart window comes with its view).
+    Form3 = new TForm3(this);
+    Form3->setSettingsPath(iniPath());
     Form4 = new TForm4(this, m_msg, [this](const PortSettings &s) {
         ApplyPortSettings(s);
         m_panel[0]->setText(comPanelText(s.com));
@@ -115,7 +119,7 @@ void TForm1::buildMenu()
     Zpracovani1 = bar->addMenu(QStringLiteral("Zpracování"));
     Zpracovani1->setObjectName(QStringLiteral("Zpracovani1"));
     Graf1 = addItem(Zpracovani1, "Graf1", QStringLiteral("Graf"), [] {});
-    Mapa1 = addItem(Zpracovani1, "Mapa1", QStringLiteral("Mapa"), [] {});
+    Mapa1 = addItem(Zpracovani1, "Mapa1", QStringLiteral("Mapa"), [this] { Mapa1Click(); });
     Vloitkoment1 = addItem(Zpracovani1, "Vloitkoment1", QStringLiteral("Vložit komentář"), [] {});
 }
 
@@ -204,6 +208,17 @@ void TForm1::LoadPortSettings()
 void TForm1::ApplyPortSettings(const PortSettings &settings)
 {
     applyPortSettings(VaComm1, settings);
+}
+
+void TForm1::Mapa1Click()
+{
+    const QList<qint32> runs = tickedRuns();
+    if (runs.isEmpty()) {
+        m_msg.error(QStringLiteral("Nabyl zvolen žádný záznam!"));
+        return;
+    }
+    Form3->GetMap(mapreq::pointList(*ClientDataSet1, runs.first(), m_opt.locale));
+    Form3->exec();
 }
 
 void TForm1::Komunikace1Click()

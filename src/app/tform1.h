@@ -18,6 +18,7 @@ class QMenu;
 class QStatusBar;
 class QTableView;
 class TrackStore;
+class TForm3;
 class TForm4;
 class DeviceProtocol;
 class StallWatch;
@@ -60,6 +61,7 @@ class TForm1 : public QMainWindow
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
     TForm4 *settingsDialog() const { return Form4; }
+    TForm3 *mapWindow() const { return Form3; }
     DeviceProtocol &protocol() { return *m_protocol; }
     DownloadProgressDialog &progress() { return *m_progress; }
 
@@ -72,6 +74,9 @@ class TForm1 : public QMainWindow
     void Stazenidat1Click();
     void Staenvechdat1Click();
     void Smazanidat1Click();
+    void Mapa1Click();
+    // The ticked runs in the order of ticking.
+    QList<qint32> tickedRuns() const { return {}; }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -97,6 +102,7 @@ class TForm1 : public QMainWindow
     QTableView *RunGrid = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_panel[3] = {};
+    TForm3 *Form3 = nullptr;
     TForm4 *Form4 = nullptr;
     std::unique_ptr<DeviceProtocol> m_protocol;
     std::unique_ptr<StallWatch> m_stallWatch;

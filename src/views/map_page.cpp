@@ -255,7 +255,7 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "    document.body.appendChild(note);\n"
            "    return;\n"
            "  }\n"
-           "  const line = L.polyline(pts, {color: '#d7191c', weight: 4, opacity: 0.9}).addTo(map);\n"
+           "  const line = L.polyline(pts, {color: '#d7191c', weight: 4, opacity: 1}).addTo(map);\n"
            "  const mark = (at, fill, title) => L.circleMarker(at, {radius: 8, color: '#ffffff', weight: 2,\n"
            "      fillColor: fill, fillOpacity: 1}).bindTooltip(title).addTo(map);\n"
            "  mark(pts[0], '#1a9641', 'Start');\n"
