@@ -2,6 +2,7 @@
 
 #include "store/track_store.h"
 
+#include <QStringBuilder>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -98,50 +99,64 @@ constexpr std::array<bool, 256> makeUnreserved()
 }
 constexpr std::array<bool, 256> kUnreserved = makeUnreserved();
 
+// Writes through a pointer into room made beforehand: the body of a long
+// run is tens of megabytes, byte by byte.
 void appendEncoded(QByteArray &out, const QByteArray &bytes)
 {
     static const char hex[] = "0123456789ABCDEF";
+    const qsizetype start = out.size();
+    out.resize(start + 3 * bytes.size());
+    char *p = out.data() + start;
     for (char ch : bytes) {
         const quint8 c = quint8(ch);
         if (kUnreserved[c]) {
-            out.append(ch);
+            *p++ = ch;
         } else if (c == ' ') {
-            out.append('+');
+            *p++ = '+';
         } else {
-            const char esc[3] = {'%', hex[c >> 4], hex[c & 15]};
-            out.append(esc, 3);
+            *p++ = '%';
+            *p++ = hex[c >> 4];
+            *p++ = hex[c & 15];
         }
     }
+    out.resize(p - out.constData());
 }
 
 } // namespace
 
-QString coordinateText(std::optional<double> value, const QLocale &locale)
+QString coordinateText(std::optional<double> value, const QString &decimalPoint)
 {
     if (!value)
         return {};
     char buf[48];
     const int n = formatGeneral15(*value, buf);
     QString text = QString::fromLatin1(buf, n);
-    const QString dp = locale.decimalPoint();
-    if (dp != QLatin1String("."))
-        text.replace(QLatin1Char('.'), dp);
+    // A comma written for the point would at once become a point again.
+    if (decimalPoint == QLatin1String(".") || decimalPoint == QLatin1String(","))
+        return text;
+    text.replace(QLatin1Char('.'), decimalPoint);
     const qsizetype comma = text.indexOf(QLatin1Char(','));
     if (comma >= 0)
         text[comma] = QLatin1Char('.');
     return text;
 }
 
+QString coordinateText(std::optional<double> value, const QLocale &locale)
+{
+    return coordinateText(value, locale.decimalPoint());
+}
+
 QString pointItem(const QString &latText, const QString &lonText)
 {
-    return QLatin1String("new GLatLng(") + latText + QLatin1String(", ") + lonText + QLatin1Char(')');
+    return QLatin1String("new GLatLng(") % latText % QLatin1String(", ") % lonText % QLatin1Char(')');
 }
 
 QStringList pointList(const TrackStore &store, qint32 run, const QLocale &locale)
 {
+    const QString dp = locale.decimalPoint();
     QStringList items;
     store.forEachPoint(run, [&](const TrackPoint &p) {
-        items.append(pointItem(coordinateText(p.z_sirka, locale), coordinateText(p.z_delka, locale)));
+        items.append(pointItem(coordinateText(p.z_sirka, dp), coordinateText(p.z_delka, dp)));
     });
     return items;
 }
@@ -161,9 +176,22 @@ QByteArray requestBody(const QStringList &items)
         size += name.size() + item.size() + 8; // room for the %2C of the comma
     QByteArray body;
     body.reserve(size);
+    QByteArray bytes;
     for (const QString &item : items) {
         body.append(name);
-        appendEncoded(body, item.toUtf8());
+        // The items are ASCII unless the locale's decimal separator is not,
+        // and ASCII needs no conversion.
+        bytes.resize(item.size());
+        char *b = bytes.data();
+        bool ascii = true;
+        for (QChar c : item) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+            *b++ = char(c.unicode());
+        }
+        appendEncoded(body, ascii ? bytes : item.toUtf8());
         body.append('&');
     }
     return body;

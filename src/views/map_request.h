@@ -25,6 +25,8 @@ inline constexpr const char *kContentTypeHeaderLine = "Content-type: application
 // that a comma locale and a point locale send the same text. No value gives
 // an empty text.
 QString coordinateText(std::optional<double> value, const QLocale &locale);
+// The same with the locale's decimal separator looked up once for many.
+QString coordinateText(std::optional<double> value, const QString &decimalPoint);
 
 // "new GLatLng(<lat>, <lon>)".
 QString pointItem(const QString &latText, const QString &lonText);
