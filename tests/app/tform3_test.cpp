@@ -4,6 +4,7 @@
 #include "app/tform3.h"
 
 #include "test_support.h"
+#include "track_fixtures.h"
 #include "views/map_page_server.h"
 #include "views/map_request.h"
 #include "window_fixtures.h"
@@ -197,6 +198,43 @@ TEST(MapWindow, BuiltInServerPageDrawsTheRouteWithoutTiles)
     EXPECT_EQ(form.pageServer()->port(), port);
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_TRUE(loaded.first());
+}
+
+TEST(MapWindow, StandalonePageOfTheCommandLineToolDrawsTheRoute)
+{
+    TempDir dir;
+    {
+        TrackStore store(dir.file(QStringLiteral("behy.cds")));
+        std::vector<TrackPoint> pts;
+        for (int i = 0; i < 300; ++i)
+            pts.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 5, 1), QTime(8, 0).addSecs(i),
+                                                  49.2 + 0.0001 * i, 16.6 + 0.01 * std::sin(i / 40.0)));
+        store.appendPoints(pts);
+    }
+    const auto r = testsupport::runProgram(
+        QStringLiteral(MORVIKA_CLI_PATH),
+        {QStringLiteral("map"), QStringLiteral("1"), QStringLiteral("-o"), QStringLiteral("route.html")},
+        dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    QWebEngineView view;
+    view.resize(800, 600);
+    QList<bool> loaded;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
+    view.load(QUrl::fromLocalFile(dir.file(QStringLiteral("route.html"))));
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
+    EXPECT_TRUE(loaded.first());
+    QImage picture;
+    spinUntil(
+        [&] {
+            spinFor(250);
+            picture = view.grab().toImage();
+            return countNear(picture, QColor(0xd7, 0x19, 0x1c)) > 300;
+        },
+        20000);
+    saveGrab(view, QStringLiteral("map_standalone.png"));
+    EXPECT_GT(countNear(picture, QColor(0xd7, 0x19, 0x1c)), 300);
 }
 
 TEST(MapWindow, MapWithoutATickedRunShowsTheErrorAndNoWindow)
