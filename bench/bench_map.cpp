@@ -3,10 +3,13 @@
 // to that body, from the request's first byte to the last byte of the page.
 //   build/bench/bench_map
 //   build/bench/bench_map --benchmark_repetitions=5
-// bytes_per_second counts bytes of the body in both.
+// PageFromBody is the server's own part of that answer, without sockets.
+// bytes_per_second counts bytes of the body in all three.
 #include "device/device_format.h"
+#include "views/map_page.h"
 #include "views/map_page_server.h"
 #include "views/map_request.h"
+#include "views/map_settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,6 +61,21 @@ void BuildBody(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 BENCHMARK(BuildBody)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The server's own work on a received body: reading the items and writing
+// the page, without the sockets.
+void PageFromBody(benchmark::State &state)
+{
+    const QByteArray body = mapreq::requestBody(pointItems(longRun()));
+    for (auto _ : state) {
+        const MapPage::Parsed parsed = MapPage::parse(body);
+        const QByteArray page =
+            MapPage::html(parsed.latLngs, MapSettings::kDefaultTileUrl, MapPage::Leaflet::Served);
+        benchmark::DoNotOptimize(page.constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
+}
+BENCHMARK(PageFromBody)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The server and the client share one event loop, as the window and the
 // built-in server do.

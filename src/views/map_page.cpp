@@ -26,24 +26,28 @@ int hexValue(char c)
 }
 
 // Form decoding ('+' is a space, %XX a byte); false for a broken escape.
+// Decoded text is never longer, so it is written through a pointer into room
+// made beforehand: a long run has hundreds of thousands of items.
 bool formDecode(const char *p, const char *end, std::string &out)
 {
-    out.clear();
+    out.resize(size_t(end - p));
+    char *o = out.data();
     for (; p < end; ++p) {
         if (*p == '+') {
-            out += ' ';
+            *o++ = ' ';
         } else if (*p == '%') {
             if (end - p < 3)
                 return false;
             const int hi = hexValue(p[1]), lo = hexValue(p[2]);
             if (hi < 0 || lo < 0)
                 return false;
-            out += char(hi * 16 + lo);
+            *o++ = char(hi * 16 + lo);
             p += 2;
         } else {
-            out += *p;
+            *o++ = *p;
         }
     }
+    out.resize(size_t(o - out.data()));
     return true;
 }
 
@@ -113,13 +117,6 @@ QByteArray scriptString(const QString &s)
 QString htmlEscaped(const QString &s)
 {
     return s.toHtmlEscaped();
-}
-
-void appendNumber(QByteArray &out, double v)
-{
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
 }
 
 } // namespace
@@ -231,10 +228,18 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "</style>\n</head>\n<body><div id=\"map\"></div>\n";
     out += script;
     out += "<script>\nconst route = [";
-    for (size_t i = 0; i < latLngs.size(); ++i) {
-        if (i)
-            out += ',';
-        appendNumber(out, latLngs[i]);
+    {
+        // At most 24 characters and a comma per number.
+        const qsizetype start = out.size();
+        out.resize(start + qsizetype(latLngs.size()) * 25);
+        char *p = out.data() + start;
+        char *const end = out.data() + out.size();
+        for (size_t i = 0; i < latLngs.size(); ++i) {
+            if (i)
+                *p++ = ',';
+            p = std::to_chars(p, end, latLngs[i]).ptr;
+        }
+        out.resize(p - out.constData());
     }
     out += "];\nconst tileUrl = ";
     out += scriptString(tileUrl);
