@@ -129,7 +129,9 @@ TEST(MapWindow, PostsThePointsToTheNamedMapServer)
         if (line.toLower().startsWith("content-type:"))
             contentTypes << line.trimmed();
     ASSERT_EQ(contentTypes.size(), 1) << server.head().toStdString();
-    EXPECT_EQ(contentTypes.first().mid(13).trimmed(), QByteArray("application/x-www-form-urlencoded"));
+    // The extra header line as the window gives it, name spelling included.
+    EXPECT_EQ(contentTypes.first() + "\r\n", QByteArray(mapreq::kContentTypeHeaderLine));
+    EXPECT_EQ(contentTypes.first(), QByteArray("Content-type: application/x-www-form-urlencoded"));
     EXPECT_EQ(server.body(), QByteArray("latlngs[]=new+GLatLng(49.1234%2C+16.5678)&"
                                         "latlngs[]=new+GLatLng(%2C+16.5678)&"
                                         "latlngs[]=new+GLatLng(-49.5%2C+1.2E-6)&"));
