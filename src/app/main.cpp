@@ -1,5 +1,6 @@
 #include "app/message_box_messenger.h"
 #include "app/tform1.h"
+#include "app/tform3.h"
 #include "base/app_error.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    TForm3::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvika"));
 

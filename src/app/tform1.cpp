@@ -4,11 +4,13 @@
 #include "app/run_details_dialog.h"
 #include "app/rungridview.h"
 #include "app/tform2.h"
+#include "app/tform3.h"
 #include "app/tform4.h"
 #include "app/tform5.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
 #include "store/track_store.h"
+#include "views/map_request.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,9 +75,10 @@ void TForm1::FormCreate()
         this, [this] { guard([this] { m_device->cancelDownload(); }); });
     m_device->setProgress(m_progress.get());
 
-    // The chart window, then the settings dialog (the map window comes with
-    // its view).
+    // The chart and map windows, then the settings dialog.
     Form2 = new TForm2(this);
+    Form3 = new TForm3(this);
+    Form3->setSettingsPath(iniPath());
     Form4 = new TForm4(this, m_msg, [this](const PortSettings &s) {
         ApplyPortSettings(s);
         m_panel[0]->setText(comPanelText(s.com));
@@ -127,7 +130,7 @@ void TForm1::buildMenu()
     Zpracovani1 = bar->addMenu(QStringLiteral("Zpracování"));
     Zpracovani1->setObjectName(QStringLiteral("Zpracovani1"));
     Graf1 = addItem(Zpracovani1, "Graf1", QStringLiteral("Graf"), [this] { Graf1Click(); });
-    Mapa1 = addItem(Zpracovani1, "Mapa1", QStringLiteral("Mapa"), [] {});
+    Mapa1 = addItem(Zpracovani1, "Mapa1", QStringLiteral("Mapa"), [this] { Mapa1Click(); });
     Vloitkoment1 = addItem(Zpracovani1, "Vloitkoment1", QStringLiteral("Vložit komentář"),
                            [this] { Vloitkoment1Click(); });
     Detailzaznamu1 = addItem(Zpracovani1, "Detailzaznamu1", QStringLiteral("Detail záznamu"),
@@ -258,6 +261,17 @@ void TForm1::LoadPortSettings()
 void TForm1::ApplyPortSettings(const PortSettings &settings)
 {
     applyPortSettings(VaComm1, settings);
+}
+
+void TForm1::Mapa1Click()
+{
+    const QList<qint32> runs = tickedRuns();
+    if (runs.isEmpty()) {
+        m_msg.error(QStringLiteral("Nabyl zvolen žádný záznam!"));
+        return;
+    }
+    Form3->GetMap(mapreq::pointList(*ClientDataSet1, runs.first(), m_opt.locale));
+    Form3->exec();
 }
 
 void TForm1::Komunikace1Click()

@@ -21,6 +21,7 @@ class QStatusBar;
 class QTableView;
 class TrackStore;
 class TForm2;
+class TForm3;
 class TForm4;
 class TForm5;
 class DownloadProgressDialog;
@@ -66,6 +67,7 @@ class TForm1 : public QMainWindow
     TForm5 *commentDialog() const { return Form5; }
     DeviceSession &device() { return *m_device; }
     TForm2 *chartWindow() const { return Form2; }
+    TForm3 *mapWindow() const { return Form3; }
     DownloadProgressDialog &progress() { return *m_progress; }
 
     TVaComm &VaComm1;
@@ -92,6 +94,12 @@ class TForm1 : public QMainWindow
     // A cell becomes current by a plain click, a key or a wheel notch
     // (model row, 0-based); in column 0 it toggles the row's run.
     void RunGridSelectCell(int column, int row);
+    void Mapa1Click();
+    // The ticked runs in the order of ticking.
+    QList<qint32> tickedRuns() const
+    {
+        return QList<qint32>(SelectedRuns.items().begin(), SelectedRuns.items().end());
+    }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -120,6 +128,7 @@ class TForm1 : public QMainWindow
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_panel[3] = {};
     TForm2 *Form2 = nullptr;
+    TForm3 *Form3 = nullptr;
     TForm4 *Form4 = nullptr;
     TForm5 *Form5 = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
