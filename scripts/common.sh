@@ -10,6 +10,7 @@ MORVIKA_PACKAGES=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format
+  gpsbabel
 )
 
 morvika_install() {
