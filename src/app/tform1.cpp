@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/download_progress_dialog.h"
+#include "app/export_action.h"
 #include "app/tform4.h"
 #include "base/app_error.h"
 #include "device/block_import.h"
@@ -117,6 +118,8 @@ void TForm1::buildMenu()
     Graf1 = addItem(Zpracovani1, "Graf1", QStringLiteral("Graf"), [] {});
     Mapa1 = addItem(Zpracovani1, "Mapa1", QStringLiteral("Mapa"), [] {});
     Vloitkoment1 = addItem(Zpracovani1, "Vloitkoment1", QStringLiteral("Vložit komentář"), [] {});
+    Exportovat1 =
+        addItem(Zpracovani1, "Exportovat1", QStringLiteral("Exportovat…"), [this] { Exportovat1Click(); });
 }
 
 QAction *TForm1::addItem(QMenu *menu, const char *objectName, const QString &caption,
@@ -245,6 +248,16 @@ void TForm1::Staenvechdat1Click()
 void TForm1::Smazanidat1Click()
 {
     m_protocol->eraseAll();
+}
+
+void TForm1::Exportovat1Click()
+{
+    exportSelectedRuns(this, *ClientDataSet1, tickedRuns(), m_msg);
+}
+
+QList<qint32> TForm1::tickedRuns() const
+{
+    return {};
 }
 
 bool TForm1::ImportDownloadedRecords(const QByteArray &block)

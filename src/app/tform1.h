@@ -6,6 +6,7 @@
 #include "device/tvacomm.h"
 #include "runs/run_grid_model.h"
 
+#include <QList>
 #include <QLocale>
 #include <QMainWindow>
 #include <exception>
@@ -72,6 +73,9 @@ class TForm1 : public QMainWindow
     void Stazenidat1Click();
     void Staenvechdat1Click();
     void Smazanidat1Click();
+    void Exportovat1Click();
+    // The ticked runs in the order of ticking.
+    QList<qint32> tickedRuns() const;
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,5 +110,5 @@ class TForm1 : public QMainWindow
     QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;
     QAction *Konec1 = nullptr, *Komunikace1 = nullptr, *Sparovatzarizeni1 = nullptr, *Odpojitzazen1 = nullptr,
             *Stazenidat1 = nullptr, *Staenvechdat1 = nullptr, *Smazanidat1 = nullptr, *Graf1 = nullptr,
-            *Mapa1 = nullptr, *Vloitkoment1 = nullptr;
+            *Mapa1 = nullptr, *Vloitkoment1 = nullptr, *Exportovat1 = nullptr;
 };
