@@ -11,6 +11,7 @@ MORVIKA_PACKAGES=(
   qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev libjs-leaflet
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format
+  gpsbabel
 )
 
 morvika_install() {

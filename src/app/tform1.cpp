@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/download_progress_dialog.h"
+#include "app/export_action.h"
 #include "app/run_details_dialog.h"
 #include "app/rungridview.h"
 #include "app/tform2.h"
@@ -135,6 +136,8 @@ void TForm1::buildMenu()
                            [this] { Vloitkoment1Click(); });
     Detailzaznamu1 = addItem(Zpracovani1, "Detailzaznamu1", QStringLiteral("Detail záznamu"),
                              [this] { Detailzaznamu1Click(); });
+    Exportovat1 =
+        addItem(Zpracovani1, "Exportovat1", QStringLiteral("Exportovat…"), [this] { Exportovat1Click(); });
 }
 
 QAction *TForm1::addItem(QMenu *menu, const char *objectName, const QString &caption,
@@ -317,6 +320,11 @@ void TForm1::Staenvechdat1Click()
 void TForm1::Smazanidat1Click()
 {
     m_device->erase();
+}
+
+void TForm1::Exportovat1Click()
+{
+    exportSelectedRuns(this, *ClientDataSet1, tickedRuns(), m_msg);
 }
 
 void TForm1::deviceOutcome(const DeviceOutcome &outcome)

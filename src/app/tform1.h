@@ -8,6 +8,7 @@
 #include "runs/run_grid_model.h"
 #include "runs/tintlist.h"
 
+#include <QList>
 #include <QLocale>
 #include <QMainWindow>
 #include <exception>
@@ -100,6 +101,7 @@ class TForm1 : public QMainWindow
     {
         return QList<qint32>(SelectedRuns.items().begin(), SelectedRuns.items().end());
     }
+    void Exportovat1Click();
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -138,5 +140,5 @@ class TForm1 : public QMainWindow
     QAction *Konec1 = nullptr, *Komunikace1 = nullptr, *Sparovatzarizeni1 = nullptr, *Odpojitzazen1 = nullptr,
             *Stazenidat1 = nullptr, *Staenvechdat1 = nullptr, *Smazanidat1 = nullptr, *Graf1 = nullptr,
             *Mapa1 = nullptr, *Vloitkoment1 = nullptr;
-    QAction *Detailzaznamu1 = nullptr;
+    QAction *Detailzaznamu1 = nullptr, *Exportovat1 = nullptr;
 };

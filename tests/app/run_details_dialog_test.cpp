@@ -166,7 +166,7 @@ TEST(RunDetailsWindow, MenuItemOpensTheCurrentRowsRun)
     w.show();
     ASSERT_NE(w.Detailzaznamu1, nullptr);
     EXPECT_EQ(w.Detailzaznamu1->text(), QStringLiteral("Detail záznamu"));
-    EXPECT_EQ(w.Zpracovani1->actions().back(), w.Detailzaznamu1);
+    EXPECT_TRUE(w.Zpracovani1->actions().contains(w.Detailzaznamu1));
     EXPECT_EQ(w.Detailzaznamu1->objectName(), QStringLiteral("Detailzaznamu1"));
 
     // No current row yet: nothing opens.

@@ -1,0 +1,79 @@
+// export (RUN… | --all) --format gpx|tcx [-o FILE]: runs for other programs.
+#include "base/app_error.h"
+#include "cli/cli.h"
+#include "store/track_store.h"
+#include "views/track_exporter.h"
+
+#include <QFile>
+#include <cstdio>
+
+namespace
+{
+
+int exportRuns(cli::Context &ctx)
+{
+    QList<qint32> runs;
+    bool all = false;
+    QString format;
+    QString output;
+    bool haveOutput = false;
+    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
+        const QString &a = ctx.args[i];
+        if (a == QLatin1String("--all")) {
+            all = true;
+        } else if (a == QLatin1String("--format") || a == QLatin1String("-o")) {
+            if (i + 1 >= ctx.args.size())
+                throw cli::UsageError{QStringLiteral("%1 potřebuje hodnotu").arg(a)};
+            (a == QLatin1String("-o") ? output : format) = ctx.args[++i];
+            haveOutput = haveOutput || a == QLatin1String("-o");
+        } else if (a.startsWith(QLatin1String("--format="))) {
+            format = a.mid(9);
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+        } else {
+            bool ok = false;
+            const qint32 run = a.toInt(&ok);
+            if (!ok)
+                throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(a)};
+            runs.append(run);
+        }
+    }
+    if (all == !runs.isEmpty())
+        throw cli::UsageError{QStringLiteral("zadejte čísla běhů, nebo --all")};
+    ExportFormat fmt;
+    if (format == QLatin1String("gpx"))
+        fmt = ExportFormat::Gpx;
+    else if (format == QLatin1String("tcx"))
+        fmt = ExportFormat::Tcx;
+    else
+        throw cli::UsageError{QStringLiteral("zadejte --format gpx nebo --format tcx")};
+    if (haveOutput && output.isEmpty())
+        throw cli::UsageError{QStringLiteral("-o potřebuje jméno souboru")};
+
+    // Only reads: works beside a running program and on a read-only copy.
+    TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    if (all) {
+        for (const RunSummary &r : store.runs())
+            runs.append(r.run);
+    }
+    if (haveOutput) {
+        exportRunsToFile(store, runs, fmt, output);
+        return 0;
+    }
+    const std::vector<RunSummary> summaries = runsToExport(store, runs);
+    ctx.out.flush();
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("Standardní výstup nelze otevřít: %1").arg(out.errorString()));
+    writeRuns(store, summaries, fmt, out, QStringLiteral("-"));
+    if (!out.flush())
+        throw AppError(QStringLiteral("Do souboru - se nepodařilo zapsat: %1").arg(out.errorString()));
+    return 0;
+}
+
+const cli::Register regExport(QStringLiteral("export"),
+                              QStringLiteral("export (BĚH… | --all) --format gpx|tcx [-o SOUBOR]   "
+                                             "běhy jako GPX 1.1 nebo TCX"),
+                              exportRuns);
+
+} // namespace

@@ -1,0 +1,149 @@
+// "Zpracování" → "Exportovat…": the format follows the chosen filter, the
+// extension is added when missing, and nothing ticked or a failed write is an
+// error box.
+#include "app/export_action.h"
+#include "app/tform1.h"
+#include "store/track_store.h"
+#include "test_support.h"
+#include "track_fixtures.h"
+#include "window_fixtures.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+
+namespace
+{
+
+void fill(const QString &path)
+{
+    using testsupport::trackPoint;
+    TrackStore s(path);
+    s.appendPoints({trackPoint(1, 1, QDate(2024, 5, 1), QTime(7, 0), 50.0, 14.0),
+                    trackPoint(2, 1, QDate(2024, 5, 1), QTime(7, 1), 50.001, 14.0),
+                    trackPoint(3, 2, QDate(2024, 5, 2), QTime(7, 0), 49.2, 16.6),
+                    trackPoint(4, 3, QDate(2024, 5, 3), QTime(7, 0), 49.3, 16.7)});
+}
+
+// A dialog that answers with a fixed path and filter and remembers what it
+// was offered.
+struct FakeDialog {
+    FakeDialog(const QString &path, const QString &filter) : answer{path, filter} {}
+    ExportTarget answer;
+    int calls = 0;
+    QStringList offered;
+    ExportFileDialog fn()
+    {
+        return [this](QWidget *, const QStringList &filters) {
+            ++calls;
+            offered = filters;
+            return answer;
+        };
+    }
+};
+
+QStringList names(const QByteArray &xml)
+{
+    QStringList out;
+    auto it = QRegularExpression(QStringLiteral("<name>(.*)</name>")).globalMatch(QString::fromUtf8(xml));
+    while (it.hasNext())
+        out << it.next().captured(1);
+    return out;
+}
+
+} // namespace
+
+TEST(ExportAction, NothingTickedIsAnErrorWithoutAskingForAFile)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    TrackStore store(dir.file("behy.cds"));
+    ScriptedMessenger m;
+    FakeDialog dialog(dir.file("out.gpx"), QStringLiteral("GPX 1.1 (*.gpx)"));
+    exportSelectedRuns(nullptr, store, {}, m, dialog.fn());
+    ASSERT_EQ(m.shown().size(), 1u);
+    EXPECT_EQ(m.shown()[0].kind, MsgKind::Error);
+    EXPECT_EQ(m.shown()[0].text, QStringLiteral("Nabyl zvolen žádný záznam!"));
+    EXPECT_EQ(dialog.calls, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out.gpx")));
+}
+
+TEST(ExportAction, FilterDecidesTheFormatAndTheExtension)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    TrackStore store(dir.file("behy.cds"));
+    const QString gpx = QStringLiteral("GPX 1.1 (*.gpx)"), tcx = QStringLiteral("TCX (*.tcx)");
+    struct Case {
+        const char *typed;
+        QString filter;
+        const char *written;
+        const char *root;
+    } cases[] = {
+        {"a", gpx, "a.gpx", "<gpx "},
+        {"b", tcx, "b.tcx", "<TrainingCenterDatabase "},
+        {"c.gpx", gpx, "c.gpx", "<gpx "},
+        {"D.TCX", tcx, "D.TCX", "<TrainingCenterDatabase "},
+        {"e.gpx", tcx, "e.gpx.tcx", "<TrainingCenterDatabase "},
+    };
+    for (const Case &c : cases) {
+        ScriptedMessenger m;
+        FakeDialog dialog(dir.file(c.typed), c.filter);
+        exportSelectedRuns(nullptr, store, {3, 1}, m, dialog.fn());
+        EXPECT_EQ(dialog.offered, QStringList({gpx, tcx}));
+        EXPECT_TRUE(m.shown().empty()) << m.texts().join('\n').toStdString();
+        const QByteArray data = testsupport::readFile(dir.file(c.written));
+        EXPECT_TRUE(data.contains(c.root)) << c.written;
+        if (c.filter == gpx) { // the runs in the order of ticking
+            EXPECT_EQ(names(data),
+                      QStringList({QStringLiteral("Záznam č. 3"), QStringLiteral("Záznam č. 1")}));
+        }
+    }
+}
+
+TEST(ExportAction, CancelWritesNothingAndSaysNothing)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    TrackStore store(dir.file("behy.cds"));
+    ScriptedMessenger m;
+    FakeDialog dialog(QString(), QStringLiteral("GPX 1.1 (*.gpx)"));
+    exportSelectedRuns(nullptr, store, {1}, m, dialog.fn());
+    EXPECT_EQ(dialog.calls, 1);
+    EXPECT_TRUE(m.shown().empty());
+}
+
+TEST(ExportAction, FailedWriteIsAnErrorBoxWithTheReason)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    TrackStore store(dir.file("behy.cds"));
+    ScriptedMessenger m;
+    const QString target = dir.file("chybi/out.gpx");
+    FakeDialog dialog(target, QStringLiteral("GPX 1.1 (*.gpx)"));
+    exportSelectedRuns(nullptr, store, {1}, m, dialog.fn());
+    ASSERT_EQ(m.shown().size(), 1u);
+    EXPECT_EQ(m.shown()[0].kind, MsgKind::Error);
+    EXPECT_TRUE(m.shown()[0].text.startsWith(QStringLiteral("Soubor %1 nelze vytvořit: ").arg(target)))
+        << m.shown()[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST(ExportAction, MenuItemEndsTheProcessingMenu)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    ScriptedMessenger m;
+    TForm1 w(windowOptions(dir, m));
+    const QList<QAction *> items = w.Zpracovani1->actions();
+    ASSERT_TRUE(items.contains(w.Exportovat1));
+    EXPECT_EQ(w.Exportovat1->objectName(), QStringLiteral("Exportovat1"));
+    EXPECT_EQ(w.Exportovat1->text(), QStringLiteral("Exportovat…"));
+    // Nothing is ticked after a start.
+    w.Exportovat1->trigger();
+    EXPECT_EQ(m.texts(), QStringList({QStringLiteral("Nabyl zvolen žádný záznam!")}));
+}

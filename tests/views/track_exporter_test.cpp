@@ -1,0 +1,397 @@
+// GPX and TCX export: the bytes of a short run, the local-to-UTC conversion
+// across summer-time changes, the structure other programs rely on, a read
+// back with gpsbabel, and failures that must not leave half a file.
+#include "base/app_error.h"
+#include "export_fixtures.h"
+#include "golden.h"
+#include "views/track_exporter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using testsupport::TempDir;
+
+namespace
+{
+
+// The conversion reads the computer's zone; these tests run in one with
+// summer time, set before anything asks for it.
+const bool kPragueTime = [] {
+    qputenv("TZ", "Europe/Prague");
+    tzset();
+    return true;
+}();
+
+QByteArray exportToBytes(const QString &db, const QList<qint32> &runs, ExportFormat format)
+{
+    TrackStore store(db, TrackStore::Mode::ReadOnly);
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    writeRuns(store, runsToExport(store, runs), format, buf, QStringLiteral("buffer"));
+    return buf.data();
+}
+
+} // namespace
+
+TEST(LocalToUtc, ReadsTheZoneAtEachDate)
+{
+    ASSERT_TRUE(kPragueTime);
+    struct Case {
+        QDate date;
+        QTime time;
+        const char *utc;
+    } cases[] = {
+        {QDate(2024, 1, 15), QTime(12, 0), "2024-01-15T11:00:00Z"},             // winter, +1
+        {QDate(2024, 7, 15), QTime(12, 0), "2024-07-15T10:00:00Z"},             // summer, +2
+        {QDate(2024, 7, 15), QTime(12, 0, 0, 250), "2024-07-15T10:00:00.250Z"}, // milliseconds kept
+        {QDate(2024, 5, 2), QTime(0, 0, 30), "2024-05-01T22:00:30Z"}, // the UTC date is the day before
+        {QDate(2024, 1, 1), QTime(0, 30), "2023-12-31T23:30:00Z"},    // and the year before
+        // Spring: 02:00 becomes 03:00.
+        {QDate(2024, 3, 31), QTime(1, 59, 59), "2024-03-31T00:59:59Z"},
+        {QDate(2024, 3, 31), QTime(3, 0, 0), "2024-03-31T01:00:00Z"},
+        {QDate(2024, 3, 31), QTime(2, 30, 0),
+         "2024-03-31T01:30:00Z"}, // skipped hour moves forward by the gap
+        {QDate(2024, 3, 31), QTime(23, 0, 0), "2024-03-31T21:00:00Z"},
+        // Autumn: 03:00 becomes 02:00 again.
+        {QDate(2024, 10, 27), QTime(1, 59, 59), "2024-10-26T23:59:59Z"},
+        {QDate(2024, 10, 27), QTime(2, 30, 0), "2024-10-27T01:30:00Z"}, // twice: the winter-time one
+        {QDate(2024, 10, 27), QTime(3, 0, 0), "2024-10-27T02:00:00Z"},
+        {QDate(2024, 10, 27), QTime(23, 0, 0), "2024-10-27T22:00:00Z"},
+    };
+    LocalToUtc conv;
+    for (const Case &c : cases)
+        EXPECT_EQ(conv.utcText(c.date, c.time).toStdString(), c.utc)
+            << c.date.toString(Qt::ISODate).toStdString() << ' ' << c.time.toString().toStdString();
+}
+
+TEST(LocalToUtc, DayCacheAgreesWithTheZoneAroundChanges)
+{
+    // The converter takes a shortcut for days without a change; walking
+    // through the days around both changes in both directions must give what
+    // the zone itself says for every moment.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    ASSERT_EQ(zone.id(), QByteArray("Europe/Prague"));
+    LocalToUtc conv;
+    int checked = 0;
+    for (QDate start : {QDate(2024, 3, 29), QDate(2024, 10, 25)}) {
+        for (int step = 0; step < 4 * 24 * 60; step += 7) {
+            const QDate d = start.addDays(step / (24 * 60));
+            const QTime t = QTime(0, 0).addSecs(60 * (step % (24 * 60)));
+            const qint64 expected = QDateTime(d, t, zone).toMSecsSinceEpoch();
+            ASSERT_EQ(conv.utcMs(d, t), expected)
+                << d.toString(Qt::ISODate).toStdString() << ' ' << t.toString().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+TEST(TrackExporter, ShortRunMatchesGoldenFiles)
+{
+    TempDir dir;
+    const QString db = dir.file("behy.cds");
+    exporttest::fillShortRuns(db);
+    testsupport::expectGolden(QStringLiteral("export.midnight.gpx"),
+                              exportToBytes(db, {1}, ExportFormat::Gpx));
+    testsupport::expectGolden(QStringLiteral("export.midnight.tcx"),
+                              exportToBytes(db, {1}, ExportFormat::Tcx));
+}
+
+TEST(TrackExporter, GpxStructure)
+{
+    TempDir dir;
+    const QString db = dir.file("behy.cds");
+    exporttest::fillShortRuns(db);
+    const QString gpxNs = QStringLiteral("http://www.topografix.com/GPX/1/1");
+    const QString tpxNs = QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v1");
+    QXmlStreamReader xml(exportToBytes(db, {2, 1}, ExportFormat::Gpx));
+    QStringList trkChildren, names, descs, firstPointChildren;
+    QList<int> heartRates;
+    int points = 0;
+    QStringList path;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (path.isEmpty()) {
+                EXPECT_EQ(xml.name(), QLatin1String("gpx"));
+                EXPECT_EQ(xml.namespaceUri(), gpxNs);
+                EXPECT_EQ(xml.attributes().value("version"), QLatin1String("1.1"));
+            }
+            const QString name = xml.name().toString();
+            if (path.size() == 2 && path.last() == "trk")
+                trkChildren << name;
+            if (name == "trkpt") {
+                ++points;
+                EXPECT_FALSE(xml.attributes().value("lat").isEmpty());
+                EXPECT_FALSE(xml.attributes().value("lon").isEmpty());
+            }
+            if (path.size() == 4 && path.last() == "trkpt" && points == 1)
+                firstPointChildren << name;
+            if (name == "hr") {
+                EXPECT_EQ(xml.namespaceUri(), tpxNs);
+                EXPECT_EQ(path.last(), QLatin1String("TrackPointExtension"));
+                path << name;
+                heartRates << xml.readElementText().toInt();
+                path.removeLast();
+                continue;
+            }
+            if (name == "name" && path.last() == "trk") {
+                names << xml.readElementText();
+                continue;
+            }
+            if (name == "desc") {
+                descs << xml.readElementText();
+                continue;
+            }
+            path << name;
+        } else if (xml.isEndElement()) {
+            path.removeLast();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    // Runs in the order asked for; a run without a comment has no desc.
+    EXPECT_EQ(names, QStringList({QStringLiteral("Záznam č. 2"), QStringLiteral("Záznam č. 1")}));
+    EXPECT_EQ(descs, QStringList({QStringLiteral("Noční <okruh> & \"zpět\"")}));
+    // GPX fixes the order of a track's children.
+    EXPECT_EQ(trkChildren, QStringList({"name", "number", "trkseg", "name", "desc", "number", "trkseg"}));
+    EXPECT_EQ(firstPointChildren, QStringList({"ele", "time"})); // run 2's point has no heart rate
+    EXPECT_EQ(points, 5);
+    EXPECT_EQ(heartRates, QList<int>({142, 151, 149}));
+}
+
+TEST(TrackExporter, TcxStructure)
+{
+    TempDir dir;
+    const QString db = dir.file("behy.cds");
+    exporttest::fillShortRuns(db);
+    const QString tcxNs = QStringLiteral("http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2");
+    QXmlStreamReader xml(exportToBytes(db, {1, 2}, ExportFormat::Tcx));
+    QList<QStringList> lapChildren, activityChildren;
+    QStringList path, ids, sports, trackpointChildren;
+    QStringList distances;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            EXPECT_EQ(xml.namespaceUri(), tcxNs) << xml.name().toString().toStdString();
+            const QString name = xml.name().toString();
+            if (name == "Activity") {
+                sports << xml.attributes().value("Sport").toString();
+                activityChildren.append(QStringList());
+            }
+            if (name == "Lap")
+                lapChildren.append(QStringList());
+            if (!path.isEmpty() && path.last() == "Activity")
+                activityChildren.last() << name;
+            if (!path.isEmpty() && path.last() == "Lap")
+                lapChildren.last() << name;
+            if (!path.isEmpty() && path.last() == "Trackpoint" && trackpointChildren.size() < 5)
+                trackpointChildren << name;
+            if (name == "Id") {
+                ids << xml.readElementText();
+                continue;
+            }
+            if (name == "DistanceMeters" || name == "TotalTimeSeconds" || name == "MaximumSpeed" ||
+                name == "Value") {
+                distances << name + '=' + xml.readElementText();
+                continue;
+            }
+            path << name;
+        } else if (xml.isEndElement()) {
+            path.removeLast();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(sports, QStringList({"Running", "Running"}));
+    EXPECT_EQ(ids, QStringList({"2024-05-01T21:58:00Z", "2024-01-15T11:00:00Z"}));
+    EXPECT_EQ(activityChildren[0], QStringList({"Id", "Lap", "Notes"}));
+    EXPECT_EQ(activityChildren[1], QStringList({"Id", "Lap"}));
+    EXPECT_EQ(lapChildren[0], QStringList({"TotalTimeSeconds", "DistanceMeters", "MaximumSpeed", "Calories",
+                                           "AverageHeartRateBpm", "MaximumHeartRateBpm", "Intensity",
+                                           "TriggerMethod", "Track"}));
+    // Without any heart rate the two figures are left out.
+    EXPECT_EQ(lapChildren[1], QStringList({"TotalTimeSeconds", "DistanceMeters", "MaximumSpeed", "Calories",
+                                           "Intensity", "TriggerMethod", "Track"}));
+    EXPECT_EQ(trackpointChildren,
+              QStringList({"Time", "Position", "AltitudeMeters", "DistanceMeters", "HeartRateBpm"}));
+    // The lap: 3 min 15 s, the route length the run list shows in metres,
+    // 11 km/h as m/s, the mean of the recorded heart rates and their maximum.
+    // Then the cumulative distance of each point, ending at the unrounded sum.
+    TrackStore store(db, TrackStore::Mode::ReadOnly);
+    const double routeM = store.run(1)->routeKm * 1000.0;
+    ASSERT_GE(distances.size(), 6);
+    EXPECT_EQ(distances.mid(0, 5),
+              QStringList({"TotalTimeSeconds=195", "DistanceMeters=" + QString::number(qRound64(routeM)),
+                           "MaximumSpeed=3.0555555555555554", "Value=147", "Value=151"}));
+    EXPECT_EQ(distances[5], QStringLiteral("DistanceMeters=0.00"));
+    // Points 2 to 4 (point 2 without heart rate) and run 2's lap.
+    EXPECT_EQ(distances[10], QStringLiteral("DistanceMeters=") + QString::number(routeM, 'f', 2));
+    EXPECT_EQ(distances[13], QStringLiteral("DistanceMeters=0"));
+}
+
+TEST(TrackExporter, GpsbabelReadsBackEveryPoint)
+{
+    ASSERT_TRUE(exporttest::haveGpsbabel()) << "gpsbabel is needed (scripts/ installs it)";
+    TempDir dir;
+    const QString db = dir.file("behy.cds");
+    // Three runs across both summer-time changes, with every seventh point
+    // without heart rate.
+    std::vector<TrackPoint> pts;
+    const QDateTime starts[] = {QDateTime(QDate(2024, 3, 31), QTime(1, 40)),
+                                QDateTime(QDate(2024, 10, 27), QTime(3, 40)),
+                                QDateTime(QDate(2024, 12, 31), QTime(23, 50))};
+    qint32 id = 0;
+    for (int run = 0; run < 3; ++run) {
+        for (int i = 0; i < 150; ++i) {
+            const QDateTime at = starts[run].addSecs(10 * i);
+            ++id;
+            pts.push_back(testsupport::trackPoint(
+                id, run + 1, at.date(), at.time(), 49.1 + i * 0.000137 + run, 16.5 - i * 0.000211,
+                200 + (i % 30) * 0.5, 8 + (i % 5), i % 7 == 0 ? 0 : 120 + i % 60));
+        }
+    }
+    {
+        TrackStore s(db);
+        s.appendPoints(pts);
+    }
+    LocalToUtc conv;
+    struct Case {
+        ExportFormat format;
+        const char *type;
+        const char *file;
+    } cases[] = {{ExportFormat::Gpx, "gpx", "out.gpx"}, {ExportFormat::Tcx, "gtrnctr", "out.tcx"}};
+    for (const Case &c : cases) {
+        const QString file = dir.file(c.file);
+        {
+            TrackStore store(db, TrackStore::Mode::ReadOnly);
+            exportRunsToFile(store, {1, 2, 3}, c.format, file);
+        }
+        QString error;
+        const auto back = exporttest::readWithGpsbabel(c.type, file, &error);
+        ASSERT_TRUE(error.isEmpty()) << c.type << ": " << error.toStdString();
+        ASSERT_EQ(back.size(), pts.size()) << c.type;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const TrackPoint &p = pts[i];
+            EXPECT_NEAR(back[i].lat, p.z_sirka, 5e-7) << c.type << " point " << i;
+            EXPECT_NEAR(back[i].lon, p.z_delka, 5e-7) << c.type << " point " << i;
+            EXPECT_NEAR(back[i].alt, p.n_vyska, 0.05) << c.type << " point " << i;
+            EXPECT_EQ(back[i].heartRate, p.tep) << c.type << " point " << i;
+            EXPECT_EQ(back[i].utc, conv.utcText(p.datum, p.cas)) << c.type << " point " << i;
+        }
+    }
+}
+
+TEST(TrackExporter, UnwritableTargetsFailWithTheReasonAndLeaveNoFile)
+{
+    TempDir dir;
+    const QString db = dir.file("behy.cds");
+    exporttest::fillShortRuns(db);
+    testsupport::writeFile(dir.file("plain"), "x");
+    QDir(dir.path()).mkdir("locked");
+    QFile::setPermissions(dir.file("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    struct Case {
+        QString path;
+        bool onlyWithoutRoot; // root writes into any folder
+    } cases[] = {{dir.file("missing/out.gpx"), false},
+                 {dir.file("plain/out.gpx"), false},
+                 {dir.file("locked/out.gpx"), true}};
+    TrackStore store(db, TrackStore::Mode::ReadOnly);
+    for (const Case &c : cases) {
+        if (c.onlyWithoutRoot && geteuid() == 0)
+            continue;
+        try {
+            exportRunsToFile(store, {1}, ExportFormat::Gpx, c.path);
+            ADD_FAILURE() << "no error for " << c.path.toStdString();
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.userText().contains(c.path)) << e.userText().toStdString();
+            EXPECT_GT(e.userText().size(), c.path.size() + 20) << "a reason: " << e.userText().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+    }
+    QFile::setPermissions(dir.file("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QDir(dir.file("locked")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+}
+
+TEST(TrackExporter, UnknownRunIsRefusedBeforeTheFileIsTouched)
+{
+    TempDir dir;
+    const QString db = dir.file("behy.cds");
+    exporttest::fillShortRuns(db);
+    const QString out = dir.file("old.gpx");
+    testsupport::writeFile(out, "previous export");
+    TrackStore store(db, TrackStore::Mode::ReadOnly);
+    try {
+        exportRunsToFile(store, {1, 7}, ExportFormat::Tcx, out);
+        ADD_FAILURE() << "run 7 does not exist";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.userText(), QStringLiteral("Běh číslo 7 v souboru %1 není.").arg(store.path()));
+    }
+    EXPECT_EQ(testsupport::readFile(out), QByteArray("previous export"));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeIf([](const QString &n) { return n.startsWith(QLatin1String("behy.cds")); });
+    EXPECT_EQ(left, QStringList({"old.gpx"}));
+}
+
+namespace
+{
+// Takes `room` bytes and then fails, like a disk that fills up.
+class FillingDevice : public QIODevice
+{
+  public:
+    explicit FillingDevice(qint64 room) : m_room(room) {}
+    QByteArray written;
+
+  protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (written.size() + len > m_room) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        written.append(data, len);
+        return len;
+    }
+
+  private:
+    qint64 m_room;
+};
+} // namespace
+
+TEST(TrackExporter, FailedWriteIsAnErrorWithTheReason)
+{
+    TempDir dir;
+    const QString db = dir.file("behy.cds");
+    exporttest::fillShortRuns(db);
+    TrackStore store(db, TrackStore::Mode::ReadOnly);
+    for (ExportFormat f : {ExportFormat::Gpx, ExportFormat::Tcx}) {
+        FillingDevice dev(600);
+        dev.open(QIODevice::WriteOnly);
+        try {
+            writeRuns(store, runsToExport(store, {1, 2}), f, dev, QStringLiteral("x.out"));
+            ADD_FAILURE() << "a full device went unnoticed";
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.userText(),
+                      QStringLiteral("Do souboru x.out se nepodařilo zapsat: No space left on device"));
+        }
+    }
+}
+
+TEST(TrackExporter, RunsTwiceNamedAreWrittenOnce)
+{
+    TempDir dir;
+    const QString db = dir.file("behy.cds");
+    exporttest::fillShortRuns(db);
+    TrackStore store(db, TrackStore::Mode::ReadOnly);
+    const std::vector<RunSummary> runs = runsToExport(store, {2, 1, 2});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].run, 2);
+    EXPECT_EQ(runs[1].run, 1);
+}
