@@ -81,6 +81,7 @@ void TForm1::FormCreate()
 
     buildGrid();
     FillRuns();
+    startCheck();
 
     // The comment dialog; a saved comment shows in its grid row at once.
     Form5 = new TForm5(this, *ClientDataSet1, m_msg, m_opt.locale,
@@ -91,6 +92,49 @@ void TForm1::FormCreate()
     const int menuHeight = menuBar()->sizeHint().height();
     setFixedSize(kClientWidth, kClientHeight + menuHeight);
     move(320, 150);
+}
+
+void TForm1::startCheck()
+{
+    // A file created just now needs no check. Otherwise the check reads the
+    // whole file, so it runs beside the grid instead of delaying it; its
+    // result is taken on this thread.
+    if (ClientDataSet1->checkState() != TrackStore::CheckState::Unchecked)
+        return;
+    const TrackStore *store = ClientDataSet1.get();
+    m_check = std::async(std::launch::async, [this, store] {
+        TrackStore::CheckResult result = store->quickCheck();
+        QMetaObject::invokeMethod(this, [this] { guard([this] { waitForCheck(); }); }, Qt::QueuedConnection);
+        return result;
+    });
+}
+
+bool TForm1::waitForCheck()
+{
+    if (m_check.valid()) {
+        const TrackStore::CheckResult result = m_check.get();
+        // A write that came first has run the check itself and told its
+        // outcome; the same file gives the same answer.
+        if (ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked) {
+            ClientDataSet1->acceptCheck(result);
+            if (!result.ok)
+                m_msg.error(ClientDataSet1->checkFailureText());
+        }
+    }
+    return ClientDataSet1->checkState() != TrackStore::CheckState::Failed;
+}
+
+bool TForm1::mayWrite()
+{
+    // Told once per action: the wait shows the failure when it is the one
+    // that takes the result.
+    const bool toldByWait =
+        m_check.valid() && ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked;
+    if (waitForCheck())
+        return true;
+    if (!toldByWait)
+        m_msg.error(ClientDataSet1->checkFailureText());
+    return false;
 }
 
 void TForm1::buildMenu()
@@ -228,6 +272,8 @@ void TForm1::Komunikace1Click()
 
 void TForm1::Vloitkoment1Click()
 {
+    if (!mayWrite())
+        return;
     Form5->exec();
 }
 
@@ -253,11 +299,15 @@ void TForm1::Odpojitzazen1Click()
 
 void TForm1::Stazenidat1Click()
 {
+    if (!mayWrite())
+        return;
     m_device->downloadNew();
 }
 
 void TForm1::Staenvechdat1Click()
 {
+    if (!mayWrite())
+        return;
     m_device->downloadAll();
 }
 

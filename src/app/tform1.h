@@ -5,11 +5,13 @@
 #include "device/device_session.h"
 #include "device/port_settings.h"
 #include "runs/run_grid_model.h"
+#include "store/track_store.h"
 
 #include <QLocale>
 #include <QMainWindow>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
@@ -17,7 +19,6 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QTableView;
-class TrackStore;
 class TForm4;
 class TForm5;
 class DownloadProgressDialog;
@@ -56,6 +57,11 @@ class TForm1 : public QMainWindow
     }
 
     TrackStore &store() { return *ClientDataSet1; }
+    // The check of the file started with the window runs in a worker thread;
+    // this waits for it and takes its result (showing a failure once).
+    // Returns whether the file may be written: false after a failed check,
+    // until the program is started again.
+    bool waitForCheck();
     RunGridModel &gridModel() { return *m_model; }
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
@@ -98,6 +104,10 @@ class TForm1 : public QMainWindow
     void deviceOutcome(const DeviceOutcome &outcome);
     void portFailed();
     QString iniPath() const;
+    void startCheck();
+    // Before an action that writes: waits for the check; after a failed one
+    // tells the user again why nothing can be stored, and returns false.
+    bool mayWrite();
     QAction *addItem(QMenu *menu, const char *objectName, const QString &caption,
                      std::function<void()> handler);
 
@@ -111,6 +121,9 @@ class TForm1 : public QMainWindow
     TForm4 *Form4 = nullptr;
     TForm5 *Form5 = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
+    // After ClientDataSet1, so that it ends (waiting for the worker) before
+    // the store the worker reads is closed.
+    std::future<TrackStore::CheckResult> m_check;
 
   public:
     QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;

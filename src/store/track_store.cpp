@@ -338,7 +338,7 @@ TrackStore::~TrackStore()
 QString TrackStore::absolutePath(const QString &name)
 {
     if (name.isEmpty())
-        throw AppError(QStringLiteral("Není zadán název souboru s daty."));
+        throw AppError(FaultKind::Usage, QStringLiteral("Není zadán název souboru s daty."));
     // By hand rather than through QFileInfo, which would read a leading ':'
     // as a Qt resource.
     const QString abs = name.startsWith(u'/') ? name : QDir::currentPath() + u'/' + name;

@@ -48,7 +48,8 @@ class TrackStore
     // for: a relative name is taken in the working folder, and every
     // character is part of the name, so ":memory:", "file:x?mode=memory" and
     // ":other.db" are files there, never a memory database, a URI or a Qt
-    // resource. Throws AppError for an empty name, which names no file.
+    // resource. Throws AppError of kind Usage for an empty name, which names
+    // no file: the caller was called the wrong way.
     static QString absolutePath(const QString &name);
 
     // The absolute path of the file.
