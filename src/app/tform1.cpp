@@ -16,8 +16,13 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -36,7 +41,26 @@ TForm1::TForm1(const Options &options, QWidget *parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// The check's result on its way from the worker to the window. The worker
+// holds its own share and reads the file through a connection of its own, so
+// the window may close before the check ends, without waiting for the rest
+// of a long file.
+struct TForm1::CheckHandOver {
+    bool started = false; // the worker runs (UI thread only)
+    std::mutex lock;
+    TForm1 *window = nullptr; // to be told; null once the window needs no notice
+    // Empty when the check could not run; the first write then runs it.
+    std::promise<std::optional<TrackStore::CheckResult>> promise;
+    std::shared_future<std::optional<TrackStore::CheckResult>> result = promise.get_future().share();
+};
+
+TForm1::~TForm1()
+{
+    if (m_check) {
+        const std::lock_guard<std::mutex> g(m_check->lock);
+        m_check->window = nullptr;
+    }
+}
 
 void TForm1::FormCreate()
 {
@@ -81,7 +105,14 @@ void TForm1::FormCreate()
 
     buildGrid();
     FillRuns();
-    startCheck();
+    // A file created just now needs no check. Otherwise the check reads the
+    // whole file: it starts once the window is up, so that neither the grid
+    // nor its first painting shares the machine with it.
+    if (ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked) {
+        m_check = std::make_shared<CheckHandOver>();
+        m_check->window = this;
+        QTimer::singleShot(0, this, [this] { guard([this] { startCheck(); }); });
+    }
 
     // The comment dialog; a saved comment shows in its grid row at once.
     Form5 = new TForm5(this, *ClientDataSet1, m_msg, m_opt.locale,
@@ -96,28 +127,42 @@ void TForm1::FormCreate()
 
 void TForm1::startCheck()
 {
-    // A file created just now needs no check. Otherwise the check reads the
-    // whole file, so it runs beside the grid instead of delaying it; its
-    // result is taken on this thread.
-    if (ClientDataSet1->checkState() != TrackStore::CheckState::Unchecked)
+    // The check runs in a worker; its result is taken on this thread.
+    if (!m_check || m_check->started)
         return;
-    const TrackStore *store = ClientDataSet1.get();
-    m_check = std::async(std::launch::async, [this, store] {
-        TrackStore::CheckResult result = store->quickCheck();
-        QMetaObject::invokeMethod(this, [this] { guard([this] { waitForCheck(); }); }, Qt::QueuedConnection);
-        return result;
-    });
+    m_check->started = true;
+    std::thread([job = m_check, path = ClientDataSet1->path()] {
+        std::optional<TrackStore::CheckResult> result;
+        try {
+            result = TrackStore(path, TrackStore::Mode::ReadOnly).quickCheck();
+        } catch (...) {
+            // Not a verdict on the file; the first write checks it itself.
+        }
+        job->promise.set_value(result);
+        // Under the lock the window cannot go away before the notice is
+        // posted; a notice for a window that went is dropped with it.
+        const std::lock_guard<std::mutex> g(job->lock);
+        if (TForm1 *w = job->window)
+            QMetaObject::invokeMethod(
+                w, [w] { w->guard([w] { w->waitForCheck(); }); }, Qt::QueuedConnection);
+    }).detach();
 }
 
 bool TForm1::waitForCheck()
 {
-    if (m_check.valid()) {
-        const TrackStore::CheckResult result = m_check.get();
+    if (m_check) {
+        startCheck(); // an action that came before the window's first event
+        const std::optional<TrackStore::CheckResult> result = m_check->result.get();
+        {
+            const std::lock_guard<std::mutex> g(m_check->lock);
+            m_check->window = nullptr; // taken: the worker's notice has nothing left to do
+        }
+        m_check.reset();
         // A write that came first has run the check itself and told its
         // outcome; the same file gives the same answer.
-        if (ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked) {
-            ClientDataSet1->acceptCheck(result);
-            if (!result.ok)
+        if (result && ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked) {
+            ClientDataSet1->acceptCheck(*result);
+            if (!result->ok)
                 m_msg.error(ClientDataSet1->checkFailureText());
         }
     }
@@ -128,8 +173,7 @@ bool TForm1::mayWrite()
 {
     // Told once per action: the wait shows the failure when it is the one
     // that takes the result.
-    const bool toldByWait =
-        m_check.valid() && ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked;
+    const bool toldByWait = m_check && ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked;
     if (waitForCheck())
         return true;
     if (!toldByWait)

@@ -11,7 +11,6 @@
 #include <QMainWindow>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 
 class QAction;
@@ -121,9 +120,9 @@ class TForm1 : public QMainWindow
     TForm4 *Form4 = nullptr;
     TForm5 *Form5 = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
-    // After ClientDataSet1, so that it ends (waiting for the worker) before
-    // the store the worker reads is closed.
-    std::future<TrackStore::CheckResult> m_check;
+    // The check started with the window, until its result is taken.
+    struct CheckHandOver;
+    std::shared_ptr<CheckHandOver> m_check;
 
   public:
     QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;

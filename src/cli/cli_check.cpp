@@ -36,8 +36,9 @@ int check(cli::Context &ctx)
     return 1;
 }
 
-const cli::Register regCheck(QStringLiteral("check"),
-                             QStringLiteral("check           úplná kontrola souboru s daty (0 v pořádku, 1 poškozený)"),
-                             check);
+const cli::Register
+    regCheck(QStringLiteral("check"),
+             QStringLiteral("check           úplná kontrola souboru s daty (0 v pořádku, 1 poškozený)"),
+             check);
 
 } // namespace

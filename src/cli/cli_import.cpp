@@ -37,9 +37,10 @@ QByteArray readBlockFile(const QByteArray &name, const QString &shown)
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        cannotRead(shown, error == ENOENT ? QStringLiteral("soubor neexistuje")
-                                          : QStringLiteral("soubor nelze otevřít pro čtení (%1)")
-                                                .arg(systemReason(error)));
+        cannotRead(shown,
+                   error == ENOENT
+                       ? QStringLiteral("soubor neexistuje")
+                       : QStringLiteral("soubor nelze otevřít pro čtení (%1)").arg(systemReason(error)));
     }
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat st = {};

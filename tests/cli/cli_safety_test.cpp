@@ -104,8 +104,8 @@ TEST(CliDbNames, BadNames)
     const struct {
         const char *name;
         QStringList dbArgs;
-        bool foreign;       // the name is another program's SQLite file already
-        int importExit;     // import of the example block
+        bool foreign;        // the name is another program's SQLite file already
+        int importExit;      // import of the example block
         QString createdFile; // the file that holds our data afterwards, if any
         QString errContains;
     } cases[] = {
@@ -134,7 +134,8 @@ TEST(CliDbNames, BadNames)
         const auto pts = cli(dir, c.dbArgs + QStringList{"points", "1"});
 
         if (c.foreign) {
-            EXPECT_EQ(readFile(inDir(dir, c.dbArgs.last())), foreignBytes) << "another program's file was changed";
+            EXPECT_EQ(readFile(inDir(dir, c.dbArgs.last())), foreignBytes)
+                << "another program's file was changed";
             EXPECT_EQ(entries(dir.path()), before);
             EXPECT_EQ(runs.exitCode, 1) << runs.err.constData();
         } else if (c.createdFile.isEmpty()) {
@@ -273,8 +274,8 @@ class WriterInAnotherProcess
 };
 
 // The commands that only read, on the long file's run 7.
-const QStringList kReaders[] = {{"runs"}, {"runs", "--json"}, {"points", "7"}, {"comment", "7"},
-                                {"stats", "7"},  {"check"}};
+const QStringList kReaders[] = {{"runs"},         {"runs", "--json"}, {"points", "7"},
+                                {"comment", "7"}, {"stats", "7"},     {"check"}};
 
 } // namespace
 
@@ -350,16 +351,35 @@ TEST(CliMessages, NameTheRealReason)
         QString contains;
         QString lacks;
     } cases[] = {
-        {"name not in UTF-8", {"--db", "a.cds", "import", latin1Name}, 0, QStringLiteral("Uloženy 2 body"),
+        {"name not in UTF-8",
+         {"--db", "a.cds", "import", latin1Name},
+         0,
+         QStringLiteral("Uloženy 2 body"),
          QStringLiteral("neexistuje")},
-        {"missing file", {"--db", "a.cds", "import", "chybi.bin"}, 1, QStringLiteral("soubor neexistuje"), {}},
-        {"name through a file", {"--db", "a.cds", "import", "blok.bin/x"}, 1, QStringLiteral("Not a directory"),
+        {"missing file",
+         {"--db", "a.cds", "import", "chybi.bin"},
+         1,
+         QStringLiteral("soubor neexistuje"),
+         {}},
+        {"name through a file",
+         {"--db", "a.cds", "import", "blok.bin/x"},
+         1,
+         QStringLiteral("Not a directory"),
          QStringLiteral("neexistuje")},
-        {"--db without a value", {"--db"}, 2, QStringLiteral("přepínač --db potřebuje"),
+        {"--db without a value",
+         {"--db"},
+         2,
+         QStringLiteral("přepínač --db potřebuje"),
          QStringLiteral("neznámý přepínač")},
-        {"run past the range", {"points", "99999999999"}, 2, QStringLiteral("je mimo rozsah"),
+        {"run past the range",
+         {"points", "99999999999"},
+         2,
+         QStringLiteral("je mimo rozsah"),
          QStringLiteral("není celé číslo")},
-        {"run far past the range", {"stats", "999999999999999999999999"}, 2, QStringLiteral("je mimo rozsah"),
+        {"run far past the range",
+         {"stats", "999999999999999999999999"},
+         2,
+         QStringLiteral("je mimo rozsah"),
          QStringLiteral("není celé číslo")},
         {"run not a number", {"comment", "12a"}, 2, QStringLiteral("není celé číslo"), {}},
     };
