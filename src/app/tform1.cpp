@@ -44,9 +44,10 @@ TForm1::TForm1(const Options &options, QWidget *parent)
 // The check's result on its way from the worker to the window. The worker
 // holds its own share and reads the file through a connection of its own, so
 // the window may close before the check ends, without waiting for the rest
-// of a long file.
+// of a long file (which it stops reading).
 struct TForm1::CheckHandOver {
     bool started = false; // the worker runs (UI thread only)
+    TrackStore::CheckStop stop;
     std::mutex lock;
     TForm1 *window = nullptr; // to be told; null once the window needs no notice
     // Empty when the check could not run; the first write then runs it.
@@ -57,6 +58,7 @@ struct TForm1::CheckHandOver {
 TForm1::~TForm1()
 {
     if (m_check) {
+        m_check->stop.stop();
         const std::lock_guard<std::mutex> g(m_check->lock);
         m_check->window = nullptr;
     }
@@ -134,10 +136,13 @@ void TForm1::startCheck()
     std::thread([job = m_check, path = ClientDataSet1->path()] {
         std::optional<TrackStore::CheckResult> result;
         try {
-            result = TrackStore(path, TrackStore::Mode::ReadOnly).quickCheck();
+            result = TrackStore(path, TrackStore::Mode::ReadOnly).quickCheck(&job->stop);
         } catch (...) {
-            // Not a verdict on the file; the first write checks it itself.
         }
+        // Without a verdict on the file (it could not be read here, or the
+        // window went), the first write checks it itself.
+        if (job->stop.stopped())
+            result.reset();
         job->promise.set_value(result);
         // Under the lock the window cannot go away before the notice is
         // posted; a notice for a window that went is dropped with it.

@@ -400,3 +400,22 @@ TEST(TrackStoreBackup, FirstWriteOfADayKeepsACopy)
     EXPECT_EQ(copy.runs(), afterDay1);
     EXPECT_EQ(copy.run(1)->comment, QStringLiteral("ráno"));
 }
+
+// A window that goes before its check ended stops it; such a result is no
+// verdict on the file.
+TEST(TrackStoreCheck, StoppedCheckIsNoVerdict)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    testsupport::writeLongFile(path);
+    TrackStore s(path);
+    TrackStore::CheckStop running;
+    EXPECT_TRUE(s.quickCheck(&running).ok);
+    EXPECT_FALSE(running.stopped());
+
+    TrackStore::CheckStop stopped;
+    stopped.stop();
+    EXPECT_FALSE(s.quickCheck(&stopped).ok);
+    EXPECT_TRUE(stopped.stopped());
+    EXPECT_EQ(s.checkState(), TrackStore::CheckState::Unchecked);
+}
