@@ -21,8 +21,13 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -41,7 +46,28 @@ TForm1::TForm1(const Options &options, QWidget *parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+// The check's result on its way from the worker to the window. The worker
+// holds its own share and reads the file through a connection of its own, so
+// the window may close before the check ends, without waiting for the rest
+// of a long file (which it stops reading).
+struct TForm1::CheckHandOver {
+    bool started = false; // the worker runs (UI thread only)
+    TrackStore::CheckStop stop;
+    std::mutex lock;
+    TForm1 *window = nullptr; // to be told; null once the window needs no notice
+    // Empty when the check could not run; the first write then runs it.
+    std::promise<std::optional<TrackStore::CheckResult>> promise;
+    std::shared_future<std::optional<TrackStore::CheckResult>> result = promise.get_future().share();
+};
+
+TForm1::~TForm1()
+{
+    if (m_check) {
+        m_check->stop.stop();
+        const std::lock_guard<std::mutex> g(m_check->lock);
+        m_check->window = nullptr;
+    }
+}
 
 void TForm1::FormCreate()
 {
@@ -89,6 +115,14 @@ void TForm1::FormCreate()
 
     buildGrid();
     FillRuns();
+    // A file created just now needs no check. Otherwise the check reads the
+    // whole file: it starts once the window is up, so that neither the grid
+    // nor its first painting shares the machine with it.
+    if (ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked) {
+        m_check = std::make_shared<CheckHandOver>();
+        m_check->window = this;
+        QTimer::singleShot(0, this, [this] { guard([this] { startCheck(); }); });
+    }
 
     // The comment dialog; a saved comment shows in its grid row at once.
     Form5 = new TForm5(this, *ClientDataSet1, m_msg, m_opt.locale,
@@ -99,6 +133,65 @@ void TForm1::FormCreate()
     const int menuHeight = menuBar()->sizeHint().height();
     setFixedSize(kClientWidth, kClientHeight + menuHeight);
     move(320, 150);
+}
+
+void TForm1::startCheck()
+{
+    // The check runs in a worker; its result is taken on this thread.
+    if (!m_check || m_check->started)
+        return;
+    m_check->started = true;
+    std::thread([job = m_check, path = ClientDataSet1->path()] {
+        std::optional<TrackStore::CheckResult> result;
+        try {
+            result = TrackStore(path, TrackStore::Mode::ReadOnly).quickCheck(&job->stop);
+        } catch (...) {
+        }
+        // Without a verdict on the file (it could not be read here, or the
+        // window went), the first write checks it itself.
+        if (job->stop.stopped())
+            result.reset();
+        job->promise.set_value(result);
+        // Under the lock the window cannot go away before the notice is
+        // posted; a notice for a window that went is dropped with it.
+        const std::lock_guard<std::mutex> g(job->lock);
+        if (TForm1 *w = job->window)
+            QMetaObject::invokeMethod(
+                w, [w] { w->guard([w] { w->waitForCheck(); }); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+bool TForm1::waitForCheck()
+{
+    if (m_check) {
+        startCheck(); // an action that came before the window's first event
+        const std::optional<TrackStore::CheckResult> result = m_check->result.get();
+        {
+            const std::lock_guard<std::mutex> g(m_check->lock);
+            m_check->window = nullptr; // taken: the worker's notice has nothing left to do
+        }
+        m_check.reset();
+        // A write that came first has run the check itself and told its
+        // outcome; the same file gives the same answer.
+        if (result && ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked) {
+            ClientDataSet1->acceptCheck(*result);
+            if (!result->ok)
+                m_msg.error(ClientDataSet1->checkFailureText());
+        }
+    }
+    return ClientDataSet1->checkState() != TrackStore::CheckState::Failed;
+}
+
+bool TForm1::mayWrite()
+{
+    // Told once per action: the wait shows the failure when it is the one
+    // that takes the result.
+    const bool toldByWait = m_check && ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked;
+    if (waitForCheck())
+        return true;
+    if (!toldByWait)
+        m_msg.error(ClientDataSet1->checkFailureText());
+    return false;
 }
 
 void TForm1::buildMenu()
@@ -284,6 +377,8 @@ void TForm1::Komunikace1Click()
 
 void TForm1::Vloitkoment1Click()
 {
+    if (!mayWrite())
+        return;
     Form5->exec();
 }
 
@@ -309,11 +404,15 @@ void TForm1::Odpojitzazen1Click()
 
 void TForm1::Stazenidat1Click()
 {
+    if (!mayWrite())
+        return;
     m_device->downloadNew();
 }
 
 void TForm1::Staenvechdat1Click()
 {
+    if (!mayWrite())
+        return;
     m_device->downloadAll();
 }
 

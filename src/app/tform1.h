@@ -7,6 +7,7 @@
 #include "device/port_settings.h"
 #include "runs/run_grid_model.h"
 #include "runs/tintlist.h"
+#include "store/track_store.h"
 
 #include <QList>
 #include <QLocale>
@@ -20,7 +21,6 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QTableView;
-class TrackStore;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -61,6 +61,11 @@ class TForm1 : public QMainWindow
     }
 
     TrackStore &store() { return *ClientDataSet1; }
+    // The check of the file started with the window runs in a worker thread;
+    // this waits for it and takes its result (showing a failure once).
+    // Returns whether the file may be written: false after a failed check,
+    // until the program is started again.
+    bool waitForCheck();
     RunGridModel &gridModel() { return *m_model; }
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
@@ -119,6 +124,10 @@ class TForm1 : public QMainWindow
     void deviceOutcome(const DeviceOutcome &outcome);
     void portFailed();
     QString iniPath() const;
+    void startCheck();
+    // Before an action that writes: waits for the check; after a failed one
+    // tells the user again why nothing can be stored, and returns false.
+    bool mayWrite();
     QAction *addItem(QMenu *menu, const char *objectName, const QString &caption,
                      std::function<void()> handler);
 
@@ -134,6 +143,9 @@ class TForm1 : public QMainWindow
     TForm4 *Form4 = nullptr;
     TForm5 *Form5 = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
+    // The check started with the window, until its result is taken.
+    struct CheckHandOver;
+    std::shared_ptr<CheckHandOver> m_check;
 
   public:
     QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;

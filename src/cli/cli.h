@@ -4,11 +4,14 @@
 #include "base/app_error.h"
 #include "base/messenger.h"
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
 #include <map>
+
+class TrackStore;
 
 namespace cli
 {
@@ -26,6 +29,10 @@ struct Context {
     Messenger &messenger; // every message the program would show in a box
     QTextStream &out;     // standard output
     QTextStream &err;     // standard error
+    // The command's own arguments as the system gave them: a file name
+    // goes to the system from here, byte for byte, since one that is not
+    // valid in the locale's encoding does not survive a QString.
+    QByteArrayList rawArgs;
 };
 
 // Returns the exit status: 0 success, 1 failure (after one clear line on
@@ -53,6 +60,15 @@ class TerminalMessenger : public Messenger
   public:
     MsgAnswer show(MsgKind kind, const QString &text, MsgButtons buttons) override;
 };
+
+// Runs the check a file must pass before it is written, so that a damaged
+// file is refused before anything else happens (the device is asked
+// nothing); throws StoreError with the store's own words when it fails.
+void checkBeforeWriting(TrackStore &store);
+
+// A run number given on the command line; throws UsageError naming the
+// reason: not a whole number, or past the range of run numbers.
+qint32 runNumber(const QString &arg);
 
 // "Uložen 1 bod", "Uloženy 3 body", "Uloženo 25 bodů".
 QString storedPoints(int n);

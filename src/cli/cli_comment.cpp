@@ -53,13 +53,12 @@ int comment(cli::Context &ctx)
 {
     if (ctx.args.isEmpty() || ctx.args.size() > 2)
         throw cli::UsageError{QStringLiteral("zadejte číslo běhu a případně text komentáře")};
-    bool ok = false;
-    const qint32 run = ctx.args.first().toInt(&ok);
-    if (!ok)
-        throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(ctx.args.first())};
+    const qint32 run = cli::runNumber(ctx.args.first());
 
     if (ctx.args.size() == 1) {
-        const TrackStore store(ctx.dbPath);
+        // Only reads: no writer's lock, so it works beside the window and in
+        // a folder it may not write.
+        const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
         const QString text = runcomment::comment(store, run);
         // Line breaks as the terminal writes them; one line break ends a
         // comment that is there, an absent one prints nothing.
@@ -71,6 +70,7 @@ int comment(cli::Context &ctx)
     const QString &arg = ctx.args.at(1);
     const QString text = arg == QLatin1String("-") ? readStandardInput() : unescape(arg);
     TrackStore store(ctx.dbPath);
+    cli::checkBeforeWriting(store);
     if (!runcomment::storeComment(store, run, runcomment::storedForm(text)))
         throw AppError(runcomment::noSuchRunText(run, ctx.dbPath));
     return 0;

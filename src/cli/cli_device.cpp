@@ -268,6 +268,7 @@ int download(cli::Context &ctx)
     // The file first: one that cannot be used is refused before the device
     // is asked anything.
     TrackStore store(ctx.dbPath);
+    cli::checkBeforeWriting(store);
     Conversation c(ctx, o, &store);
     if (!c.open())
         return 1;

@@ -7,8 +7,12 @@
 #include "store/track_store.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -19,23 +23,46 @@ namespace
                        .arg(QDir::toNativeSeparators(path), reason));
 }
 
-QByteArray readBlockFile(const QString &path)
+// The system's own words for the call that failed.
+QString systemReason(int error)
 {
-    const QFileInfo fi(path);
-    if (!fi.exists())
-        cannotRead(path, QStringLiteral("soubor neexistuje"));
-    if (fi.isDir())
-        cannotRead(path, QStringLiteral("je to složka, ne soubor"));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        cannotRead(path, QStringLiteral("soubor nelze otevřít pro čtení (chybí právo ke čtení?)"));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The name goes to the system exactly as it came on the command line: a
+// name that is not valid in the locale's encoding names the file all the
+// same. `shown` is only for messages.
+QByteArray readBlockFile(const QByteArray &name, const QString &shown)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        cannotRead(shown,
+                   error == ENOENT
+                       ? QStringLiteral("soubor neexistuje")
+                       : QStringLiteral("soubor nelze otevřít pro čtení (%1)").arg(systemReason(error)));
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        cannotRead(shown, QStringLiteral("je to složka, ne soubor"));
     // Read one byte past the largest block so that an endless source (a
     // device file, a pipe) cannot fill the memory.
-    const QByteArray block = f.read(deviceformat::kMaxBlockSize + 1);
-    if (f.error() != QFileDevice::NoError)
-        cannotRead(path, QStringLiteral("chyba při čtení"));
+    QByteArray block(deviceformat::kMaxBlockSize + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < block.size()) {
+        const ssize_t n = ::read(fd, block.data() + filled, size_t(block.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            cannotRead(shown, QStringLiteral("chyba při čtení (%1)").arg(systemReason(errno)));
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    block.truncate(filled);
     if (block.size() > deviceformat::kMaxBlockSize)
-        cannotRead(path,
+        cannotRead(shown,
                    QStringLiteral("soubor je větší než největší blok, jaký zařízení může poslat (%1 bajtů)")
                        .arg(deviceformat::kMaxBlockSize));
     return block;
@@ -65,7 +92,7 @@ int importBlock(cli::Context &ctx)
         throw cli::UsageError{
             QStringLiteral("příkaz import potřebuje právě jeden soubor s blokem dat ze zařízení")};
     const QString path = ctx.args.first();
-    const QByteArray block = readBlockFile(path);
+    const QByteArray block = readBlockFile(ctx.rawArgs.first(), path);
     // Checked before the track file is opened, so that a wrong file changes
     // nothing. The first sentence is the one the program shows.
     if (deviceformat::recordCount(block.size()) < 1)
@@ -78,6 +105,7 @@ int importBlock(cli::Context &ctx)
                                .arg(deviceformat::kRecordSize));
 
     TrackStore store(ctx.dbPath);
+    cli::checkBeforeWriting(store);
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);
     if (!r.stored) // every record was left out; the warning has named them
         throw AppError(FaultKind::DataFormat, QString::fromUtf8(devicetext::kStoreFailed));

@@ -71,7 +71,7 @@ int runs(cli::Context &ctx)
         else
             throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
     }
-    TrackStore store(ctx.dbPath);
+    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     const std::vector<RunSummary> all = store.runs();
     if (json) {
         QJsonArray arr;
@@ -120,11 +120,9 @@ int points(cli::Context &ctx)
 {
     if (ctx.args.size() != 1)
         throw cli::UsageError{QStringLiteral("zadejte jedno číslo běhu")};
-    bool ok = false;
-    const qint32 run = ctx.args.first().toInt(&ok);
-    if (!ok)
-        throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(ctx.args.first())};
-    TrackStore store(ctx.dbPath);
+    const qint32 run = cli::runNumber(ctx.args.first());
+    // Readers take no writer's lock: they work beside the window.
+    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
         throw AppError(FaultKind::Store,
                        QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));

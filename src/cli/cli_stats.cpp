@@ -59,12 +59,9 @@ int stats(cli::Context &ctx)
     }
     if (rest.size() != 1)
         throw cli::UsageError{QStringLiteral("zadejte jedno číslo běhu")};
-    bool ok = false;
-    const qint32 run = rest.first().toInt(&ok);
-    if (!ok)
-        throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(rest.first())};
+    const qint32 run = cli::runNumber(rest.first());
 
-    TrackStore store(ctx.dbPath);
+    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
         throw AppError(QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));
     const std::vector<TrackPoint> points = store.points(run);

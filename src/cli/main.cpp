@@ -1,11 +1,15 @@
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "store/track_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <string>
 
 namespace cli
@@ -38,6 +42,28 @@ MsgAnswer TerminalMessenger::show(MsgKind kind, const QString &text, MsgButtons 
                : MsgAnswer::Cancel;
 }
 
+void checkBeforeWriting(TrackStore &store)
+{
+    if (store.checkState() == TrackStore::CheckState::Unchecked)
+        store.acceptCheck(store.quickCheck());
+    if (store.checkState() == TrackStore::CheckState::Failed)
+        throw StoreError(store.checkFailureText());
+}
+
+qint32 runNumber(const QString &arg)
+{
+    bool ok = false;
+    const qint64 n = arg.toLongLong(&ok);
+    if (ok && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
+        return qint32(n);
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (digits.match(arg).hasMatch())
+        throw UsageError{QStringLiteral("číslo běhu %1 je mimo rozsah (nejvýše %2)")
+                             .arg(arg)
+                             .arg(std::numeric_limits<qint32>::max())};
+    throw UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(arg)};
+}
+
 QString storedPoints(int n)
 {
     if (n == 1)
@@ -65,17 +91,32 @@ static void printUsage(QTextStream &err)
 
 int main(int argc, char **argv)
 {
+    // The arguments as the system gave them, before anything can change
+    // argv: a file name is a string of bytes, and one that is not valid in
+    // the locale's encoding must still reach the system unchanged.
+    QByteArrayList rawArgs;
+    for (int i = 1; i < argc; ++i)
+        rawArgs << QByteArray(argv[i]);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args;
+    for (const QByteArray &a : rawArgs)
+        args << QFile::decodeName(a);
     QString db = QDir::current().filePath(QStringLiteral("behy.cds"));
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--db") && !args.isEmpty()) {
+        rawArgs.removeFirst();
+        if (opt == QLatin1String("--db")) {
+            if (args.isEmpty()) {
+                err << "morvika-cli: přepínač --db potřebuje název souboru s daty\n";
+                printUsage(err);
+                return 2;
+            }
             db = args.takeFirst();
+            rawArgs.removeFirst();
         } else if (opt.startsWith(QLatin1String("--db="))) {
             db = opt.mid(5);
         } else if (opt == QLatin1String("--help")) {
@@ -92,6 +133,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString name = args.takeFirst();
+    rawArgs.removeFirst();
     auto it = cli::commands().find(name);
     if (it == cli::commands().end()) {
         err << "morvika-cli: neznámý příkaz " << name << '\n';
@@ -99,8 +141,11 @@ int main(int argc, char **argv)
         return 2;
     }
     cli::TerminalMessenger messenger;
-    cli::Context ctx{db, args, messenger, out, err};
+    cli::Context ctx{db, args, messenger, out, err, rawArgs};
     try {
+        // An empty name names no file: wrong usage, refused before any
+        // command can talk to the device or report a success.
+        TrackStore::absolutePath(db);
         int rc = it->second.run(ctx);
         out.flush();
         return rc;

@@ -338,7 +338,7 @@ TrackStore::~TrackStore()
 QString TrackStore::absolutePath(const QString &name)
 {
     if (name.isEmpty())
-        throw AppError(QStringLiteral("Není zadán název souboru s daty."));
+        throw AppError(FaultKind::Usage, QStringLiteral("Není zadán název souboru s daty."));
     // By hand rather than through QFileInfo, which would read a leading ':'
     // as a Qt resource.
     const QString abs = name.startsWith(u'/') ? name : QDir::currentPath() + u'/' + name;
@@ -714,7 +714,34 @@ struct CheckConnection {
 
 } // namespace
 
-TrackStore::CheckResult TrackStore::quickCheck() const
+void TrackStore::CheckStop::stop()
+{
+    const std::lock_guard<std::mutex> g(m_lock);
+    m_stopped = true;
+    if (m_db)
+        sqlite3_interrupt(m_db); // safe from another thread while the check runs
+}
+
+bool TrackStore::CheckStop::stopped() const
+{
+    const std::lock_guard<std::mutex> g(m_lock);
+    return m_stopped;
+}
+
+bool TrackStore::CheckStop::begin(sqlite3 *db)
+{
+    const std::lock_guard<std::mutex> g(m_lock);
+    m_db = db;
+    return !m_stopped;
+}
+
+void TrackStore::CheckStop::end()
+{
+    const std::lock_guard<std::mutex> g(m_lock);
+    m_db = nullptr;
+}
+
+TrackStore::CheckResult TrackStore::quickCheck(CheckStop *stop) const
 {
     CheckResult r;
     if (!m_db) {
@@ -722,7 +749,11 @@ TrackStore::CheckResult TrackStore::quickCheck() const
         return r;
     }
     CheckConnection c(m_path);
+    if (stop && !stop->begin(c.db))
+        return r;
     const QStringList rows = c.rows("PRAGMA quick_check");
+    if (stop)
+        stop->end(); // before the connection closes
     r.ok = rows == QStringList{QStringLiteral("ok")};
     if (!r.ok) {
         QStringList shown;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,8 @@ class TrackStore
     // for: a relative name is taken in the working folder, and every
     // character is part of the name, so ":memory:", "file:x?mode=memory" and
     // ":other.db" are files there, never a memory database, a URI or a Qt
-    // resource. Throws AppError for an empty name, which names no file.
+    // resource. Throws AppError of kind Usage for an empty name, which names
+    // no file: the caller was called the wrong way.
     static QString absolutePath(const QString &name);
 
     // The absolute path of the file.
@@ -101,10 +103,28 @@ class TrackStore
         bool ok = false;
         QString problem; // the check's report when not ok (first lines)
     };
+    // Ends a check running in another thread early (a window closed before
+    // its check ended need not read the rest of a long file). A check
+    // stopped, or started after stop(), says nothing of the file: its
+    // result must not be handed in.
+    class CheckStop
+    {
+      public:
+        void stop();
+        bool stopped() const;
+
+      private:
+        friend class TrackStore;
+        bool begin(sqlite3 *db); // false when stopped already
+        void end();
+        mutable std::mutex m_lock;
+        sqlite3 *m_db = nullptr;
+        bool m_stopped = false;
+    };
     // Runs PRAGMA quick_check on a read-only connection of its own. Changes
     // nothing in this object, so it may run in a worker thread while this
     // store is used (and written) elsewhere.
-    CheckResult quickCheck() const;
+    CheckResult quickCheck(CheckStop *stop = nullptr) const;
     // Takes a result of quickCheck() as the check before the first write.
     void acceptCheck(const CheckResult &result);
     CheckState checkState() const { return m_check; }

@@ -2,6 +2,7 @@
 // writer, failing lock files, hand-edited numbers and the daily backup.
 #include "base/app_error.h"
 #include "base/messenger.h"
+#include "damaged_file.h"
 #include "device/block_import.h"
 #include "devsim/record_encoder.h"
 #include "store/track_store.h"
@@ -50,19 +51,6 @@ qint64 rawCount(const QString &path)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return n;
-}
-
-int rootPageOf(const QString &path, const char *name)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = ?", -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
-    const int page = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return page;
 }
 
 // The working folder for one test, put back afterwards.
@@ -151,6 +139,7 @@ TEST(TrackStoreNames, EmptyNameIsRefusedAndCreatesNothing)
             ADD_FAILURE() << "an empty name is wrong usage, not a file that cannot be used";
         } catch (const AppError &e) {
             EXPECT_FALSE(e.userText().isEmpty());
+            EXPECT_EQ(e.kind(), FaultKind::Usage);
         }
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
@@ -162,16 +151,8 @@ TEST(TrackStoreCheck, DamagedFileIsNeverWritten)
 {
     TempDir dir;
     const QString path = dir.file("behy.cds");
-    testsupport::writeLongFile(path);
-    QByteArray d = readFile(path);
-    const int pageSize = (quint8(d[16]) << 8) | quint8(d[17]);
-    const int root = rootPageOf(path, "track_points_beh");
-    ASSERT_GT(root, 1);
-    const qsizetype page = qsizetype(root - 1) * pageSize;
-    ASSERT_EQ(d[page], char(0x02)) << "the index should span several pages";
-    const int firstCell = (quint8(d[page + 12]) << 8) | quint8(d[page + 13]);
-    d[page + firstCell] = char(d[page + firstCell] ^ 0x7F);
-    writeFile(path, d);
+    const QByteArray d = testsupport::writeDamagedFile(path);
+    ASSERT_FALSE(d.isEmpty());
 
     TrackStore s(path);
     const TrackStore::CheckResult quick = s.quickCheck();
@@ -418,4 +399,23 @@ TEST(TrackStoreBackup, FirstWriteOfADayKeepsACopy)
     TrackStore copy(bak, TrackStore::Mode::ReadOnly);
     EXPECT_EQ(copy.runs(), afterDay1);
     EXPECT_EQ(copy.run(1)->comment, QStringLiteral("ráno"));
+}
+
+// A window that goes before its check ended stops it; such a result is no
+// verdict on the file.
+TEST(TrackStoreCheck, StoppedCheckIsNoVerdict)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    testsupport::writeLongFile(path);
+    TrackStore s(path);
+    TrackStore::CheckStop running;
+    EXPECT_TRUE(s.quickCheck(&running).ok);
+    EXPECT_FALSE(running.stopped());
+
+    TrackStore::CheckStop stopped;
+    stopped.stop();
+    EXPECT_FALSE(s.quickCheck(&stopped).ok);
+    EXPECT_TRUE(stopped.stopped());
+    EXPECT_EQ(s.checkState(), TrackStore::CheckState::Unchecked);
 }

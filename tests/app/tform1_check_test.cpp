@@ -1,0 +1,82 @@
+// The window's check of the file: beside the grid at start-up, waited for
+// by an action that writes, and a failure that stops every write.
+#include "app/tform1.h"
+#include "base/app_error.h"
+#include "damaged_file.h"
+#include "devsim_process.h"
+#include "store/track_store.h"
+#include "test_support.h"
+#include "track_fixtures.h"
+#include "window_fixtures.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+TEST(MainWindowCheck, DamagedFileIsShownOnceAndNeverWritten)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    const QByteArray damaged = testsupport::writeDamagedFile(path);
+    ASSERT_FALSE(damaged.isEmpty());
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    w.show();
+    // The grid is there before the check has said anything.
+    EXPECT_EQ(w.grid()->model()->rowCount(), 30);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !msg.shown().empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Failed);
+    const QString failure = w.store().checkFailureText();
+    EXPECT_TRUE(failure.contains(QStringLiteral("je poškozený"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("behy.cds.bak"))) << failure.toStdString();
+    ASSERT_EQ(msg.texts(), QStringList{failure}) << "shown once";
+    EXPECT_EQ(msg.shown()[0].kind, MsgKind::Error);
+
+    // An action that would write tells why it cannot, and does nothing.
+    msg.clear();
+    w.Staenvechdat1Click();
+    EXPECT_EQ(msg.texts(), QStringList{failure});
+    EXPECT_FALSE(w.waitForCheck());
+    EXPECT_THROW(w.store().setComment(3, QStringLiteral("x")), StoreError);
+    EXPECT_EQ(readFile(path), damaged);
+    EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+}
+
+// A download clicked before the check has ended waits for it; the failure
+// is told once, not again when the worker's own notice arrives.
+TEST(MainWindowCheck, WriteBeforeTheCheckEndedWaitsForIt)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    const QByteArray damaged = testsupport::writeDamagedFile(path);
+    ASSERT_FALSE(damaged.isEmpty());
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Unchecked); // the worker's result not taken yet
+    w.Stazenidat1Click();
+    EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Failed);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(msg.texts(), QStringList{w.store().checkFailureText()});
+    EXPECT_EQ(readFile(path), damaged);
+}
+
+TEST(MainWindowCheck, SoundFilePassesSilently)
+{
+    TempDir dir;
+    testsupport::writeLongFile(dir.file("behy.cds"));
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    EXPECT_TRUE(w.waitForCheck());
+    EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Passed);
+    ASSERT_TRUE(w.store().setComment(3, QStringLiteral("po kontrole")));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('\n').toStdString();
+}
