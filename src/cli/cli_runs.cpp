@@ -4,10 +4,11 @@
 #include "runs/run_summary_text.h"
 #include "store/track_store.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTime>
 #include <charconv>
 
 namespace
@@ -56,10 +57,15 @@ QString csvField(const QString &s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QDateTime fromStamp(qint64 ms)
+// The time of day of a point's stamp (milliseconds since the start of the
+// Julian day count). The device records local wall-clock time without a zone,
+// so it is taken as it is: going through a local QDateTime would ask the
+// system's time zone for every run and move a time inside a daylight-saving
+// gap.
+QTime timeOfStamp(qint64 ms)
 {
-    return QDateTime(QDate::fromJulianDay(ms / 86400000),
-                     QTime::fromMSecsSinceStartOfDay(int(ms % 86400000)));
+    constexpr qint64 kDayMs = 86400000;
+    return QTime::fromMSecsSinceStartOfDay(int(((ms % kDayMs) + kDayMs) % kDayMs));
 }
 
 int runs(cli::Context &ctx)
@@ -79,8 +85,7 @@ int runs(cli::Context &ctx)
             QJsonObject o;
             o.insert(QStringLiteral("run"), r.run);
             o.insert(QStringLiteral("date"), r.date.toString(Qt::ISODate));
-            o.insert(QStringLiteral("start"),
-                     fromStamp(r.minStampMs).time().toString(QStringLiteral("HH:mm:ss")));
+            o.insert(QStringLiteral("start"), timeOfStamp(r.minStampMs).toString(QStringLiteral("HH:mm:ss")));
             o.insert(QStringLiteral("duration_s"), runtext::durationSeconds(r.durationMs()));
             o.insert(QStringLiteral("avg_speed_kmh"), r.avgSpeed());
             o.insert(QStringLiteral("max_rise_m"), r.maxRise());
