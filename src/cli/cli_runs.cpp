@@ -145,6 +145,45 @@ void appendJsonNumber(QByteArray &json, double v)
         json += "null"; // JSON has no infinity and no NaN
 }
 
+// Two digits of a number below 100, or four of one below 10000.
+void appendDigits(QByteArray &json, int v, int width)
+{
+    char buf[4];
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        buf[i] = char('0' + v % 10);
+    json.append(buf, width);
+}
+
+// "YYYY-MM-DD" as Qt::ISODate writes it; the rare dates that format has no
+// four digits for go through Qt to come out the same.
+void appendJsonDate(QByteArray &json, QDate date)
+{
+    if (!date.isValid() || date.year() < 0 || date.year() > 9999) {
+        appendJsonString(json, date.toString(Qt::ISODate));
+        return;
+    }
+    json += '"';
+    appendDigits(json, date.year(), 4);
+    json += '-';
+    appendDigits(json, date.month(), 2);
+    json += '-';
+    appendDigits(json, date.day(), 2);
+    json += '"';
+}
+
+// "HH:MM:SS" of a stamp's time of day, as timeOfStamp() gives it.
+void appendJsonTime(QByteArray &json, qint64 stampMs)
+{
+    const QTime t = timeOfStamp(stampMs);
+    json += '"';
+    appendDigits(json, t.hour(), 2);
+    json += ':';
+    appendDigits(json, t.minute(), 2);
+    json += ':';
+    appendDigits(json, t.second(), 2);
+    json += '"';
+}
+
 // The run list as JSON, byte for byte as QJsonDocument::toJson(Indented)
 // writes it (keys in their sorted order), without building the document:
 // for a long history the document's values cost more than everything else.
@@ -160,7 +199,7 @@ QByteArray runsJson(const std::vector<RunSummary> &all)
         json += ",\n        \"comment\": ";
         appendJsonString(json, r.comment);
         json += ",\n        \"date\": ";
-        appendJsonString(json, r.date.toString(Qt::ISODate));
+        appendJsonDate(json, r.date);
         json += ",\n        \"duration_s\": ";
         json += QByteArray::number(runtext::durationSeconds(r.durationMs()));
         json += ",\n        \"max_rise_m\": ";
@@ -172,7 +211,7 @@ QByteArray runsJson(const std::vector<RunSummary> &all)
         json += ",\n        \"run\": ";
         json += QByteArray::number(r.run);
         json += ",\n        \"start\": ";
-        appendJsonString(json, timeOfStamp(r.minStampMs).toString(QStringLiteral("HH:mm:ss")));
+        appendJsonTime(json, r.minStampMs);
         json += i + 1 < all.size() ? "\n    },\n" : "\n    }\n";
     }
     json += "]\n";
