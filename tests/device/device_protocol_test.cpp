@@ -251,11 +251,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {24}},
         // Garbage is dropped a byte at a time, so the reply behind it is read.
         Conversation{"GarbageBeforeReply", {hex("FF0041AA03014F")}, {}, {{INFO, kEraseDone}}, {}, {}},
-        // Bytes after the block are the next reply.
+        // Bytes after the block are the next reply while no command has
+        // left since (with "O" sent they are dropped, see below).
         Conversation{"ReplyInTheSameChunkAsTheBlock",
                      {hex("01100001270001"), block(24) + hex("03024F")},
-                     {OK, OK},
+                     {OK, CANCEL},
                      {{CONFIRM, askNew(1)}, {CONFIRM, kAskMark}, {INFO, kMarkDone}},
+                     {"D"},
+                     {24}},
+        Conversation{"BytesBehindTheBlockAreNoAnswerToO",
+                     {hex("01100001270001"), block(24) + hex("03024F")},
+                     {OK, OK},
+                     {{CONFIRM, askNew(1)}, {CONFIRM, kAskMark}},
                      {"D", "O"},
                      {24}},
         Conversation{"ReplyAfterTheBlockSplitInTwo",
