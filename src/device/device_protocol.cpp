@@ -288,6 +288,7 @@ void DeviceProtocol::linkClosed()
     m_buffer.clear();
     m_heldAfterHandling = 0;
     m_staleBytes = 0;
+    m_lastCommand = 0; // no answer to a command of the old connection can come
     updateStallTimer();
     if (waiting) {
         if (m_progress)
