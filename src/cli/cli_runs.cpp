@@ -5,6 +5,7 @@
 #include "store/track_store.h"
 
 #include <QDate>
+#include <QIODevice>
 #include <QLocale>
 #include <QTime>
 #include <charconv>
@@ -230,7 +231,14 @@ int runs(cli::Context &ctx)
     TrackStore store(ctx.dbPath);
     const std::vector<RunSummary> all = store.runs();
     if (json) {
-        ctx.out << runsJson(all);
+        // The JSON is UTF-8 already, as the stream would write it: straight
+        // out, rather than through UTF-16 and back.
+        const QByteArray json = runsJson(all);
+        ctx.out.flush();
+        if (QIODevice *device = ctx.out.device())
+            device->write(json);
+        else
+            ctx.out << json;
         return 0;
     }
     const runtext::Formatter fmt{QLocale()};
