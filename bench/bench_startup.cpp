@@ -79,7 +79,7 @@ void CliRuns(benchmark::State &state, bool history)
 
 // Both files in every iteration, in turn, so that a machine busy with other
 // work slows both alike; the ratio is that of the medians.
-void CliRunsPaired(benchmark::State &state)
+void cliPaired(benchmark::State &state, bool json)
 {
     const QString empty = fileFor(false, "paired"), history = fileFor(true, "paired");
     std::vector<double> e, h;
@@ -87,7 +87,10 @@ void CliRunsPaired(benchmark::State &state)
         const bool historyFirst = e.size() % 2;
         for (int k = 0; k < 2; ++k) {
             const bool isHistory = (k == 0) == historyFirst;
-            auto r = benchdata::runChild({MORVIKA_CLI_PATH, "--db", isHistory ? history : empty, "runs"});
+            QStringList args{MORVIKA_CLI_PATH, "--db", isHistory ? history : empty, "runs"};
+            if (json)
+                args << QStringLiteral("--json");
+            auto r = benchdata::runChild(args);
             if (r.exitCode != 0)
                 state.SkipWithError("morvika-cli runs failed");
             (isHistory ? h : e).push_back(r.seconds);
@@ -101,6 +104,17 @@ void CliRunsPaired(benchmark::State &state)
     state.counters["empty_ms"] = median(e) * 1e3;
     state.counters["history_ms"] = median(h) * 1e3;
     state.counters["ratio"] = median(e) > 0 ? median(h) / median(e) : 0;
+}
+
+void CliRunsPaired(benchmark::State &state)
+{
+    cliPaired(state, false);
+}
+
+// The JSON of 2,000 runs must cost no more of the history than the table.
+void CliRunsJsonPaired(benchmark::State &state)
+{
+    cliPaired(state, true);
 }
 
 void AppendBlock(benchmark::State &state, bool history)
@@ -137,6 +151,7 @@ BENCHMARK_CAPTURE(StartUpPainted, history, kRuns)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(CliRuns, empty, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(CliRuns, history, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(CliRunsPaired)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(CliRunsJsonPaired)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK_CAPTURE(AppendBlock, empty, false)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_CAPTURE(AppendBlock, history, true)->Unit(benchmark::kMillisecond)->Iterations(30);
 

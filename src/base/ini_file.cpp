@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace
 {
@@ -36,9 +37,18 @@ QByteArrayView trimmed(const QByteArray &data, qsizetype from, qsizetype to)
     return QByteArrayView(data.constData() + from, to - from);
 }
 
+// A name or value as written: a U+FEFF at its start is text (the file's own
+// byte order mark is skipped before the first line), where QString::fromUtf8
+// would drop it.
+QString decoded(QByteArrayView text)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(text);
+}
+
 bool sameName(QByteArrayView stored, const QString &wanted)
 {
-    return QString::fromUtf8(stored).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
+    return decoded(stored).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 enum class Kind { Other, Header, Key };
@@ -141,7 +151,7 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
         return def;
     const Line &l = all[f.key];
     const Parsed p = parse(m_data, l.begin, l.end);
-    return QString::fromUtf8(trimmed(m_data, p.equals + 1, l.end));
+    return decoded(trimmed(m_data, p.equals + 1, l.end));
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
@@ -184,7 +194,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         qsizetype from = parse(m_data, l.begin, l.end).equals + 1;
         while (from < l.end && isSpace(m_data[from]))
             ++from;
-        if (QByteArrayView(m_data.constData() + from, l.end - from) != QByteArrayView(v))
+        // A value that already reads back the same is left as written, blanks
+        // after it included, so that writing what was read changes no byte.
+        if (trimmed(m_data, from, l.end) != trimmed(v, 0, v.size()))
             m_data.replace(from, l.end - from, v);
         return;
     }
@@ -192,7 +204,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const QByteArray entry = k.toUtf8() + '=' + v;
     if (f.header >= 0) {
         const Line &after = all[f.lastKey >= 0 ? f.lastKey : f.header];
-        if (after.next == after.end) // the file's last line, without a line end
+        // The file's last line without a line feed (a CR alone ends no line)
+        // gets one first, or the new key would join that line.
+        if (after.next == m_data.size() && !m_data.endsWith('\n'))
             m_data.insert(after.next, eol + entry);
         else
             m_data.insert(after.next, entry + eol);

@@ -72,7 +72,15 @@ bool DeviceProtocol::eraseAll()
 
 void DeviceProtocol::send(char command)
 {
+    // Whatever is still held arrived before this command left, so it cannot
+    // answer it: noise, an echo or bytes behind a block would otherwise be
+    // read as the reply and could start a download nobody asked for.
+    if (m_buffer.count() > 0) {
+        m_buffer.clear();
+        m_heldAfterHandling = 0;
+    }
     m_send(QByteArray(1, command));
+    m_lastCommand = command;
 }
 
 void DeviceProtocol::VaComm1RxBuf()
@@ -119,8 +127,13 @@ void DeviceProtocol::readAll()
                 return;
             continue; // bytes after the block are the next reply
         }
-        const int length = deviceformat::replyLength(quint8(m_buffer.peek(1).at(0)));
-        if (length == 0) {
+        const quint8 kind = quint8(m_buffer.peek(1).at(0));
+        const int length = deviceformat::replyLength(kind);
+        // While the answer to "O" is awaited, a count reply cannot be it: the
+        // device sends one only when asked with "P" or "E", and acting on it
+        // would ask to download again right after the block was stored.
+        const bool countWhileMarking = m_lastCommand == 'O' && (kind == 1 || kind == 2);
+        if (length == 0 || countWhileMarking) {
             // Not the start of a reply: drop this byte alone, a reply may follow.
             m_buffer.read(1);
             continue;
@@ -164,6 +177,8 @@ bool DeviceProtocol::takeBlock()
 
 void DeviceProtocol::actOnReply(const QByteArray &reply)
 {
+    if (quint8(reply.at(0)) == 3)
+        m_lastCommand = 0;
     std::copy(reply.begin(), reply.end(), ReplyFrame.begin());
     if (onReplyRead)
         onReplyRead();
@@ -273,6 +288,7 @@ void DeviceProtocol::linkClosed()
     m_buffer.clear();
     m_heldAfterHandling = 0;
     m_staleBytes = 0;
+    m_lastCommand = 0; // no answer to a command of the old connection can come
     updateStallTimer();
     if (waiting) {
         if (m_progress)

@@ -170,6 +170,7 @@ class DeviceProtocol
     qint32 ReceivedByteCount = 0;       // its length in bytes
 
     bool m_inHandler = false;
+    char m_lastCommand = 0;           // the last command sent, until a result reply answers it
     qint64 m_staleBytes = 0;          // late bytes of a cancelled block still to drop
     qint64 m_heldAfterHandling = 0;   // to tell a notification with new bytes
     bool m_arrivedSinceTimer = false; // bytes came since the timer was (re)started

@@ -220,3 +220,45 @@ TEST(IniFileTest, ASymbolicLinkToTheFileStaysALink)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(real), QByteArray("[PORT]\nCOM=2\n"));
 }
+
+// Blanks after a value are not part of it: writing the value as it reads
+// back leaves the line as the user wrote it.
+TEST(IniFileTest, WritingTheValueAsItReadsChangesNoByte)
+{
+    TempDir dir;
+    const QByteArray before = "[PORT]\nCOM = 3 \t\nSPEED=9600  \r\n";
+    const QString path = dir.file(QStringLiteral("setting.ini"));
+    writeFile(path, before);
+    IniFile ini(path);
+    ASSERT_EQ(ini.readString(QStringLiteral("PORT"), QStringLiteral("COM")), QStringLiteral("3"));
+    ini.writeString(QStringLiteral("PORT"), QStringLiteral("COM"), QStringLiteral("3"));
+    ini.writeString(QStringLiteral("PORT"), QStringLiteral("SPEED"), QStringLiteral(" 9600 "));
+    EXPECT_EQ(ini.bytes(), before);
+    ini.writeString(QStringLiteral("PORT"), QStringLiteral("SPEED"), QStringLiteral("4800"));
+    EXPECT_EQ(ini.bytes(), QByteArray("[PORT]\nCOM = 3 \t\nSPEED=4800\r\n"));
+}
+
+// A file whose last line ends in a CR alone (no line feed): a key added after
+// it goes on a line of its own and reads back.
+TEST(IniFileTest, KeyAddedAfterALastLineEndingInACarriageReturnIsALineOfItsOwn)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("setting.ini"));
+    writeFile(path, "[PORT]\nCOM=1\r");
+    IniFile ini(path);
+    ini.writeString(QStringLiteral("PORT"), QStringLiteral("SPEED"), QStringLiteral("9600"));
+    EXPECT_EQ(ini.bytes(), QByteArray("[PORT]\nCOM=1\r\nSPEED=9600"));
+    EXPECT_EQ(ini.readString(QStringLiteral("PORT"), QStringLiteral("COM")), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("PORT"), QStringLiteral("SPEED")), QStringLiteral("9600"));
+}
+
+// U+FEFF at the start of a value is part of it, as at the start of any other
+// text; only the file's own byte order mark is skipped.
+TEST(IniFileTest, AValueStartingWithAByteOrderMarkReadsBackWhole)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("setting.ini"));
+    writeFile(path, "\xEF\xBB\xBF[PORT]\nDEVICE=\xEF\xBB\xBFx\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(QStringLiteral("PORT"), QStringLiteral("DEVICE")), QString(QChar(0xFEFF)) + 'x');
+}

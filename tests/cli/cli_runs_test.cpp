@@ -96,6 +96,37 @@ TEST(CliRuns, JsonIsLocaleFree)
     EXPECT_EQ(b["comment"].toString(), QStringLiteral("Tma,\t\"mráz\"\r\nzpět \\ domů"));
 }
 
+// The JSON is written without building a QJsonDocument; it stays byte for
+// byte what QJsonDocument writes for the same values, also for comments that
+// need escapes (control characters, quotes, backslashes, text beyond ASCII
+// and beyond the basic plane) and for a file without runs.
+TEST(CliRuns, JsonIsWhatQJsonDocumentWrites)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    {
+        TrackStore s(dir.file("behy.cds"));
+        s.setComment(1, QStringLiteral("\x01\x1f\x7f\b\f/ \u00e9\u20ac") + QString::fromUcs4(U"\U0001F3C3") +
+                            QStringLiteral("\"\\"));
+    }
+    const auto r = cli(dir, {"runs", "--json"}, "cs_CZ.UTF-8");
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.constData();
+    EXPECT_EQ(r.out, doc.toJson(QJsonDocument::Indented));
+    EXPECT_EQ(doc.array()[0].toObject()["comment"].toString(),
+              QStringLiteral("\x01\x1f\x7f\b\f/ \u00e9\u20ac") + QString::fromUcs4(U"\U0001F3C3") +
+                  QStringLiteral("\"\\"));
+
+    TempDir empty;
+    const auto e =
+        runProgram(QStringLiteral(MORVIKA_CLI_PATH), {"--db", empty.file("behy.cds"), "runs", "--json"},
+                   empty.path(), {}, 60000, {});
+    ASSERT_EQ(e.exitCode, 0) << e.err.constData();
+    EXPECT_EQ(e.out, QJsonDocument(QJsonArray()).toJson(QJsonDocument::Indented));
+}
+
 TEST(CliRuns, PointsAsCsv)
 {
     TempDir dir;

@@ -251,11 +251,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {24}},
         // Garbage is dropped a byte at a time, so the reply behind it is read.
         Conversation{"GarbageBeforeReply", {hex("FF0041AA03014F")}, {}, {{INFO, kEraseDone}}, {}, {}},
-        // Bytes after the block are the next reply.
+        // Bytes after the block are the next reply while no command has
+        // left since (with "O" sent they are dropped, see below).
         Conversation{"ReplyInTheSameChunkAsTheBlock",
                      {hex("01100001270001"), block(24) + hex("03024F")},
-                     {OK, OK},
+                     {OK, CANCEL},
                      {{CONFIRM, askNew(1)}, {CONFIRM, kAskMark}, {INFO, kMarkDone}},
+                     {"D"},
+                     {24}},
+        Conversation{"BytesBehindTheBlockAreNoAnswerToO",
+                     {hex("01100001270001"), block(24) + hex("03024F")},
+                     {OK, OK},
+                     {{CONFIRM, askNew(1)}, {CONFIRM, kAskMark}},
                      {"D", "O"},
                      {24}},
         Conversation{"ReplyAfterTheBlockSplitInTwo",
@@ -610,6 +617,55 @@ TEST(DeviceProtocol, EventsTellTheCallerHowTheConversationWent)
     h.feed(hex("03024F"));
     EXPECT_EQ(h.events, (std::vector<DeviceEvent>{DeviceEvent::BlockRequested, DeviceEvent::BlockStored,
                                                   DeviceEvent::MarkRequested, DeviceEvent::MarkSucceeded}));
+}
+
+// Bytes behind a block (noise, an echo) arrived before "O" left, so they
+// cannot be its answer: they are dropped at the send, and the real answer is
+// read as such. Without that, 01020304 + 03024F read as a count reply of
+// 213693 records and a second download.
+TEST(DeviceProtocol, BytesHeldWhenACommandLeavesAreDroppedNotReadAsItsReply)
+{
+    Harness h({OK, OK});
+    h.feed(hex("01100001270001"));
+    h.feed(block(24) + hex("01020304"));
+    ASSERT_EQ(h.imported.size(), 1u);
+    EXPECT_EQ(h.sent, (QByteArrayList{"D", "O"}));
+    EXPECT_EQ(h.buffer.count(), 0);
+    h.feed(hex("03024F"));
+    EXPECT_EQ(h.messenger.texts(), (QStringList{askNew(1), kAskMark, kMarkDone}));
+    EXPECT_EQ(h.sent, (QByteArrayList{"D", "O"}));
+    EXPECT_EQ(h.events.back(), DeviceEvent::MarkSucceeded);
+}
+
+// Held bytes are dropped at every command, also one sent from the menu.
+TEST(DeviceProtocol, PartialReplyHeldWhenAMenuCommandLeavesIsDropped)
+{
+    Harness h({OK});
+    h.feed(hex("0102"));
+    EXPECT_EQ(h.buffer.count(), 2);
+    h.protocol.downloadAll();
+    EXPECT_EQ(h.buffer.count(), 0);
+    h.feed(hex("022E0001"));
+    EXPECT_EQ(h.messenger.texts(), QStringList{askAll(2)});
+    EXPECT_EQ(h.sent, (QByteArrayList{"E", "A"}));
+}
+
+// Bytes that come after "O" left and look like a count reply are not read as
+// one until "O" is answered: a stored block is never followed by a second
+// download that the device did not offer.
+TEST(DeviceProtocol, CountReplyWhileMarkIsAwaitedIsNotActedOn)
+{
+    Harness h({OK, OK});
+    h.feed(hex("01100001270001"));
+    h.feed(block(24));
+    ASSERT_EQ(h.sent, (QByteArrayList{"D", "O"}));
+    h.feed(hex("0110000127000103024F"));
+    EXPECT_EQ(h.sent, (QByteArrayList{"D", "O"}));
+    EXPECT_EQ(h.imported.size(), 1u);
+    EXPECT_EQ(h.messenger.texts(), (QStringList{askNew(1), kAskMark, kMarkDone}));
+    // Once "O" is answered, a count reply is read again.
+    h.feed(hex("01100001100001"));
+    EXPECT_EQ(h.messenger.texts().back(), kNoNewData);
 }
 
 TEST(DeviceProtocol, CommandThatCannotBeSentLeavesNothingAwaited)

@@ -253,6 +253,17 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 {askNew(2), kEraseDone},
                 {}},
+        // Bytes behind the block are held when "O" leaves and cannot answer
+        // it; read as its reply they once asked to download 213693 records.
+        CliCase{"BytesAfterTheBlockAreNotTheAnswerToO",
+                300,
+                {"--extra-bytes", "01020304"},
+                {kDownload, kYes, kMark},
+                {},
+                0,
+                300,
+                {askNew(300), kMarkDone},
+                {askNew(213693), "Nic nebylo uloženo."}},
         CliCase{"StalledBlock",
                 30,
                 {"--stall-after", "100"},
