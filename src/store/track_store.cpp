@@ -640,6 +640,25 @@ void TrackStore::forEachSpeed(qint32 run, const std::function<void(qint64, doubl
     }
 }
 
+TrackStore::RunPeaks TrackStore::runPeaks(qint32 run) const
+{
+    RunPeaks out;
+    if (!m_db)
+        return out;
+    Stmt s(m_db,
+           "SELECT max(rychlost), sum(h), count(h), max(h) FROM (SELECT rychlost, "
+           "CASE WHEN tep BETWEEN 1 AND 255 THEN tep END AS h FROM track_points WHERE ID_beh = ?)",
+           m_path);
+    s.bind(1, qint64(run));
+    if (s.step()) {
+        out.maxSpeed = std::max(0.0, s.dbl(0));
+        out.hrSum = s.i64(1);
+        out.hrCount = s.i64(2);
+        out.hrMax = qint32(s.i64(3));
+    }
+    return out;
+}
+
 bool TrackStore::setComment(qint32 run, const QString &text)
 {
     std::optional<RunSummary> r = this->run(run);

@@ -87,6 +87,16 @@ class TrackStore
     // The date and time (as stampMs) and the speed of a run's points in
     // rising ID: all the speed chart reads, without the rest of each row.
     void forEachSpeed(qint32 run, const std::function<void(qint64 stampMs, double speed)> &fn) const;
+    // The highest speed of a run (0 when none is above 0) and its heart
+    // rates from 1 to 255 (0 is one the device did not record), counted by
+    // SQLite without handing out the points.
+    struct RunPeaks {
+        double maxSpeed = 0;
+        qint64 hrSum = 0;
+        qint64 hrCount = 0;
+        qint32 hrMax = 0;
+    };
+    RunPeaks runPeaks(qint32 run) const;
 
     // Sets the comment of a run (stored on its first point). Returns false
     // when the run has no points.

@@ -18,25 +18,58 @@ namespace
 constexpr qint64 kDayMs = 86400000;
 constexpr qint64 kJulianDayOfEpoch = 2440588; // 1970-01-01
 
-// Shortest text that reads back to the same double, never localized.
-QString shortest(double v)
+// A number or a time as text in a buffer of its own, handed to the writer as
+// a QString that borrows the buffer: a point's values then cost no
+// allocation of their own.
+class ValueText
 {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, r.ptr - buf);
-}
+  public:
+    // Shortest text that reads back to the same double, never localized.
+    const QString &shortest(double v)
+    {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return set(buf, r.ptr);
+    }
+    const QString &fixed(double v, int decimals)
+    {
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+        return set(buf, r.ptr);
+    }
+    const QString &integer(qint64 v)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return set(buf, r.ptr);
+    }
+    const QString &utc(qint64 utcMs)
+    {
+        static_assert(sizeof m_buf / sizeof m_buf[0] >= LocalToUtc::kUtcTextMax);
+        return borrow(LocalToUtc::utcText(utcMs, m_buf));
+    }
 
-QString fixed(double v, int decimals)
-{
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buf, r.ptr - buf);
-}
+  private:
+    const QString &set(const char *begin, const char *end)
+    {
+        qsizetype n = 0;
+        for (const char *c = begin; c != end; ++c)
+            m_buf[n++] = char16_t(uchar(*c));
+        return borrow(n);
+    }
+    const QString &borrow(qsizetype n)
+    {
+        m_text = QString::fromRawData(reinterpret_cast<const QChar *>(m_buf), n);
+        return m_text;
+    }
+    char16_t m_buf[400];
+    QString m_text;
+};
 
-char *putDigits(char *out, int value, int width)
+char16_t *putDigits(char16_t *out, int value, int width)
 {
     for (int i = width - 1; i >= 0; --i) {
-        out[i] = char('0' + value % 10);
+        out[i] = char16_t(u'0' + value % 10);
         value /= 10;
     }
     return out + width;
@@ -82,6 +115,13 @@ QString LocalToUtc::utcText(const QDate &date, const QTime &time)
 
 QString LocalToUtc::utcText(qint64 utcMs)
 {
+    char16_t buf[kUtcTextMax];
+    const int n = utcText(utcMs, buf);
+    return QString(reinterpret_cast<const QChar *>(buf), n);
+}
+
+int LocalToUtc::utcText(qint64 utcMs, char16_t *out)
+{
     qint64 days = utcMs / kDayMs;
     qint64 ms = utcMs % kDayMs;
     if (ms < 0) {
@@ -90,28 +130,31 @@ QString LocalToUtc::utcText(qint64 utcMs)
     }
     int y = 0, m = 0, d = 0;
     QDate::fromJulianDay(days + kJulianDayOfEpoch).getDate(&y, &m, &d);
-    char buf[40];
-    char *p = buf;
-    if (y < 0 || y > 9999) // outside what xsd:dateTime's four digits hold plainly
-        return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
+    if (y < 0 || y > 9999) { // outside what xsd:dateTime's four digits hold plainly
+        const QString t = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
+        const qsizetype n = std::min<qsizetype>(t.size(), kUtcTextMax);
+        std::copy_n(t.utf16(), n, out);
+        return int(n);
+    }
+    char16_t *p = out;
     p = putDigits(p, y, 4);
-    *p++ = '-';
+    *p++ = u'-';
     p = putDigits(p, m, 2);
-    *p++ = '-';
+    *p++ = u'-';
     p = putDigits(p, d, 2);
-    *p++ = 'T';
+    *p++ = u'T';
     const int secs = int(ms / 1000);
     p = putDigits(p, secs / 3600, 2);
-    *p++ = ':';
+    *p++ = u':';
     p = putDigits(p, secs / 60 % 60, 2);
-    *p++ = ':';
+    *p++ = u':';
     p = putDigits(p, secs % 60, 2);
     if (ms % 1000) {
-        *p++ = '.';
+        *p++ = u'.';
         p = putDigits(p, int(ms % 1000), 3);
     }
-    *p++ = 'Z';
-    return QString::fromLatin1(buf, p - buf);
+    *p++ = u'Z';
+    return int(p - out);
 }
 
 void GpxExporter::begin(QXmlStreamWriter &xml)
@@ -133,6 +176,7 @@ void GpxExporter::begin(QXmlStreamWriter &xml)
 
 void GpxExporter::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run)
 {
+    ValueText text;
     xml.writeStartElement(QStringLiteral("trk"));
     xml.writeTextElement(QStringLiteral("name"), kRunName.arg(run.run));
     if (!run.comment.isEmpty())
@@ -141,14 +185,14 @@ void GpxExporter::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const
     xml.writeStartElement(QStringLiteral("trkseg"));
     store.forEachPoint(run.run, [&](const TrackPoint &p) {
         xml.writeStartElement(QStringLiteral("trkpt"));
-        xml.writeAttribute(QStringLiteral("lat"), shortest(p.z_sirka));
-        xml.writeAttribute(QStringLiteral("lon"), shortest(p.z_delka));
-        xml.writeTextElement(QStringLiteral("ele"), shortest(p.n_vyska));
-        xml.writeTextElement(QStringLiteral("time"), m_time.utcText(p.datum, p.cas));
+        xml.writeAttribute(QStringLiteral("lat"), text.shortest(p.z_sirka));
+        xml.writeAttribute(QStringLiteral("lon"), text.shortest(p.z_delka));
+        xml.writeTextElement(QStringLiteral("ele"), text.shortest(p.n_vyska));
+        xml.writeTextElement(QStringLiteral("time"), text.utc(m_time.utcMs(p.datum, p.cas)));
         if (hasHeartRate(p.tep)) {
             xml.writeStartElement(QStringLiteral("extensions"));
             xml.writeStartElement(QStringLiteral("gpxtpx:TrackPointExtension"));
-            xml.writeTextElement(QStringLiteral("gpxtpx:hr"), QString::number(p.tep));
+            xml.writeTextElement(QStringLiteral("gpxtpx:hr"), text.integer(p.tep));
             xml.writeEndElement();
             xml.writeEndElement();
         }
@@ -178,19 +222,13 @@ void TcxExporter::begin(QXmlStreamWriter &xml)
 
 void TcxExporter::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run)
 {
-    // The lap's figures come before its points, so a first pass gathers them;
-    // reading the run twice keeps memory flat however long it is.
-    double maxSpeedKmh = 0;
-    qint64 hrSum = 0, hrCount = 0;
-    qint32 hrMax = 0;
-    store.forEachPoint(run.run, [&](const TrackPoint &p) {
-        maxSpeedKmh = std::max(maxSpeedKmh, p.rychlost);
-        if (hasHeartRate(p.tep)) {
-            hrSum += p.tep;
-            ++hrCount;
-            hrMax = std::max(hrMax, p.tep);
-        }
-    });
+    ValueText text;
+    // The lap's figures come before its points: SQLite counts them, so
+    // memory stays flat however long the run is.
+    const TrackStore::RunPeaks peaks = store.runPeaks(run.run);
+    const double maxSpeedKmh = peaks.maxSpeed;
+    const qint64 hrSum = peaks.hrSum, hrCount = peaks.hrCount;
+    const qint32 hrMax = peaks.hrMax;
     auto utcOfStamp = [&](qint64 stamp) {
         return m_time.utcMs(QDate::fromJulianDay(stamp / kDayMs),
                             QTime::fromMSecsSinceStartOfDay(stamp % kDayMs));
@@ -206,11 +244,12 @@ void TcxExporter::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const
     xml.writeAttribute(QStringLiteral("StartTime"), start);
     // The real time between the first and the last point, also across a
     // change of summer time.
-    xml.writeTextElement(QStringLiteral("TotalTimeSeconds"), shortest(double(endUtc - startUtc) / 1000.0));
+    xml.writeTextElement(QStringLiteral("TotalTimeSeconds"),
+                         text.shortest(double(endUtc - startUtc) / 1000.0));
     // The route length the run list shows, which is whole metres.
     xml.writeTextElement(QStringLiteral("DistanceMeters"),
                          QString::number(qRound64(runtext::roundRouteKm(run.routeKm) * 1000.0)));
-    xml.writeTextElement(QStringLiteral("MaximumSpeed"), shortest(maxSpeedKmh / 3.6));
+    xml.writeTextElement(QStringLiteral("MaximumSpeed"), text.shortest(maxSpeedKmh / 3.6));
     xml.writeTextElement(QStringLiteral("Calories"), QStringLiteral("0"));
     if (hrCount > 0) {
         xml.writeStartElement(QStringLiteral("AverageHeartRateBpm"));
@@ -227,26 +266,27 @@ void TcxExporter::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const
     // The cumulative distance is the same great-circle sum, in the same
     // order, as the route length of the run list.
     bool first = true;
-    double latPrev = 0, lonPrev = 0, km = 0;
+    geo::LatTrig latPrev;
+    double lonPrev = 0, km = 0;
     store.forEachPoint(run.run, [&](const TrackPoint &p) {
-        const double lat = p.z_sirka * geo::kDegToRad;
+        const geo::LatTrig lat = geo::latTrig(p.z_sirka * geo::kDegToRad);
         const double lon = p.z_delka * geo::kDegToRad;
         if (!first)
-            km += geo::stepKm(latPrev, lonPrev, lat, lon);
+            km += geo::stepKm(latPrev, lat, lonPrev, lon);
         first = false;
         latPrev = lat;
         lonPrev = lon;
         xml.writeStartElement(QStringLiteral("Trackpoint"));
-        xml.writeTextElement(QStringLiteral("Time"), m_time.utcText(p.datum, p.cas));
+        xml.writeTextElement(QStringLiteral("Time"), text.utc(m_time.utcMs(p.datum, p.cas)));
         xml.writeStartElement(QStringLiteral("Position"));
-        xml.writeTextElement(QStringLiteral("LatitudeDegrees"), shortest(p.z_sirka));
-        xml.writeTextElement(QStringLiteral("LongitudeDegrees"), shortest(p.z_delka));
+        xml.writeTextElement(QStringLiteral("LatitudeDegrees"), text.shortest(p.z_sirka));
+        xml.writeTextElement(QStringLiteral("LongitudeDegrees"), text.shortest(p.z_delka));
         xml.writeEndElement();
-        xml.writeTextElement(QStringLiteral("AltitudeMeters"), shortest(p.n_vyska));
-        xml.writeTextElement(QStringLiteral("DistanceMeters"), fixed(km * 1000.0, 2));
+        xml.writeTextElement(QStringLiteral("AltitudeMeters"), text.shortest(p.n_vyska));
+        xml.writeTextElement(QStringLiteral("DistanceMeters"), text.fixed(km * 1000.0, 2));
         if (hasHeartRate(p.tep)) {
             xml.writeStartElement(QStringLiteral("HeartRateBpm"));
-            xml.writeTextElement(QStringLiteral("Value"), QString::number(p.tep));
+            xml.writeTextElement(QStringLiteral("Value"), text.integer(p.tep));
             xml.writeEndElement();
         }
         xml.writeEndElement(); // Trackpoint

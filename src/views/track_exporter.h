@@ -33,6 +33,10 @@ class LocalToUtc
     // milliseconds.
     QString utcText(const QDate &date, const QTime &time);
     static QString utcText(qint64 utcMs);
+    // The same text into `out`, which holds kUtcTextMax characters; returns
+    // its length.
+    static constexpr int kUtcTextMax = 40;
+    static int utcText(qint64 utcMs, char16_t *out);
 
   private:
     QTimeZone m_zone;

@@ -245,3 +245,35 @@ TEST(TrackStore, DamagedPagesReportedWhenRead)
         EXPECT_TRUE(e.userText().contains(QStringLiteral("behy.cds")));
     }
 }
+
+TEST(TrackStore, RunPeaksCountOnlyRecordedHeartRates)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    const QDate day(2024, 5, 1);
+    struct Row {
+        double speed;
+        qint32 hr;
+    } rows[] = {{8.5, 0}, {12.25, 120}, {3, 300}, {9, -5}, {11, 140}, {7, 255}};
+    std::vector<TrackPoint> pts;
+    qint32 id = 0;
+    for (const Row &r : rows) {
+        ++id;
+        pts.push_back(
+            testsupport::trackPoint(id, 4, day, QTime(10, 0).addSecs(id), 49.2, 16.6, 250, r.speed, r.hr));
+    }
+    // A run of its own that must not leak into run 4.
+    pts.push_back(testsupport::trackPoint(++id, 5, day, QTime(11, 0), 49.2, 16.6, 250, 30, 200));
+    s.appendPoints(pts);
+
+    const TrackStore::RunPeaks p = s.runPeaks(4);
+    EXPECT_EQ(p.maxSpeed, 12.25);
+    EXPECT_EQ(p.hrSum, 120 + 140 + 255);
+    EXPECT_EQ(p.hrCount, 3);
+    EXPECT_EQ(p.hrMax, 255);
+
+    const TrackStore::RunPeaks none = s.runPeaks(9);
+    EXPECT_EQ(none.maxSpeed, 0);
+    EXPECT_EQ(none.hrCount, 0);
+    EXPECT_EQ(none.hrMax, 0);
+}
