@@ -1,5 +1,6 @@
 #include "runs/run_details.h"
 
+#include "runs/run_summary_text.h"
 #include "store/geo.h"
 
 #include <QChar>
@@ -231,7 +232,7 @@ std::vector<std::pair<QString, QString>> summary(const RunDetails &d, const QLoc
     };
     const auto metres = [&](double v) { return fixed(locale, v, 0) + QStringLiteral(" m"); };
     return {
-        {QStringLiteral("Datum"), locale.toString(d.date, QLocale::ShortFormat)},
+        {QStringLiteral("Datum"), locale.toString(d.date, runtext::shortDateFormat(locale))},
         {QStringLiteral("Začátek"), timeOfDay(locale, d.start)},
         {QStringLiteral("Vzdálenost"), fixed(locale, d.distanceKm, 2) + QStringLiteral(" km")},
         {QStringLiteral("Celkový čas"), clock(d.elapsedS)},

@@ -1,5 +1,6 @@
 #include "run_fixtures.h"
 #include "runs/run_details.h"
+#include "runs/run_summary_text.h"
 #include "store/track_store.h"
 #include "test_support.h"
 
@@ -305,7 +306,7 @@ TEST(RunDetailsText, TenKilometresInCzech)
     const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
     const auto rows = detailtext::summary(d, cs);
     std::vector<std::pair<QString, QString>> expected = {
-        {"Datum", cs.toString(QDate(2024, 5, 1), QLocale::ShortFormat)},
+        {"Datum", cs.toString(QDate(2024, 5, 1), runtext::shortDateFormat(cs))},
         {"Začátek", "7:30:00"},
         {"Vzdálenost", "10,00 km"},
         {"Celkový čas", "52:00"},
