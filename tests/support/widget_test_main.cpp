@@ -5,6 +5,18 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The browser engine inside Qt WebEngine frees some of its own objects through
+// a base type of another size, which AddressSanitizer reports as a
+// new-delete type mismatch in libQt6WebEngineCore, not in our code. Only this
+// program loads the engine, so only here is that one check turned off; every
+// other check stays on.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
