@@ -1,12 +1,11 @@
 #include "app/tform3.h"
 
+#include "app/dialog_placement.h"
 #include "base/app_paths.h"
 #include "views/map_page_server.h"
 #include "views/map_request.h"
 #include "views/map_settings.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineView>
 #include <unistd.h>
@@ -68,10 +67,7 @@ void TForm3::GetMap(const QStringList &points)
 
 void TForm3::setVisible(bool visible)
 {
-    if (visible && !isVisible()) {
-        QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            move(screen->availableGeometry().center() - rect().center());
-    }
+    if (visible && !isVisible())
+        centreOnScreen(this);
     QDialog::setVisible(visible);
 }

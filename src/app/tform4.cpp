@@ -1,16 +1,15 @@
 #include "app/tform4.h"
 
+#include "app/dialog_placement.h"
 #include "base/app_error.h"
 #include "base/messenger.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -129,12 +128,8 @@ QString TForm4::settingsPath() const
 
 void TForm4::setVisible(bool visible)
 {
-    if (visible && !isVisible()) {
-        // Centred on the screen rather than over the main window.
-        QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            move(screen->availableGeometry().center() - rect().center());
-    }
+    if (visible && !isVisible())
+        centreOnScreen(this);
     QDialog::setVisible(visible);
 }
 

@@ -1,17 +1,16 @@
 #include "app/tform5.h"
 
+#include "app/dialog_placement.h"
 #include "base/messenger.h"
 #include "runs/run_comment.h"
 #include "store/track_store.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -124,12 +123,8 @@ template <typename Fn> void TForm5::guarded(Fn &&fn)
 
 void TForm5::setVisible(bool visible)
 {
-    if (visible && !isVisible()) {
-        // Centred on the screen rather than over the main window.
-        QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            move(screen->availableGeometry().center() - rect().center());
-    }
+    if (visible && !isVisible())
+        centreOnScreen(this);
     QDialog::setVisible(visible);
 }
 

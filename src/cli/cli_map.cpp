@@ -40,7 +40,7 @@ int map(cli::Context &ctx)
     // Reading only: works beside a running window and creates no file.
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
-        throw AppError(QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));
+        throw AppError(noSuchRunText(run, ctx.dbPath));
     std::vector<double> latLngs;
     store.forEachPoint(run, [&](const TrackPoint &p) {
         latLngs.push_back(p.z_sirka);

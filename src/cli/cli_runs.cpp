@@ -273,8 +273,7 @@ int points(cli::Context &ctx)
     // Readers take no writer's lock: they work beside the window.
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
-        throw AppError(FaultKind::Store,
-                       QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));
+        throw AppError(FaultKind::Store, noSuchRunText(run, ctx.dbPath));
     ctx.out << "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n";
     store.forEachPoint(run, [&](const TrackPoint &p) {
         const QString time =

@@ -63,7 +63,7 @@ int stats(cli::Context &ctx)
 
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
-        throw AppError(QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(ctx.dbPath));
+        throw AppError(noSuchRunText(run, ctx.dbPath));
     const std::vector<TrackPoint> points = store.points(run);
     const RunDetails details(points);
 

@@ -128,11 +128,6 @@ QString runItemText(qint32 run)
     return QStringLiteral("Záznam č. %1").arg(run);
 }
 
-QString noSuchRunText(qint32 run, const QString &path)
-{
-    return QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(path);
-}
-
 std::vector<qint32> runNumbers(const TrackStore &store)
 {
     std::vector<qint32> out;

@@ -45,8 +45,6 @@ QString textToStore(const QString &editorText, const QString &loaded);
 
 // "Záznam č. N".
 QString runItemText(qint32 run);
-// The words for a run number without points in the file at `path`.
-QString noSuchRunText(qint32 run, const QString &path);
 
 // What the dialog shows for a chosen run.
 struct RunChoice {

@@ -886,3 +886,8 @@ void TrackStore::writeBackup()
         ::close(dir);
     }
 }
+
+QString noSuchRunText(qint64 run, const QString &path)
+{
+    return QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(path);
+}

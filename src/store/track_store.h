@@ -17,6 +17,10 @@
 struct sqlite3;
 class QLockFile;
 
+// The words for a run number that has no points in the file at `path`;
+// every reader of one run says it the same way.
+QString noSuchRunText(qint64 run, const QString &path);
+
 class TrackStore
 {
   public:

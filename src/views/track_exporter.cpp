@@ -322,7 +322,7 @@ std::vector<RunSummary> runsToExport(const TrackStore &store, const QList<qint32
         seen.insert(r);
         std::optional<RunSummary> s = store.run(r);
         if (!s)
-            throw AppError(QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(r).arg(store.path()));
+            throw AppError(noSuchRunText(r, store.path()));
         out.push_back(std::move(*s));
     }
     return out;

@@ -99,7 +99,7 @@ TEST(CliComment, MissingRunAndWrongUsage)
     for (const QStringList &args : {QStringList{"7"}, QStringList{"7", "text"}}) {
         const auto r = cli(dir, args);
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
-        EXPECT_EQ(QString::fromUtf8(r.err).trimmed(), runcomment::noSuchRunText(7, dir.file("behy.cds")));
+        EXPECT_EQ(QString::fromUtf8(r.err).trimmed(), noSuchRunText(7, dir.file("behy.cds")));
         EXPECT_TRUE(r.out.isEmpty());
     }
     for (const QStringList &args : {QStringList{}, QStringList{"x"}, QStringList{"1", "a", "b"}})

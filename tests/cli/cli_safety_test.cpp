@@ -6,6 +6,7 @@
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
+#include "writer_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,54 +226,6 @@ TEST(CliCheck, DamagedFileIsReportedAndNeverWritten)
 namespace
 {
 
-// A writer in another process, as the window would be, holding the
-// writer's lock until it is destroyed.
-class WriterInAnotherProcess
-{
-  public:
-    explicit WriterInAnotherProcess(const QString &path)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            char status = 'n';
-            try {
-                TrackStore writer(path);
-                status = 'y';
-                (void)!::write(ready[1], &status, 1);
-                char c;
-                (void)!::read(release[0], &c, 1); // until the parent closes its end
-            } catch (...) {
-                (void)!::write(ready[1], &status, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        m_release = release[1];
-        char status = 0;
-        m_holding = ::read(ready[0], &status, 1) == 1 && status == 'y';
-        ::close(ready[0]);
-    }
-    ~WriterInAnotherProcess()
-    {
-        if (m_release >= 0)
-            ::close(m_release);
-        if (m_child > 0)
-            ::waitpid(m_child, nullptr, 0);
-    }
-    bool holding() const { return m_holding; }
-
-  private:
-    pid_t m_child = -1;
-    int m_release = -1;
-    bool m_holding = false;
-};
-
 // The commands that only read, on the long file's run 7.
 const QStringList kReaders[] = {{"runs"},         {"runs", "--json"}, {"points", "7"},
                                 {"comment", "7"}, {"stats", "7"},     {"check"}};
@@ -285,7 +238,7 @@ TEST(CliReadOnly, ReadersWorkWhileAnotherProcessWrites)
     const QString path = dir.file("behy.cds");
     testsupport::writeLongFile(path);
     writeFile(dir.file("blok.bin"), kExampleBlock);
-    WriterInAnotherProcess writer(path);
+    testsupport::WriterInAnotherProcess writer(path);
     ASSERT_TRUE(writer.holding());
     for (const QStringList &r : kReaders) {
         SCOPED_TRACE(r.join(' ').toStdString());

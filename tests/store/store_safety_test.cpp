@@ -8,6 +8,7 @@
 #include "store/track_store.h"
 #include "store_fixtures.h"
 #include "test_support.h"
+#include "writer_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -246,31 +247,8 @@ TEST(TrackStoreReadOnly, ReadsWhileAnotherProcessHoldsTheWriterLock)
     TempDir dir;
     const QString path = dir.file("behy.cds");
     testsupport::writeLongFile(path);
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
-        char status = 'n';
-        try {
-            TrackStore writer(path);
-            status = 'y';
-            (void)!::write(ready[1], &status, 1);
-            char c;
-            (void)!::read(release[0], &c, 1); // until the parent closes its end
-        } catch (...) {
-            (void)!::write(ready[1], &status, 1);
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char status = 0;
-    ASSERT_EQ(::read(ready[0], &status, 1), 1);
-    EXPECT_EQ(status, 'y');
+    testsupport::WriterInAnotherProcess writer(path);
+    ASSERT_TRUE(writer.holding());
 
     TrackStore reader(path, TrackStore::Mode::ReadOnly);
     EXPECT_EQ(reader.pointCount(), 3000);
@@ -282,11 +260,7 @@ TEST(TrackStoreReadOnly, ReadsWhileAnotherProcessHoldsTheWriterLock)
     } catch (const StoreError &e) {
         EXPECT_TRUE(e.userText().contains(QStringLiteral("používá"))) << e.userText().toStdString();
     }
-    ::close(release[1]);
-    ::close(ready[0]);
-    int wstatus = 0;
-    ::waitpid(child, &wstatus, 0);
-    EXPECT_TRUE(WIFEXITED(wstatus));
+    EXPECT_TRUE(writer.release());
 }
 
 TEST(TrackStoreReadOnly, MissingFileReadsEmptyAndIsNotCreated)
