@@ -27,8 +27,30 @@ morvika_install() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# ccache, where the machine has it, makes a second work tree or a rebuild
+# after a branch switch cost seconds instead of the whole build.
+MORVIKA_LAUNCHER=()
+if command -v ccache >/dev/null; then
+  MORVIKA_LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
 morvika_build() {
   morvika_install "${MORVIKA_PACKAGES[@]}"
-  cmake -S "$MORVIKA_ROOT" -B "$MORVIKA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$MORVIKA_ROOT" -B "$MORVIKA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${MORVIKA_LAUNCHER[@]}" >/dev/null
   cmake --build "$MORVIKA_BUILD" -j "$(nproc)"
+  morvika_programs
+}
+
+# Sets MORVIKA_APP, MORVIKA_CLI and MORVIKA_DEVSIM to where the build put the
+# programs: the build writes programs.sh itself, so no script keeps a path of
+# its own that a change of the build could leave behind.
+morvika_programs() {
+  local list=$MORVIKA_BUILD/programs.sh
+  if [ ! -f "$list" ]; then
+    echo "$list is missing: configure the build first" >&2
+    return 1
+  fi
+  # shellcheck source=/dev/null
+  source "$list"
 }
