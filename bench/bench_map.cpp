@@ -6,10 +6,10 @@
 // PageFromBody is the server's own part of that answer, without sockets.
 // bytes_per_second counts bytes of the body in all three.
 #include "device/device_format.h"
-#include "views/map_page.h"
-#include "views/map_page_server.h"
-#include "views/map_request.h"
-#include "views/map_settings.h"
+#include "map/map_page.h"
+#include "map/map_page_server.h"
+#include "map/map_request.h"
+#include "map/map_settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
