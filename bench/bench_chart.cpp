@@ -1,9 +1,10 @@
-// The speed chart with ten ticked runs of 100,000 points each (1,000,000 in
-// all) against one run of 600 points: from DrawGraph to the first painted
-// frame, and the repaint after a zoom.
+// The comparison chart with ten ticked runs of 100,000 points each
+// (1,000,000 in all) against one run of 600 points: from DrawGraph to the
+// first painted frame and the repaint after a zoom, against time and against
+// distance; and morvika-cli chart -o of the same runs as PNG.
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_chart --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
-#include "app/speedchartview.h"
+#include "app/chart_view.h"
 #include "app/tform2.h"
 #include "runs/tintlist.h"
 #include "store/track_store.h"
@@ -11,10 +12,11 @@
 #include "support/ratio_main.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineSeries>
+#include <QProcess>
 
 namespace
 {
@@ -64,14 +66,15 @@ TIntList allRuns(const TrackStore &store)
 void paintNow(TForm2 &f)
 {
     QApplication::processEvents();
-    f.chart()->viewport()->repaint();
+    f.chart()->repaint();
 }
 
-void DrawToFirstFrame(benchmark::State &state, bool large)
+void DrawToFirstFrame(benchmark::State &state, bool large, ChartAxisX axis)
 {
     TrackStore store(fileFor(large));
     const TIntList runs = allRuns(store);
     TForm2 f;
+    f.axisBox()->setCurrentIndex(int(axis));
     f.show();
     qint64 points = 0;
     for (auto _ : state) {
@@ -83,20 +86,21 @@ void DrawToFirstFrame(benchmark::State &state, bool large)
     }
     state.counters["points"] = double(points);
     qint64 drawn = 0;
-    for (QLineSeries *l : f.chart()->lineSeries())
-        drawn += l->count();
+    for (size_t i = 0; i < f.chart()->seriesData().size(); ++i)
+        drawn += qint64(f.chart()->drawing().drawnPoints(i, QSizeF(f.chart()->size())).size());
     state.counters["line_points"] = double(drawn);
 }
 
-void ZoomRepaint(benchmark::State &state, bool large)
+void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
 {
     TrackStore store(fileFor(large));
     const TIntList runs = allRuns(store);
     TForm2 f;
+    f.axisBox()->setCurrentIndex(int(axis));
     f.show();
     f.DrawGraph(store, runs);
     paintNow(f);
-    SpeedChartView *v = f.chart();
+    ChartView *v = f.chart();
     const QRectF whole = v->wholeRange();
     // A third of the time and the upper half of the speeds, then back.
     const QRectF zoomed(whole.left() + whole.width() / 3, whole.center().y(), whole.width() / 3,
@@ -129,16 +133,52 @@ void ThinSeries(benchmark::State &state, bool large)
             benchmark::DoNotOptimize(thinForDisplay(s.x, s.y, b.minX, b.maxX, 866));
 }
 
+// The whole command, as a user runs it: start, read, draw, write the PNG.
+void CliChartPng(benchmark::State &state, bool large)
+{
+    const QString db = fileFor(large);
+    QStringList args = {QStringLiteral("--db"), db, QStringLiteral("chart")};
+    TrackStore store(db, TrackStore::Mode::ReadOnly);
+    for (qint32 run : allRuns(store).items())
+        args << QString::number(run);
+    const QString out = QDir(benchdata::cacheDir()).filePath(QStringLiteral("chart-bench.png"));
+    args << QStringLiteral("--x") << QStringLiteral("distance") << QStringLiteral("-o") << out;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral(MORVIKA_CLI_PATH), args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+            state.SkipWithError(p.readAllStandardError().constData());
+            break;
+        }
+    }
+    state.counters["bytes"] = double(QFileInfo(out).size());
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(ReadSeries, small, false)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ReadSeries, large, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(ThinSeries, small, false)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(ThinSeries, large, true)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(DrawToFirstFrame, small, false)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(DrawToFirstFrame, large, true)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(ZoomRepaint, small, false)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_CAPTURE(ZoomRepaint, large, true)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(DrawToFirstFrame, small, false, ChartAxisX::Time)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(DrawToFirstFrame, large, true, ChartAxisX::Time)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(DrawToFirstFrame, small_distance, false, ChartAxisX::Distance)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(DrawToFirstFrame, large_distance, true, ChartAxisX::Distance)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(ZoomRepaint, small, false, ChartAxisX::Time)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(ZoomRepaint, large, true, ChartAxisX::Time)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(ZoomRepaint, large_distance, true, ChartAxisX::Distance)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(CliChartPng, small, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(CliChartPng, large, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {

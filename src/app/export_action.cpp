@@ -5,6 +5,7 @@
 #include "formats/track_format.h"
 #include "store/track_store.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -25,16 +26,26 @@ ExportTarget askExportTarget(QWidget *parent, const QStringList &filters)
     return t;
 }
 
-void exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> &runs, Messenger &messenger,
-                        const ExportFileDialog &dialog)
+QString exportDoneText(int runs, const QString &path)
+{
+    const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (runs == 1)
+        return QStringLiteral("Zapsán 1 běh do %1").arg(where);
+    if (runs >= 2 && runs <= 4)
+        return QStringLiteral("Zapsány %1 běhy do %2").arg(runs).arg(where);
+    return QStringLiteral("Zapsáno %1 běhů do %2").arg(runs).arg(where);
+}
+
+QString exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> &runs,
+                           Messenger &messenger, const ExportFileDialog &dialog)
 {
     if (runs.isEmpty()) {
         messenger.error(QStringLiteral("Nabyl zvolen žádný záznam!"));
-        return;
+        return {};
     }
     const ExportTarget target = dialog(parent, exportFilters());
     if (target.path.isEmpty())
-        return;
+        return {};
     // A filter the dialog did not offer (none chosen) means the first one.
     const TrackFormat *chosen = trackFormatOfFilter(target.filter);
     const TrackFormat &format = chosen ? *chosen : *trackFormats().front();
@@ -48,5 +59,7 @@ void exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> 
         exportRunsToFile(store, runs, format, path);
     } catch (const AppError &e) {
         messenger.error(e.userText());
+        return {};
     }
+    return exportDoneText(int(runs.size()), path);
 }

@@ -16,6 +16,9 @@ struct ExportTarget {
 };
 using ExportFileDialog = std::function<ExportTarget(QWidget *parent, const QStringList &filters)>;
 
+// "Zapsány 2 běhy do /home/…/behy.gpx", the count in its Czech form.
+QString exportDoneText(int runs, const QString &path);
+
 // The dialog's filters, in the order shown.
 QStringList exportFilters();
 
@@ -24,6 +27,7 @@ ExportTarget askExportTarget(QWidget *parent, const QStringList &filters);
 
 // Writes the runs, in the order given, to the file the dialog names. An empty
 // list is an error box; so is a failed write, with its reason, and then no
-// file is left under the chosen name.
-void exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> &runs, Messenger &messenger,
-                        const ExportFileDialog &dialog = askExportTarget);
+// file is left under the chosen name. Returns what was done, for the status
+// bar: where how many runs were written; empty when nothing was.
+QString exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> &runs,
+                           Messenger &messenger, const ExportFileDialog &dialog = askExportTarget);

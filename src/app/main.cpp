@@ -1,4 +1,5 @@
 #include "app/message_box_messenger.h"
+#include "app/qt_czech.h"
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "base/app_error.h"
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     TForm3::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvika"));
+    installQtCzech(app);
 
     MessageBoxMessenger messenger;
     TForm1::Options options;

@@ -11,6 +11,7 @@
 #include "base/app_error.h"
 #include "device/device_texts.h"
 #include "map/map_request.h"
+#include "map/route_colours.h"
 #include "store/track_store.h"
 
 #include <QApplication>
@@ -329,12 +330,22 @@ void TForm1::buildStatusBar()
         m_panel[i]->setFrameShadow(QFrame::Sunken);
         StatusBar1->addWidget(m_panel[i]);
     }
+    // What the last command did, in the room right of the panels.
+    m_note = new QLabel(StatusBar1);
+    m_note->setObjectName(QStringLiteral("StatusNote"));
+    m_note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    StatusBar1->addWidget(m_note, 1);
     setStatusBar(StatusBar1);
 }
 
 QString TForm1::statusText(int panel) const
 {
     return (panel >= 0 && panel < 3) ? m_panel[panel]->text() : QString();
+}
+
+QString TForm1::statusNote() const
+{
+    return m_note->text();
 }
 
 void TForm1::FillRuns()
@@ -366,7 +377,16 @@ void TForm1::Mapa1Click()
         m_msg.error(QStringLiteral("Nabyl zvolen žádný záznam!"));
         return;
     }
-    Form3->GetMap(mapreq::pointList(*ClientDataSet1, runs.first(), m_opt.locale));
+    Form3->setRouteColours(std::make_shared<const RouteColours>(
+        routeColours(ClientDataSet1->points(runs.first()), RouteColouring::None)));
+    try {
+        Form3->GetMap(mapreq::pointList(*ClientDataSet1, runs.first(), m_opt.locale));
+    } catch (const AppError &e) {
+        // A setting that names no address is the user's to mend: say so,
+        // and show no empty window.
+        m_msg.error(e.userText());
+        return;
+    }
     Form3->exec();
 }
 
@@ -423,7 +443,9 @@ void TForm1::Smazanidat1Click()
 
 void TForm1::Exportovat1Click()
 {
-    exportSelectedRuns(this, *ClientDataSet1, tickedRuns(), m_msg);
+    const QString done = exportSelectedRuns(this, *ClientDataSet1, tickedRuns(), m_msg);
+    if (!done.isEmpty())
+        m_note->setText(done);
 }
 
 void TForm1::deviceOutcome(const DeviceOutcome &outcome)

@@ -69,6 +69,8 @@ class TForm1 : public QMainWindow
     RunGridModel &gridModel() { return *m_model; }
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
+    // The status bar's note right of the panels (a finished export).
+    QString statusNote() const;
     TForm4 *settingsDialog() const { return Form4; }
     TForm5 *commentDialog() const { return Form5; }
     DeviceSession &device() { return *m_device; }
@@ -138,6 +140,7 @@ class TForm1 : public QMainWindow
     RunGridView *RunGrid = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *m_panel[3] = {};
+    QLabel *m_note = nullptr;
     TForm2 *Form2 = nullptr;
     TForm3 *Form3 = nullptr;
     TForm4 *Form4 = nullptr;

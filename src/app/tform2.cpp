@@ -1,17 +1,16 @@
 #include "app/tform2.h"
 
-#include "app/speedchartview.h"
-#include "chart/speed_series.h"
-#include "runs/tintlist.h"
+#include "app/chart_view.h"
+#include "chart/chart_texts.h"
 
 #include <QApplication>
-#include <QDateTimeAxis>
+#include <QComboBox>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QValueAxis>
 
 namespace
 {
@@ -38,28 +37,36 @@ TForm2::TForm2(QWidget *parent)
     setFont(pixelFont(base, 11));
     setFixedSize(kClientWidth, kClientHeight);
 
-    Chart1 = new SpeedChartView(this);
+    Chart1 = new ChartView(this);
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setGeometry(8, 8, 1002, 561);
-    const QString title = QStringLiteral("Časový záznam rychlosti pohybu");
-    Chart1->setAccessibleName(title);
-    QChart *c = Chart1->chart();
-    c->setTitle(title);
-    c->setTitleBrush(Qt::red);
-    c->setTitleFont(pixelFont(base, 15, true));
-    c->setBackgroundBrush(palette().color(QPalette::Button));
-    c->setBackgroundRoundness(0);
-    // Speeds with the user's decimal separator, as in the run list.
-    c->setLocalizeNumbers(true);
-    Chart1->setBackgroundBrush(palette().color(QPalette::Button));
-    Chart1->axisX()->setTitleText(QStringLiteral("Čas záznamu"));
-    Chart1->axisY()->setTitleText(QStringLiteral("Rychlost pohybu [km/h]"));
-    for (QAbstractAxis *a :
-         {static_cast<QAbstractAxis *>(Chart1->axisX()), static_cast<QAbstractAxis *>(Chart1->axisY())}) {
-        a->setTitleBrush(Qt::red);
-        a->setTitleFont(pixelFont(base, 12));
-        a->setLabelsFont(pixelFont(base, 11));
-    }
+    Chart1->drawing().setBackground(palette().color(QPalette::Button));
+    Chart1->setAccessibleName(Chart1->drawing().title());
+
+    // The choices, in the free strip left of "Tisk".
+    Label1 = new QLabel(charttexts::quantityLabel(), this);
+    Label1->setGeometry(8, 579, 52, 25);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(62, 581, 170, 21);
+    for (ChartQuantity q :
+         {ChartQuantity::Speed, ChartQuantity::Pace, ChartQuantity::HeartRate, ChartQuantity::Altitude})
+        ComboBox1->addItem(charttexts::quantityName(q), int(q));
+    Label1->setBuddy(ComboBox1);
+    ComboBox1->setAccessibleName(Label1->text());
+
+    Label2 = new QLabel(charttexts::axisLabel(), this);
+    Label2->setGeometry(252, 579, 40, 25);
+    ComboBox2 = new QComboBox(this);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setGeometry(294, 581, 130, 21);
+    for (ChartAxisX a : {ChartAxisX::Time, ChartAxisX::Distance})
+        ComboBox2->addItem(charttexts::axisName(a), int(a));
+    Label2->setBuddy(ComboBox2);
+    ComboBox2->setAccessibleName(Label2->text());
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
 
     Button1 = new QPushButton(QStringLiteral("Tisk"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -68,9 +75,29 @@ TForm2::TForm2(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
+ChartQuantity TForm2::quantity() const
+{
+    return ChartQuantity(ComboBox1->currentData().toInt());
+}
+
+ChartAxisX TForm2::axis() const
+{
+    return ChartAxisX(ComboBox2->currentData().toInt());
+}
+
 void TForm2::DrawGraph(const TrackStore &store, const TIntList &runs)
 {
-    Chart1->setSeries(buildSpeedSeries(store, runs));
+    m_store = &store;
+    m_runs = runs;
+    redraw();
+}
+
+void TForm2::redraw()
+{
+    if (!m_store)
+        return;
+    Chart1->setSeries(buildChartSeries(*m_store, m_runs, quantity(), axis()), quantity(), axis());
+    Chart1->setAccessibleName(Chart1->drawing().title());
 }
 
 void TForm2::Button1Click()
@@ -95,10 +122,11 @@ void TForm2::printChart(QPrinter *printer)
                       page.width() * (100 - kMarginLeft - kMarginRight) / 100,
                       page.height() * (100 - kMarginTop - kMarginBottom) / 100);
     // The chart keeps its proportions and is centred in what the margins
-    // leave, in portrait and in landscape alike.
-    const QRect source = Chart1->viewport()->rect();
-    QSizeF size = QSizeF(source.size()).scaled(room.size(), Qt::KeepAspectRatio);
+    // leave, in portrait and in landscape alike; it is the drawing the
+    // window shows, at the window's layout, with its visible range.
+    const QSizeF source(Chart1->size());
+    QSizeF size = source.scaled(room.size(), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), size);
     target.moveCenter(room.center());
-    Chart1->render(&painter, target, source, Qt::IgnoreAspectRatio);
+    Chart1->drawing().paint(painter, source, target);
 }

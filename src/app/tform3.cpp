@@ -1,11 +1,15 @@
 #include "app/tform3.h"
 
 #include "app/dialog_placement.h"
+#include "base/app_error.h"
 #include "base/app_paths.h"
 #include "map/map_page_server.h"
 #include "map/map_request.h"
 #include "map/map_settings.h"
 
+#include "map/route_colours.h"
+
+#include <QShortcut>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineView>
 #include <unistd.h>
@@ -31,6 +35,10 @@ TForm3::TForm3(QWidget *parent)
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(8, 8, 1002, 596);
+    // The page has the focus and keeps Esc from reaching the dialog: Esc
+    // closes the window here, as it closes every other dialog.
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QDialog::reject);
+    esc->setContext(Qt::WindowShortcut);
 }
 
 TForm3::~TForm3() = default;
@@ -43,14 +51,18 @@ void TForm3::prepareWebEngine()
 
 void TForm3::GetMap(const QStringList &points)
 {
-    const MapSettings settings =
-        MapSettings::read(m_settingsPath.isEmpty() ? settingsIniPath() : m_settingsPath);
+    const QString iniPath = m_settingsPath.isEmpty() ? settingsIniPath() : m_settingsPath;
+    const MapSettings settings = MapSettings::read(iniPath);
+    const QString problem = settings.mapServerProblem(iniPath);
+    if (!problem.isEmpty())
+        throw AppError(problem);
     QString address;
     if (settings.mapServer.isEmpty()) {
         if (!m_server)
             m_server = std::make_unique<MapPageServer>();
         m_server->start();
         m_server->setTileUrl(settings.tileUrl);
+        m_server->setRouteColours(m_colours);
         address = m_server->mapPageUrl();
     } else {
         address = settings.mapPageUrl();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class MapPageServer;
+struct RouteColours;
 class QWebEngineView;
 
 class TForm3 : public QDialog
@@ -29,8 +30,12 @@ class TForm3 : public QDialog
 
     // Asks the browser to POST the point list to the map page and returns at
     // once; the page loads while the window is shown. Throws AppError when
-    // the built-in server cannot be started.
+    // the built-in server cannot be started, or when MapServer is set to
+    // something that is no address (then the window is not to be shown).
     void GetMap(const QStringList &points);
+    // The colours of the run whose points come next, offered by the built-in
+    // page as "Barva trasy"; a map server of the user's own never sees them.
+    void setRouteColours(std::shared_ptr<const RouteColours> colours) { m_colours = std::move(colours); }
 
     // The built-in server, null until a map was shown without MapServer.
     MapPageServer *pageServer() const { return m_server.get(); }
@@ -42,4 +47,5 @@ class TForm3 : public QDialog
   private:
     QString m_settingsPath;
     std::unique_ptr<MapPageServer> m_server;
+    std::shared_ptr<const RouteColours> m_colours;
 };

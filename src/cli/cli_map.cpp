@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "map/map_page.h"
 #include "map/map_settings.h"
+#include "map/route_colours.h"
 #include "store/track_store.h"
 
 #include <QSaveFile>
@@ -17,6 +18,7 @@ int map(cli::Context &ctx)
 {
     QString outPath;
     QString runText;
+    RouteColouring colouring = RouteColouring::None;
     QStringList args = ctx.args;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
@@ -24,6 +26,16 @@ int map(cli::Context &ctx)
             if (args.isEmpty() || !outPath.isEmpty())
                 throw cli::UsageError{QStringLiteral("za -o patří jeden název souboru")};
             outPath = args.takeFirst();
+        } else if (a == QLatin1String("--colour")) {
+            const QString v = args.isEmpty() ? QString() : args.takeFirst();
+            if (v == QLatin1String("none"))
+                colouring = RouteColouring::None;
+            else if (v == QLatin1String("speed"))
+                colouring = RouteColouring::Speed;
+            else if (v == QLatin1String("hr"))
+                colouring = RouteColouring::HeartRate;
+            else
+                throw cli::UsageError{QStringLiteral("--colour je none, speed nebo hr")};
         } else if (runText.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
             runText = a;
         } else {
@@ -41,13 +53,16 @@ int map(cli::Context &ctx)
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
         throw AppError(noSuchRunText(run, ctx.dbPath));
+    const std::vector<TrackPoint> points = store.points(run);
     std::vector<double> latLngs;
-    store.forEachPoint(run, [&](const TrackPoint &p) {
+    latLngs.reserve(points.size() * 2);
+    for (const TrackPoint &p : points) {
         latLngs.push_back(p.z_sirka);
         latLngs.push_back(p.z_delka);
-    });
-    const QByteArray html =
-        MapPage::html(latLngs, MapSettings::read(settingsIniPath()).tileUrl, MapPage::Leaflet::Inline);
+    }
+    const RouteColours colours = routeColours(points, colouring);
+    const QByteArray html = MapPage::html(latLngs, MapSettings::read(settingsIniPath()).tileUrl,
+                                          MapPage::Leaflet::Inline, &colours);
 
     if (outPath.isEmpty()) {
         ctx.out.flush();
@@ -62,8 +77,10 @@ int map(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register regMap(QStringLiteral("map"),
-                           QStringLiteral("map BĚH [-o SOUBOR] trasa běhu jako samostatná stránka HTML"),
-                           map);
+const cli::Register
+    regMap(QStringLiteral("map"),
+           QStringLiteral("map BĚH [--colour none|speed|hr] [-o SOUBOR]   trasa běhu jako samostatná "
+                          "stránka HTML, obarvená podle rychlosti nebo tepu"),
+           map);
 
 } // namespace

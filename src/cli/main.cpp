@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace cli
@@ -81,6 +83,21 @@ static int exitStatus(FaultKind kind)
     return kind == FaultKind::Usage ? 2 : 1;
 }
 
+// The command's name, past the options before it, is one that draws.
+static bool commandDraws(const QByteArrayList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == "--db") {
+            ++i;
+            continue;
+        }
+        if (args[i].startsWith("--"))
+            continue;
+        return args[i] == "chart";
+    }
+    return false;
+}
+
 static void printUsage(QTextStream &err)
 {
     err << "Použití: morvika-cli [--db SOUBOR] PŘÍKAZ …\n";
@@ -97,7 +114,24 @@ int main(int argc, char **argv)
     QByteArrayList rawArgs;
     for (int i = 1; i < argc; ++i)
         rawArgs << QByteArray(argv[i]);
-    QCoreApplication app(argc, argv);
+    // Only a command that draws needs fonts and a painter: it gets a GUI
+    // application on the offscreen platform, so it runs without a display.
+    std::unique_ptr<QCoreApplication> app;
+    if (commandDraws(rawArgs)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Standard error carries the program's own words only: the
+        // platform's note about a missing XDG_RUNTIME_DIR (root, a cron job)
+        // is not for the user.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+            if (type == QtFatalMsg ||
+                (type == QtCriticalMsg && !msg.startsWith(QLatin1String("QStandardPaths:"))))
+                std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+        });
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout), err(stderr);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);

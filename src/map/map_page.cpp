@@ -2,11 +2,15 @@
 
 #include "base/app_error.h"
 #include "map/map_settings.h"
+#include "map/map_texts.h"
+#include "map/route_colours.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QUrl>
 #include <charconv>
 #include <string>
@@ -190,7 +194,53 @@ QByteArray MapPage::messagePage(const QString &title, const QString &text)
         .toUtf8();
 }
 
-QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tileUrl, Leaflet leaflet)
+QByteArray MapPage::colourData(const RouteColours &c)
+{
+    // One character a point, the level's digit or '-' for none: a run of
+    // 100,000 points adds 100 kB, not a megabyte of numbers.
+    auto levels = [](const std::vector<qint8> &v) {
+        QString s;
+        s.reserve(qsizetype(v.size()));
+        for (qint8 l : v)
+            s += l < 0 ? QLatin1Char('-') : QLatin1Char(char('0' + l));
+        return s;
+    };
+    const QLocale locale;
+    auto number = [&](double v, int decimals) { return locale.toString(v, 'f', decimals); };
+    QJsonArray palette, breaks;
+    for (const char *colour : routeLevelColours())
+        palette.append(QLatin1String(colour));
+    for (quint32 b : c.breaks)
+        breaks.append(qint64(b));
+    static const char *const modes[] = {"none", "speed", "hr"};
+    QJsonObject choices;
+    for (RouteColouring m : {RouteColouring::None, RouteColouring::Speed, RouteColouring::HeartRate})
+        choices.insert(QLatin1String(modes[int(m)]), maptexts::colouringName(m));
+    QJsonObject o{
+        {QStringLiteral("initial"), QLatin1String(modes[int(c.initial)])},
+        {QStringLiteral("label"), maptexts::colourChoice()},
+        {QStringLiteral("choices"), choices},
+        {QStringLiteral("palette"), palette},
+        {QStringLiteral("breaks"), breaks},
+        {QStringLiteral("speed"), QJsonObject{{QStringLiteral("levels"), levels(c.speedLevel)},
+                                              {QStringLiteral("title"), maptexts::speedLegend()},
+                                              {QStringLiteral("low"), number(c.speedLow, 1)},
+                                              {QStringLiteral("high"), number(c.speedHigh, 1)}}},
+        {QStringLiteral("hr"),
+         QJsonObject{{QStringLiteral("levels"), levels(c.hrLevel)},
+                     {QStringLiteral("title"), maptexts::heartRateLegend()},
+                     {QStringLiteral("low"), number(c.hrLow, 0)},
+                     {QStringLiteral("high"), number(c.hrHigh, 0)},
+                     {QStringLiteral("missing"), c.hasHeartRate ? QString() : maptexts::noHeartRate()}}},
+    };
+    QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    // Inside a script element: no text of ours may close it.
+    json.replace("</", "<\\/");
+    return json;
+}
+
+QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tileUrl, Leaflet leaflet,
+                         const RouteColours *colours)
 {
     QByteArray head, script;
     if (leaflet == Leaflet::Served) {
@@ -225,6 +275,10 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
     out += head;
     out += "<style>html,body,#map{height:100%;margin:0}#map{background:#eeeee4}"
            "#empty{position:absolute;top:40%;width:100%;text-align:center;font:16px sans-serif;z-index:1000}"
+           ".choice,.legend{background:#fff;padding:4px 8px;font:13px sans-serif;border-radius:4px;"
+           "box-shadow:0 1px 4px rgba(0,0,0,.4)}"
+           ".legend .scale{width:180px;height:10px;margin:4px 0}.legend .ends{display:flex;"
+           "justify-content:space-between}"
            "</style>\n</head>\n<body><div id=\"map\"></div>\n";
     out += script;
     out += "<script>\nconst route = [";
@@ -245,7 +299,65 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
     out += scriptString(tileUrl);
     out += ";\nconst attribution = ";
     out += scriptString(attribution);
+    out += ";\nconst colouring = ";
+    out += colours ? colourData(*colours) : QByteArray("null");
     out += ";\n"
+           "function addColouring(map, line, pts) {\n"
+           "  const c = colouring, gap = new Set(c.breaks);\n"
+           "  const layer = L.layerGroup().addTo(map);\n"
+           "  const legend = L.control({position: 'bottomright'});\n"
+           "  legend.onAdd = () => L.DomUtil.create('div', 'legend');\n"
+           "  legend.addTo(map);\n"
+           "  const box = legend.getContainer();\n"
+           "  // Consecutive legs of one colour make one polyline; a gap ends it.\n"
+           "  const draw = (mode) => {\n"
+           "    layer.clearLayers();\n"
+           "    const s = c[mode];\n"
+           "    if (!s) { line.setStyle({opacity: 1}); box.style.display = 'none'; return; }\n"
+           "    line.setStyle({opacity: 0});\n"
+           "    let run = null, colour = null;\n"
+           "    for (let i = 1; i < pts.length; i++) {\n"
+           "      const l = s.levels.charAt(i);\n"
+           "      const want = l === '-' || l === '' ? '#808080' : c.palette[+l];\n"
+           "      if (gap.has(i) || want !== colour) {\n"
+           "        if (run) L.polyline(run, {color: colour, weight: 4, opacity: 1}).addTo(layer);\n"
+           "        run = gap.has(i) ? [pts[i]] : [pts[i - 1], pts[i]];\n"
+           "        colour = want;\n"
+           "      } else run.push(pts[i]);\n"
+           "    }\n"
+           "    if (run && run.length > 1) L.polyline(run, {color: colour, weight: 4, opacity: "
+           "1}).addTo(layer);\n"
+           "    box.style.display = '';\n"
+           "    box.textContent = '';\n"
+           "    const title = L.DomUtil.create('div', 'title', box);\n"
+           "    title.textContent = s.missing || s.title;\n"
+           "    if (s.missing) return;\n"
+           "    const scale = L.DomUtil.create('div', 'scale', box);\n"
+           "    scale.style.background = 'linear-gradient(to right,' + c.palette.join(',') + ')';\n"
+           "    const ends = L.DomUtil.create('div', 'ends', box);\n"
+           "    L.DomUtil.create('span', '', ends).textContent = s.low;\n"
+           "    L.DomUtil.create('span', '', ends).textContent = s.high;\n"
+           "  };\n"
+           "  const choice = L.control({position: 'topright'});\n"
+           "  choice.onAdd = () => {\n"
+           "    const div = L.DomUtil.create('div', 'choice');\n"
+           "    const label = L.DomUtil.create('label', '', div);\n"
+           "    label.textContent = c.label + ' ';\n"
+           "    const select = L.DomUtil.create('select', '', label);\n"
+           "    select.id = 'colouring';\n"
+           "    for (const m of ['none', 'speed', 'hr']) {\n"
+           "      const o = L.DomUtil.create('option', '', select);\n"
+           "      o.value = m;\n"
+           "      o.textContent = c.choices[m];\n"
+           "    }\n"
+           "    select.value = c.initial;\n"
+           "    L.DomEvent.disableClickPropagation(div);\n"
+           "    select.addEventListener('change', () => draw(select.value));\n"
+           "    return div;\n"
+           "  };\n"
+           "  choice.addTo(map);\n"
+           "  draw(c.initial);\n"
+           "}\n"
            "(function () {\n"
            "  const map = L.map('map');\n"
            "  L.tileLayer(tileUrl, {maxZoom: 19, attribution: attribution}).addTo(map);\n"
@@ -261,6 +373,7 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "    return;\n"
            "  }\n"
            "  const line = L.polyline(pts, {color: '#d7191c', weight: 4, opacity: 1}).addTo(map);\n"
+           "  if (colouring) addColouring(map, line, pts);\n"
            "  const mark = (at, fill, title) => L.circleMarker(at, {radius: 8, color: '#ffffff', weight: 2,\n"
            "      fillColor: fill, fillOpacity: 1}).bindTooltip(title).addTo(map);\n"
            "  mark(pts[0], '#1a9641', 'Start');\n"

@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+struct RouteColours;
+
 class MapPage
 {
   public:
@@ -32,8 +34,14 @@ class MapPage
     // The page that draws the route over the tiles of tileUrl (a Leaflet URL
     // template). The coordinates are written as numbers by this function,
     // never copied from a request. Throws AppError when Leaflet is inlined
-    // and its files cannot be read.
-    static QByteArray html(const std::vector<double> &latLngs, const QString &tileUrl, Leaflet leaflet);
+    // and its files cannot be read. With colours (one per point of latLngs),
+    // the page offers "Barva trasy": one colour, by speed or by heart rate,
+    // with a legend, starting with colours->initial.
+    static QByteArray html(const std::vector<double> &latLngs, const QString &tileUrl, Leaflet leaflet,
+                           const RouteColours *colours = nullptr);
+
+    // The script object that carries the colours into the page (JSON).
+    static QByteArray colourData(const RouteColours &colours);
 
     // A short Czech page with a title and one sentence, for error answers.
     static QByteArray messagePage(const QString &title, const QString &text);

@@ -4,6 +4,7 @@
 #include "map/map_page.h"
 #include "map/map_request.h"
 #include "map/map_settings.h"
+#include "map/route_colours.h"
 
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -90,8 +91,13 @@ bool MapPageServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
             answerText(responder, Status::BadRequest, QStringLiteral("Chybný požadavek"), parsed.error);
             return true;
         }
+        // The colours belong to the run the window posted; a request with
+        // other points (another page, a stale one) gets the plain route.
+        const RouteColours *colours = m_colours && m_colours->speedLevel.size() * 2 == parsed.latLngs.size()
+                                          ? m_colours.get()
+                                          : nullptr;
         answer(responder, Status::Ok, "text/html; charset=utf-8",
-               MapPage::html(parsed.latLngs, m_tileUrl, MapPage::Leaflet::Served));
+               MapPage::html(parsed.latLngs, m_tileUrl, MapPage::Leaflet::Served, colours));
         return true;
     }
     static const QHash<QString, QByteArray> kLeafletTypes{

@@ -9,6 +9,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <memory>
+
+struct RouteColours;
 
 class MapPageServer : public QAbstractHttpServer
 {
@@ -27,6 +30,9 @@ class MapPageServer : public QAbstractHttpServer
     QString mapPageUrl() const;
 
     void setTileUrl(const QString &url) { m_tileUrl = url; }
+    // The colours of the run that the next request posts; the page offers
+    // them when the request holds exactly their points.
+    void setRouteColours(std::shared_ptr<const RouteColours> colours) { m_colours = std::move(colours); }
 
   protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -37,5 +43,6 @@ class MapPageServer : public QAbstractHttpServer
 
     quint16 m_port = 0;
     QString m_tileUrl;
+    std::shared_ptr<const RouteColours> m_colours;
     QHash<QString, QByteArray> m_leaflet; // read once, on first use
 };

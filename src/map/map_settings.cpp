@@ -2,6 +2,10 @@
 
 #include "base/ini_file.h"
 #include "map/map_request.h"
+#include "map/map_texts.h"
+
+#include <QDir>
+#include <QUrl>
 
 const QString MapSettings::kDefaultTileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
 
@@ -24,4 +28,16 @@ QString MapSettings::mapPageUrl() const
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base + QLatin1String(mapreq::kMapPagePath);
+}
+
+QString MapSettings::mapServerProblem(const QString &iniPath) const
+{
+    if (mapServer.isEmpty())
+        return {};
+    const QUrl url(mapPageUrl(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && !url.host().isEmpty() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        return {};
+    return maptexts::badMapServer(QDir::toNativeSeparators(iniPath));
 }

@@ -20,4 +20,8 @@ struct MapSettings {
     // mapServer + "/map/index.php"; a server named without a scheme is taken
     // as plain HTTP, and a trailing '/' is dropped so the path is not doubled.
     QString mapPageUrl() const;
+    // Empty when mapServer is empty or an address a request can go to;
+    // otherwise the message that names the setting, without its value
+    // (which may hold a password).
+    QString mapServerProblem(const QString &iniPath) const;
 };

@@ -238,7 +238,7 @@ std::vector<std::pair<QString, QString>> summary(const RunDetails &d, const QLoc
         {QStringLiteral("Celkový čas"), clock(d.elapsedS)},
         {QStringLiteral("Čas v pohybu"), clock(d.movingS)},
         {QStringLiteral("Průměrné tempo"), pace(d.paceSPerKm)},
-        {QStringLiteral("Průměrná rychlost"), kmh(d.avgSpeedKmh)},
+        {QStringLiteral("Průměrná rychlost v pohybu"), kmh(d.avgSpeedKmh)},
         {QStringLiteral("Maximální rychlost"),
          kmh(d.pointCount ? std::optional<double>(d.maxSpeedKmh) : std::nullopt)},
         {QStringLiteral("Stoupání"), metres(d.gainM)},

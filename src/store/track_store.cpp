@@ -640,6 +640,36 @@ void TrackStore::forEachSpeed(qint32 run, const std::function<void(qint64, doubl
     }
 }
 
+void TrackStore::forEachSample(qint32 run, const std::function<void(const Sample &)> &fn) const
+{
+    if (!m_db)
+        return;
+    Stmt s(m_db,
+           "SELECT datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep FROM track_points WHERE ID_beh = ? "
+           "ORDER BY ID",
+           m_path);
+    s.bind(1, qint64(run));
+    QByteArray lastDate;
+    qint64 dayMs = 0;
+    Sample out;
+    while (s.step()) {
+        const QByteArrayView d = s.bytes(0);
+        if (d != lastDate) {
+            lastDate = d.toByteArray();
+            const QDate day = parseDate(d);
+            dayMs = day.isValid() ? stampMs(day, QTime()) : 0;
+        }
+        const QTime t = parseTime(s.bytes(1));
+        out.stampMs = dayMs + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+        out.lat = s.dbl(2);
+        out.lon = s.dbl(3);
+        out.alt = s.dbl(4);
+        out.speed = s.dbl(5);
+        out.hr = qint32(s.i64(6));
+        fn(out);
+    }
+}
+
 TrackStore::RunPeaks TrackStore::runPeaks(qint32 run) const
 {
     RunPeaks out;

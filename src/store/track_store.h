@@ -91,6 +91,14 @@ class TrackStore
     // The date and time (as stampMs) and the speed of a run's points in
     // rising ID: all the speed chart reads, without the rest of each row.
     void forEachSpeed(qint32 run, const std::function<void(qint64 stampMs, double speed)> &fn) const;
+    // The measured values of a run's points in rising ID, without the
+    // numbers and the comment: what the charts of every quantity read.
+    struct Sample {
+        qint64 stampMs = 0;
+        double lat = 0, lon = 0, alt = 0, speed = 0;
+        qint32 hr = 0;
+    };
+    void forEachSample(qint32 run, const std::function<void(const Sample &)> &fn) const;
     // The highest speed of a run (0 when none is above 0) and its heart
     // rates from 1 to 255 (0 is one the device did not record), counted by
     // SQLite without handing out the points.

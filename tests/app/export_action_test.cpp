@@ -2,6 +2,7 @@
 // extension is added when missing, and nothing ticked or a failed write is an
 // error box.
 #include "app/export_action.h"
+#include "app/qt_czech.h"
 #include "app/tform1.h"
 #include "store/track_store.h"
 #include "test_support.h"
@@ -9,9 +10,12 @@
 #include "window_fixtures.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 using testsupport::TempDir;
@@ -146,4 +150,33 @@ TEST(ExportAction, MenuItemEndsTheProcessingMenu)
     // Nothing is ticked after a start.
     w.Exportovat1->trigger();
     EXPECT_EQ(m.texts(), QStringList({QStringLiteral("Nabyl zvolen žádný záznam!")}));
+}
+
+TEST(ExportAction, FinishedExportSaysWhereHowManyRunsWent)
+{
+    struct Case {
+        int runs;
+        const char *starts;
+    } cases[] = {{1, "Zapsán 1 běh do "}, {3, "Zapsány 3 běhy do "}, {5, "Zapsáno 5 běhů do "}};
+    for (const Case &c : cases) {
+        const QString text = exportDoneText(c.runs, QStringLiteral("/tmp/x/behy.gpx"));
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.starts))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QDir::toNativeSeparators(QStringLiteral("/tmp/x/behy.gpx"))));
+    }
+}
+
+TEST(QtCzech, QtsOwnDialogsSpeakCzech)
+{
+    ASSERT_TRUE(installQtCzech(*QCoreApplication::instance()));
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    const QString preview = QCoreApplication::translate("QPrintPreviewDialog", "Print Preview");
+    EXPECT_EQ(cancel, QString::fromUtf8("Zrušit"));
+    EXPECT_NE(lookIn, "Look in:");
+    EXPECT_NE(preview, "Print Preview");
+    // The other tests read Qt's texts in English, as before.
+    for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }

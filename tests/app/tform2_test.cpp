@@ -1,6 +1,7 @@
-#include "app/speedchartview.h"
+#include "app/chart_view.h"
 #include "app/tform1.h"
 #include "app/tform2.h"
+#include "chart/chart_texts.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -8,9 +9,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDateTimeAxis>
+#include <QComboBox>
 #include <QDir>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintPreviewDialog>
@@ -20,7 +20,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QValueAxis>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -43,9 +42,18 @@ void writeNineRuns(const QString &path)
     s.appendPoints(pts);
 }
 
-QString axisText(const QDateTime &t)
+QString axisText(double ms)
 {
-    return t.toString(QStringLiteral("hh:mm:ss"));
+    return QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss"));
+}
+
+int countColour(const QImage &img, const QColor &c)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixelColor(x, y) == c;
+    return n;
 }
 
 // Where a rendered page has ink (anything not near white).
@@ -70,20 +78,28 @@ TEST(SpeedChart, WindowLayout)
     EXPECT_EQ(f.printButton()->geometry(), QRect(935, 579, 75, 25));
     EXPECT_EQ(f.printButton()->text(), "Tisk");
     EXPECT_EQ(f.printButton()->accessibleName(), "Tisk");
-    QChart *c = f.chart()->chart();
-    EXPECT_EQ(c->title(), QString::fromUtf8("Časový záznam rychlosti pohybu"));
-    EXPECT_EQ(f.chart()->accessibleName(), c->title());
-    EXPECT_TRUE(c->titleFont().bold());
-    EXPECT_EQ(c->titleFont().pixelSize(), 15);
-    EXPECT_EQ(c->titleBrush().color(), QColor(Qt::red));
-    EXPECT_FALSE(c->legend()->isVisible());
-    EXPECT_EQ(f.chart()->axisX()->titleText(), QString::fromUtf8("Čas záznamu"));
-    EXPECT_EQ(f.chart()->axisX()->format(), "hh:mm:ss");
-    EXPECT_EQ(f.chart()->axisY()->titleText(), "Rychlost pohybu [km/h]");
-    for (QAbstractAxis *a : c->axes()) {
-        EXPECT_EQ(a->titleBrush().color(), QColor(Qt::red));
-        EXPECT_EQ(a->titleFont().pixelSize(), 12);
+    const ChartDrawing &c = f.chart()->drawing();
+    EXPECT_EQ(c.title(), QString::fromUtf8("Časový záznam rychlosti pohybu"));
+    EXPECT_EQ(f.chart()->accessibleName(), c.title());
+    EXPECT_TRUE(c.titleFont().bold());
+    EXPECT_EQ(c.titleFont().pixelSize(), 15);
+    EXPECT_EQ(c.xTitle(), QString::fromUtf8("Čas záznamu"));
+    EXPECT_EQ(c.yTitle(), "Rychlost pohybu [km/h]");
+    EXPECT_EQ(c.axisTitleFont().pixelSize(), 12);
+    EXPECT_EQ(c.labelFont().pixelSize(), 11);
+    // The choices sit in the strip left of "Tisk", the defaults first.
+    for (QComboBox *box : {f.quantityBox(), f.axisBox()}) {
+        EXPECT_GE(box->geometry().top(), 569);
+        EXPECT_LE(box->geometry().bottom(), 604);
+        EXPECT_LT(box->geometry().right(), f.printButton()->geometry().left());
     }
+    EXPECT_EQ(f.quantityBox()->currentText(), "Rychlost [km/h]");
+    EXPECT_EQ(f.axisBox()->currentText(), QString::fromUtf8("Čas"));
+    const QStringList quantities = {"Rychlost [km/h]", "Tempo [min/km]", "Tep [1/min]",
+                                    QString::fromUtf8("Nadmořská výška [m]")};
+    for (int i = 0; i < quantities.size(); ++i)
+        EXPECT_EQ(f.quantityBox()->itemText(i), quantities[i]);
+    EXPECT_EQ(f.axisBox()->itemText(1), "Vzdálenost [km]");
 }
 
 TEST(SpeedChart, ThreeTickedRunsInTheirColoursFromZero)
@@ -111,49 +127,42 @@ TEST(SpeedChart, ThreeTickedRunsInTheirColoursFromZero)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(msg.shown().empty());
 
-    SpeedChartView *chart = w.chartWindow()->chart();
-    const auto lines = chart->lineSeries();
-    ASSERT_EQ(lines.size(), 3);
-    ASSERT_EQ(chart->chart()->series().size(), 3);
+    ChartView *chart = w.chartWindow()->chart();
+    const auto &series = chart->seriesData();
+    ASSERT_EQ(series.size(), 3u);
     const QColor colors[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(255, 255, 0)};
-    const char *names[] = {"7", "2", "9"};
+    const qint32 runs[] = {7, 2, 9};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(lines[i]->pen().color(), colors[i]) << i;
-        EXPECT_EQ(lines[i]->name(), names[i]);
-        ASSERT_GT(lines[i]->count(), 0);
-        EXPECT_EQ(qint64(lines[i]->at(0).x()), SpeedChartView::axisBase()) << i;
-        EXPECT_EQ(lines[i]->count(), 61);
+        EXPECT_EQ(QColor(QRgb(series[i].color)), colors[i]) << i;
+        EXPECT_EQ(series[i].run, runs[i]);
+        ASSERT_EQ(series[i].x.size(), 61u);
+        EXPECT_EQ(series[i].x.front(), 0) << i;
     }
-    EXPECT_EQ(axisText(chart->axisX()->min()), "00:00:00");
-    EXPECT_EQ(axisText(chart->axisX()->max()), "00:10:00");
+    EXPECT_EQ(axisText(chart->visibleRange().left()), "00:00:00");
+    EXPECT_EQ(axisText(chart->visibleRange().right()), "00:10:00");
 
     // The grabbed chart shows all three colours, and the time labels under
     // the plot, even though the main window was grabbed (and so laid out)
     // before the chart window was ever shown.
     const QImage img = chart->grab().toImage();
-    const QRectF plot = chart->chart()->plotArea();
+    const QRectF plot = chart->plotArea();
     EXPECT_LT(plot.bottom(), img.height() - 30);
     int labelInk = 0;
     for (int y = int(plot.bottom()) + 4; y < img.height(); ++y)
         for (int x = int(plot.left()); x < int(plot.right()); ++x)
             labelInk += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(labelInk, 100);
-    for (const QColor &c : colors) {
-        int n = 0;
-        for (int y = 0; y < img.height(); y += 1)
-            for (int x = 0; x < img.width(); x += 1)
-                n += img.pixelColor(x, y) == c;
-        EXPECT_GT(n, 50) << c.name().toStdString();
-    }
+    for (const QColor &c : colors)
+        EXPECT_GT(countColour(img, c), 50) << c.name().toStdString();
 
     // Opened again with one run: one red line, not four.
     w.SelectedRuns.Delete(0);
     w.SelectedRuns.Delete(0);
     QTimer::singleShot(0, [&] { w.chartWindow()->accept(); });
     w.Graf1Click();
-    ASSERT_EQ(chart->chart()->series().size(), 1);
-    EXPECT_EQ(chart->lineSeries()[0]->pen().color(), colors[0]);
-    EXPECT_EQ(chart->lineSeries()[0]->name(), "9");
+    ASSERT_EQ(chart->seriesData().size(), 1u);
+    EXPECT_EQ(QColor(QRgb(chart->seriesData()[0].color)), colors[0]);
+    EXPECT_EQ(chart->seriesData()[0].run, 9);
 }
 
 TEST(SpeedChart, AxisEndsAtTheRunsElapsedTime)
@@ -180,11 +189,11 @@ TEST(SpeedChart, AxisEndsAtTheRunsElapsedTime)
         runs.Add(1);
         TForm2 f;
         f.DrawGraph(s, runs);
-        EXPECT_EQ(axisText(f.chart()->axisX()->min()), "00:00:00") << c.name;
-        EXPECT_EQ(axisText(f.chart()->axisX()->max()), c.last) << c.name;
-        const QLineSeries *line = f.chart()->lineSeries().at(0);
-        for (int i = 1; i < line->count(); ++i)
-            EXPECT_GT(line->at(i).x(), line->at(i - 1).x()) << c.name;
+        EXPECT_EQ(axisText(f.chart()->visibleRange().left()), "00:00:00") << c.name;
+        EXPECT_EQ(axisText(f.chart()->visibleRange().right()), c.last) << c.name;
+        const auto &x = f.chart()->seriesData().at(0).x;
+        for (size_t i = 1; i < x.size(); ++i)
+            EXPECT_GT(x[i], x[i - 1]) << c.name;
     }
 }
 
@@ -199,13 +208,13 @@ TEST(SpeedChart, MouseZoomReturnAndScroll)
     f.DrawGraph(s, runs);
     f.show();
     QTest::qWait(20);
-    SpeedChartView *v = f.chart();
+    ChartView *v = f.chart();
     const QRectF whole = v->visibleRange();
     EXPECT_EQ(whole, v->wholeRange());
-    QWidget *vp = v->viewport();
-    const QRectF plot = v->chart()->plotArea();
-    const QPoint a = v->mapFromScene(v->chart()->mapToScene(plot.topLeft() + QPointF(100, 50)));
-    const QPoint b = v->mapFromScene(v->chart()->mapToScene(plot.topLeft() + QPointF(400, 300)));
+    QWidget *vp = v;
+    const QRectF plot = v->plotArea();
+    const QPoint a = (plot.topLeft() + QPointF(100, 50)).toPoint();
+    const QPoint b = (plot.topLeft() + QPointF(400, 300)).toPoint();
 
     // Down and to the right: into the rectangle, animated.
     QTest::mousePress(vp, Qt::LeftButton, {}, a);
@@ -217,8 +226,9 @@ TEST(SpeedChart, MouseZoomReturnAndScroll)
     EXPECT_NEAR(zoomed.width(), whole.width() * 300 / plot.width(), whole.width() * 0.01);
     EXPECT_NEAR(zoomed.left(), whole.width() * 100 / plot.width(), whole.width() * 0.01);
     // The segment across the right edge is still there.
-    const QLineSeries *line = v->lineSeries().at(0);
-    EXPECT_GT(line->at(line->count() - 1).x() - SpeedChartView::axisBase(), zoomed.right());
+    const auto &drawn = v->drawing().drawnPoints(0, QSizeF(v->size()));
+    EXPECT_GT(drawn.back().x, zoomed.right());
+    EXPECT_LT(drawn.front().x, zoomed.left());
 
     // The right button scrolls: the range moves by what the mouse moved.
     QTest::mousePress(vp, Qt::RightButton, {}, b);
@@ -317,6 +327,154 @@ TEST(SpeedChart, PrintPreviewOpensAndReturnsToTheChartUnchanged)
     EXPECT_EQ(title, f.windowTitle());
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(f.chart()->visibleRange(), before);
-    EXPECT_EQ(f.chart()->lineSeries().size(), 1);
+    EXPECT_EQ(f.chart()->seriesData().size(), 1u);
     EXPECT_TRUE(f.isVisible());
+}
+
+namespace
+{
+TIntList runList(std::initializer_list<qint32> runs)
+{
+    TIntList l;
+    for (qint32 r : runs)
+        l.Add(r);
+    return l;
+}
+} // namespace
+
+TEST(SpeedChart, ASecondOpeningIsPixelForPixelAFirstOne)
+{
+    TempDir dir;
+    writeNineRuns(dir.file("behy.cds"));
+    TrackStore s(dir.file("behy.cds"));
+    // Run 3, closed; then run 5 alone: nothing of run 3's axes may stay.
+    TForm2 reopened;
+    reopened.DrawGraph(s, runList({3}));
+    reopened.show();
+    QTest::qWait(20);
+    reopened.grab();
+    reopened.hide();
+    reopened.DrawGraph(s, runList({5}));
+    reopened.show();
+    QTest::qWait(20);
+    TForm2 first;
+    first.DrawGraph(s, runList({5}));
+    first.show();
+    QTest::qWait(20);
+    const QImage a = reopened.grab().toImage(), b = first.grab().toImage();
+    EXPECT_EQ(a, b);
+    a.save(QDir::current().filePath("tform2_reopened.png"));
+}
+
+TEST(SpeedChart, EveryPaletteColourShowsOnThePlotArea)
+{
+    TempDir dir;
+    {
+        TrackStore s(dir.file("behy.cds"));
+        std::vector<TrackPoint> pts;
+        qint32 id = 0;
+        // Twenty flat lines one above the other.
+        for (qint32 run = 1; run <= 20; ++run)
+            for (int i = 0; i <= 30; ++i)
+                pts.push_back(trackPoint(++id, run, QDate(2024, 6, 1),
+                                         QTime(6, 0).addSecs(run * 3600 + i * 10), 49, 16, 300, run));
+        s.appendPoints(pts);
+    }
+    TrackStore s(dir.file("behy.cds"));
+    TIntList runs;
+    for (qint32 run = 1; run <= 20; ++run)
+        runs.Add(run);
+    TForm2 f;
+    f.DrawGraph(s, runs);
+    f.show();
+    QTest::qWait(20);
+    const QImage img = f.chart()->grab().toImage();
+    img.save(QDir::current().filePath("tform2_twenty_runs.png"));
+    const QRect plot = f.chart()->plotArea().toRect().adjusted(1, 1, -1, -1);
+    const QImage inside = img.copy(plot);
+    // The plot area is silver, so white and cream show as well as the rest.
+    EXPECT_EQ(inside.pixelColor(2, 2), QColor(192, 192, 192));
+    for (int i = 0; i < 19; ++i) {
+        const QColor c(QRgb(chartpalette::colorAt(i)));
+        EXPECT_GT(countColour(inside, c), 100) << i << " " << c.name().toStdString();
+    }
+}
+
+TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
+{
+    TempDir dir;
+    {
+        // Run 1 steady at 10 km/h, run 2 faster at 12 km/h, northwards;
+        // run 2 stands for a while and has no heart rate there.
+        TrackStore s(dir.file("behy.cds"));
+        std::vector<TrackPoint> pts;
+        qint32 id = 0;
+        for (qint32 run = 1; run <= 2; ++run)
+            for (int i = 0; i <= 120; ++i) {
+                const bool standing = run == 2 && i >= 50 && i < 60;
+                const double speed = standing ? 0.2 : (run == 1 ? 10 : 12);
+                pts.push_back(trackPoint(++id, run, QDate(2024, 6, run), QTime(7, 0).addSecs(i * 10),
+                                         49 + i * 0.0003 * (run == 1 ? 10 : 12) / 10, 16, 250 + i % 20, speed,
+                                         standing ? 0 : 140 + run * 10 + i % 5));
+            }
+        s.appendPoints(pts);
+    }
+    TrackStore s(dir.file("behy.cds"));
+    TForm2 f;
+    f.DrawGraph(s, runList({1, 2}));
+    f.show();
+    QTest::qWait(20);
+    for (int q = 0; q < 4; ++q)
+        for (int a = 0; a < 2; ++a) {
+            f.quantityBox()->setCurrentIndex(q);
+            f.axisBox()->setCurrentIndex(a);
+            QTest::qWait(10);
+            const ChartDrawing &d = f.chart()->drawing();
+            EXPECT_EQ(int(d.quantity()), q);
+            EXPECT_EQ(int(d.axisX()), a);
+            EXPECT_EQ(d.yTitle(), charttexts::yTitle(ChartQuantity(q)));
+            EXPECT_EQ(d.xTitle(), charttexts::xTitle(ChartAxisX(a)));
+            EXPECT_EQ(f.chart()->accessibleName(), d.title());
+            ASSERT_EQ(d.series().size(), 2u);
+            if (a == 1) {
+                EXPECT_EQ(d.series()[0].x.front(), 0);
+                EXPECT_EQ(d.series()[1].x.back(), s.run(2)->routeKm);
+            }
+            const QImage img = f.grab().toImage();
+            img.save(QDir::current().filePath(QStringLiteral("tform2_q%1_x%2.png").arg(q).arg(a)));
+            const QSizeF size(f.chart()->size());
+            if (q == int(ChartQuantity::Pace)) {
+                // Faster is higher: run 2's 5:00 min/km above run 1's 6:00.
+                EXPECT_TRUE(d.reversedY());
+                EXPECT_LT(d.positionOf(0, 5.0, size).y(), d.positionOf(0, 6.0, size).y());
+                // Standing breaks the line instead of sending it off the top.
+                EXPECT_LE(d.wholeRange().bottom(), 6.0 + 1e-9);
+            } else {
+                EXPECT_FALSE(d.reversedY());
+            }
+            if (q == int(ChartQuantity::HeartRate))
+                EXPECT_GE(d.wholeRange().top(), 150);
+        }
+    // The choice holds: drawn again, the chart keeps what was chosen last.
+    f.DrawGraph(s, runList({2}));
+    EXPECT_EQ(f.chart()->drawing().quantity(), ChartQuantity::Altitude);
+    EXPECT_EQ(f.chart()->drawing().axisX(), ChartAxisX::Distance);
+}
+
+TEST(SpeedChart, ASinglePointRunIsMarked)
+{
+    TempDir dir;
+    {
+        TrackStore s(dir.file("behy.cds"));
+        s.appendPoints({trackPoint(1, 1, QDate(2024, 6, 1), QTime(7, 0), 49, 16, 300, 11)});
+    }
+    TrackStore s(dir.file("behy.cds"));
+    TForm2 f;
+    f.DrawGraph(s, runList({1}));
+    f.show();
+    QTest::qWait(20);
+    // Within the plot area and just around it: the title is red as well.
+    const QRect plot = f.chart()->plotArea().toRect().adjusted(-4, -4, 4, 4);
+    const QImage img = f.chart()->grab().toImage().copy(plot);
+    EXPECT_GE(countColour(img, QColor(255, 0, 0)), 16);
 }

@@ -5,6 +5,7 @@
 
 #include "map/map_page_server.h"
 #include "map/map_request.h"
+#include "map/route_colours.h"
 #include "test_support.h"
 #include "track_fixtures.h"
 #include "window_fixtures.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QWebEngineView>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -251,6 +253,91 @@ TEST(MapWindow, MapWithoutATickedRunShowsTheErrorAndNoWindow)
     ASSERT_NE(form.mapWindow(), nullptr);
     EXPECT_FALSE(form.mapWindow()->isVisible());
     EXPECT_EQ(form.mapWindow()->pageServer(), nullptr);
+}
+
+TEST(MapWindow, RouteColouredBySpeedShowsItsColdAndWarmEnds)
+{
+    TempDir dir;
+    const QString ini = dir.file(QStringLiteral("setting.ini"));
+    writeFile(ini, "[MAP]\nTileUrl=http://127.0.0.1:9/{z}/{x}/{y}.png\n");
+    // A loop run that speeds up from 6 to 18 km/h, a point a second.
+    std::vector<TrackPoint> pts;
+    QStringList items;
+    const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
+    for (int i = 0; i < 400; ++i) {
+        const double t = i * 2 * M_PI / 400;
+        const double lat = 49.19 + 0.01 * std::sin(t), lon = 16.60 + 0.02 * std::cos(t);
+        pts.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 5, 1), QTime(8, 0).addSecs(i), lat, lon,
+                                              250, 6 + i * 0.03, 0));
+        items << mapreq::pointItem(mapreq::coordinateText(pts.back().z_sirka, czech),
+                                   mapreq::coordinateText(pts.back().z_delka, czech));
+    }
+    TForm3 form;
+    form.setSettingsPath(ini);
+    form.setRouteColours(std::make_shared<const RouteColours>(routeColours(pts, RouteColouring::Speed)));
+    QList<bool> loaded;
+    QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
+    form.GetMap(items);
+    form.show();
+    ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
+    const auto &palette = routeLevelColours();
+    const QColor cold(QString::fromLatin1(palette.front())), warm(QString::fromLatin1(palette.back()));
+    QImage picture;
+    spinUntil(
+        [&] {
+            spinFor(250);
+            picture = form.grab().toImage();
+            return countNear(picture, cold) > 200 && countNear(picture, warm) > 200;
+        },
+        20000);
+    saveGrab(form, QStringLiteral("map_window_speed.png"));
+    EXPECT_GT(countNear(picture, cold), 200);
+    EXPECT_GT(countNear(picture, warm), 200);
+    EXPECT_GT(countNear(picture, QColor(QString::fromLatin1(palette[5]))), 50);
+    // The single colour of the plain route is gone while colours are shown.
+    EXPECT_LT(countNear(picture, QColor(0xd7, 0x19, 0x1c)), 50);
+}
+
+TEST(MapWindow, EscapeClosesTheWindowWhileThePageHasTheFocus)
+{
+    TempDir dir;
+    const QString ini = dir.file(QStringLiteral("setting.ini"));
+    writeFile(ini, "[MAP]\nTileUrl=http://127.0.0.1:9/{z}/{x}/{y}.png\n");
+    TForm3 form;
+    form.setSettingsPath(ini);
+    QList<bool> loaded;
+    QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
+    form.GetMap({mapreq::pointItem(QStringLiteral("49.2"), QStringLiteral("16.6"))});
+    form.show();
+    ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
+    form.WebBrowser1->setFocus();
+    spinFor(100);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == form.WebBrowser1 || form.WebBrowser1->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !form.isVisible(); }, 2000));
+}
+
+TEST(MapWindow, UnreadableMapServerIsAnErrorNamingTheSettingAndNoWindow)
+{
+    TempDir dir;
+    writeFile(dir.file(QStringLiteral("setting.ini")), "[MAP]\nMapServer=http://[bad\n");
+    {
+        TrackStore store(dir.file(QStringLiteral("behy.cds")));
+        store.appendPoints({testsupport::trackPoint(1, 1, QDate(2024, 5, 1), QTime(8, 0), 49.2, 16.6)});
+    }
+    ScriptedMessenger messenger;
+    TForm1 form(windowOptions(dir, messenger));
+    form.gridModel().toggleRow(0);
+    form.Mapa1->trigger();
+    ASSERT_EQ(messenger.shown().size(), 1u);
+    EXPECT_EQ(messenger.shown().front().kind, MsgKind::Error);
+    EXPECT_TRUE(messenger.texts().front().contains(QStringLiteral("MapServer")));
+    EXPECT_TRUE(messenger.texts().front().contains(QStringLiteral("[MAP]")));
+    // The value is not repeated: it may hold a password.
+    EXPECT_FALSE(messenger.texts().front().contains(QStringLiteral("[bad")));
+    EXPECT_FALSE(form.mapWindow()->isVisible());
 }
 
 } // namespace

@@ -312,7 +312,7 @@ TEST(RunDetailsText, TenKilometresInCzech)
         {"Celkový čas", "52:00"},
         {"Čas v pohybu", "50:00"},
         {"Průměrné tempo", "5:00 min/km"},
-        {"Průměrná rychlost", "12,00 km/h"},
+        {"Průměrná rychlost v pohybu", "12,00 km/h"},
         {"Maximální rychlost", "12,00 km/h"},
         {"Stoupání", "0 m"},
         {"Klesání", "0 m"},

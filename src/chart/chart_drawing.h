@@ -1,0 +1,94 @@
+#pragma once
+// The comparison chart as one drawing: the window paints it, the print
+// preview paints it onto the page and morvika-cli paints it into PNG, SVG
+// or PDF, so all three show the same chart. It holds each run's points
+// whole and draws, for the visible range, only what a pixel column needs.
+#include "chart/chart_series.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLocale>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+class QPainter;
+
+class ChartDrawing
+{
+  public:
+    // The size of the chart in the window, and of a file unless told.
+    static constexpr int kDefaultWidth = 1002;
+    static constexpr int kDefaultHeight = 561;
+    // The plot area's colour: the silver that every colour of the palette
+    // stands out from (white and cream included).
+    static constexpr Rgb kPlotArea = chartpalette::kBackWall;
+
+    ChartDrawing();
+
+    // Takes every earlier series and shows these, in order, over the whole
+    // range.
+    void setSeries(std::vector<ChartSeries> series, ChartQuantity quantity, ChartAxisX axis);
+    const std::vector<ChartSeries> &series() const { return m_series; }
+    ChartQuantity quantity() const { return m_quantity; }
+    ChartAxisX axisX() const { return m_axis; }
+
+    // Around the plot area; the window passes its button-face colour.
+    void setBackground(const QColor &c) { m_background = c; }
+    QColor background() const { return m_background; }
+    void setLocale(const QLocale &l) { m_locale = l; }
+
+    QString title() const;
+    QString xTitle() const;
+    QString yTitle() const;
+    // Pace is drawn with the faster (smaller) values on top.
+    bool reversedY() const { return m_quantity == ChartQuantity::Pace; }
+
+    // Visible range: x in elapsed milliseconds or km, y in the quantity;
+    // left/top are the smaller values.
+    QRectF range() const { return m_range; }
+    void setRange(const QRectF &r) { m_range = r; }
+    QRectF wholeRange() const;
+
+    struct Tick {
+        double value;
+        QString text;
+    };
+    std::vector<Tick> xTicks(const QSizeF &size) const;
+    std::vector<Tick> yTicks(const QSizeF &size) const;
+
+    // Where the plot area lies on a canvas of `size` logical pixels.
+    QRectF plotArea(const QSizeF &size) const;
+    // The value at a canvas position, and the position of a value.
+    QPointF valueAt(const QPointF &pos, const QSizeF &size) const;
+    QPointF positionOf(double x, double y, const QSizeF &size) const;
+
+    // Paints the chart into (0, 0, size) of the painter's coordinates.
+    void paint(QPainter &painter, const QSizeF &size) const;
+    // Paints a chart laid out for `size` scaled into target, as on a page.
+    void paint(QPainter &painter, const QSizeF &size, const QRectF &target) const;
+
+    // The points of series i that a canvas of `size` draws, with a NaN y
+    // between the pieces of a broken line (kept until range or size change).
+    const std::vector<XY> &drawnPoints(size_t i, const QSizeF &size) const;
+
+    QFont titleFont() const;
+    QFont axisTitleFont() const;
+    QFont labelFont() const;
+
+  private:
+    std::vector<Tick> yTicksFor(double plotHeight) const;
+
+    std::vector<ChartSeries> m_series;
+    ChartQuantity m_quantity = ChartQuantity::Speed;
+    ChartAxisX m_axis = ChartAxisX::Time;
+    QRectF m_range;
+    QColor m_background;
+    QLocale m_locale;
+    QString m_family;
+
+    mutable std::vector<std::vector<XY>> m_drawn;
+    mutable QRectF m_drawnRange;
+    mutable int m_drawnColumns = -1;
+};

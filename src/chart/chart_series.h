@@ -1,0 +1,65 @@
+#pragma once
+// What the comparison chart shows, computed without a widget: one series per
+// ticked run of the chosen quantity against elapsed time or distance, its
+// colour, and the thinned line that is drawn for a given visible range and
+// width.
+#include "chart/palette.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <span>
+#include <vector>
+
+class TrackStore;
+class TIntList;
+struct TrackPoint;
+
+enum class ChartQuantity { Speed, Pace, HeartRate, Altitude };
+enum class ChartAxisX { Time, Distance };
+
+// Below this speed the runner stands, and a pace would run off to infinity:
+// the pace line breaks there instead.
+constexpr double kPaceMinSpeedKmh = 1.0;
+
+struct ChartSeries {
+    qint32 run = 0;
+    Rgb color = 0;
+    // Elapsed milliseconds since the run's first point (taken from date and
+    // time together), or kilometres from the run's start along its route.
+    std::vector<double> x;
+    // The quantity at each point, in the run's point order; NaN where the
+    // line breaks (a standing runner's pace, a heart rate not recorded).
+    std::vector<double> y;
+    bool hasBreaks = false;
+};
+using SpeedSeries = ChartSeries;
+
+// One run's series; the colour is left for the caller.
+ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis);
+
+// One series per run of `runs`, in the list's order, coloured by position.
+std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TIntList &runs,
+                                          ChartQuantity quantity, ChartAxisX axis);
+// Speed against time, the chart as it opens.
+std::vector<ChartSeries> buildSpeedSeries(const TrackStore &store, const TIntList &runs);
+
+struct SeriesBounds {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool empty = true;
+};
+// Over every point; a break counts for X only.
+SeriesBounds boundsOf(const std::vector<ChartSeries> &series);
+
+// The points to draw for the visible X range [x0, x1] on `columns` pixel
+// columns. Where several points fall on one column, its lowest and highest
+// point are kept in their order, so no extreme is lost and the line looks as
+// with every point. The last point before x0 and the first
+// point after x1 are kept, so the segments across both edges are drawn
+// (clipped by the chart). A short or sparse range comes back whole. A break
+// (NaN in y) comes back as one point with y NaN between the pieces it
+// separates.
+struct XY {
+    double x, y;
+};
+std::vector<XY> thinForDisplay(const std::vector<double> &x, const std::vector<double> &y, double x0,
+                               double x1, int columns);

@@ -1,0 +1,73 @@
+#pragma once
+// Every text the comparison chart shows, in one place.
+#include "chart/chart_series.h"
+
+#include <QString>
+
+namespace charttexts
+{
+// The choices under the chart, in the order of the enums.
+inline QString quantityName(ChartQuantity q)
+{
+    switch (q) {
+    case ChartQuantity::Speed:
+        return QStringLiteral("Rychlost [km/h]");
+    case ChartQuantity::Pace:
+        return QStringLiteral("Tempo [min/km]");
+    case ChartQuantity::HeartRate:
+        return QStringLiteral("Tep [1/min]");
+    case ChartQuantity::Altitude:
+        return QStringLiteral("Nadmořská výška [m]");
+    }
+    return {};
+}
+inline QString axisName(ChartAxisX a)
+{
+    return a == ChartAxisX::Time ? QStringLiteral("Čas") : QStringLiteral("Vzdálenost [km]");
+}
+inline QString quantityLabel()
+{
+    return QStringLiteral("Veličina:");
+}
+inline QString axisLabel()
+{
+    return QStringLiteral("Osa X:");
+}
+
+// The chart's own title and axis titles.
+inline QString title(ChartQuantity q, ChartAxisX a)
+{
+    const bool time = a == ChartAxisX::Time;
+    switch (q) {
+    case ChartQuantity::Speed:
+        return time ? QStringLiteral("Časový záznam rychlosti pohybu")
+                    : QStringLiteral("Rychlost pohybu podle vzdálenosti");
+    case ChartQuantity::Pace:
+        return time ? QStringLiteral("Časový záznam tempa") : QStringLiteral("Tempo podle vzdálenosti");
+    case ChartQuantity::HeartRate:
+        return time ? QStringLiteral("Časový záznam tepu") : QStringLiteral("Tep podle vzdálenosti");
+    case ChartQuantity::Altitude:
+        return time ? QStringLiteral("Časový záznam nadmořské výšky")
+                    : QStringLiteral("Nadmořská výška podle vzdálenosti");
+    }
+    return {};
+}
+inline QString xTitle(ChartAxisX a)
+{
+    return a == ChartAxisX::Time ? QStringLiteral("Čas záznamu") : QStringLiteral("Vzdálenost [km]");
+}
+inline QString yTitle(ChartQuantity q)
+{
+    switch (q) {
+    case ChartQuantity::Speed:
+        return QStringLiteral("Rychlost pohybu [km/h]");
+    case ChartQuantity::Pace:
+        return QStringLiteral("Tempo [min/km]");
+    case ChartQuantity::HeartRate:
+        return QStringLiteral("Tep [1/min]");
+    case ChartQuantity::Altitude:
+        return QStringLiteral("Nadmořská výška [m]");
+    }
+    return {};
+}
+} // namespace charttexts

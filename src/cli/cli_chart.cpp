@@ -1,0 +1,125 @@
+// chart RUN… [--quantity …] [--x time|distance] [--size WxH] -o FILE: the
+// comparison chart that the window would show for those runs, ticked in that
+// order, written as PNG, SVG or PDF.
+#include "base/app_error.h"
+#include "chart/chart_drawing.h"
+#include "chart/chart_file.h"
+#include "chart/chart_series.h"
+#include "cli/cli.h"
+#include "runs/tintlist.h"
+#include "store/track_store.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace
+{
+// Wide enough for every text of the chart, small enough for memory.
+constexpr int kMinSide = 300;
+constexpr int kMaxSide = 10000;
+
+ChartQuantity quantityNamed(const QString &name)
+{
+    if (name == QLatin1String("speed"))
+        return ChartQuantity::Speed;
+    if (name == QLatin1String("pace"))
+        return ChartQuantity::Pace;
+    if (name == QLatin1String("hr"))
+        return ChartQuantity::HeartRate;
+    if (name == QLatin1String("altitude"))
+        return ChartQuantity::Altitude;
+    throw cli::UsageError{QStringLiteral("--quantity je speed, pace, hr nebo altitude, ne %1").arg(name)};
+}
+
+ChartAxisX axisNamed(const QString &name)
+{
+    if (name == QLatin1String("time"))
+        return ChartAxisX::Time;
+    if (name == QLatin1String("distance"))
+        return ChartAxisX::Distance;
+    throw cli::UsageError{QStringLiteral("--x je time nebo distance, ne %1").arg(name)};
+}
+
+QSize sizeNamed(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+    const QRegularExpressionMatch m = re.match(text);
+    const int w = m.hasMatch() ? m.captured(1).toInt() : 0, h = m.hasMatch() ? m.captured(2).toInt() : 0;
+    if (w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide)
+        throw cli::UsageError{QStringLiteral("--size je ŠÍŘKAxVÝŠKA v pixelech, každá od %1 do %2, ne %3")
+                                  .arg(kMinSide)
+                                  .arg(kMaxSide)
+                                  .arg(text)};
+    return QSize(w, h);
+}
+
+int chart(cli::Context &ctx)
+{
+    ChartQuantity quantity = ChartQuantity::Speed;
+    ChartAxisX axis = ChartAxisX::Time;
+    QSize size(ChartDrawing::kDefaultWidth, ChartDrawing::kDefaultHeight);
+    QString outPath;
+    TIntList runs;
+    QStringList args = ctx.args;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("-o") || a == QLatin1String("--quantity") || a == QLatin1String("--x") ||
+            a == QLatin1String("--size")) {
+            if (args.isEmpty() || args.first().isEmpty())
+                throw cli::UsageError{QStringLiteral("%1 potřebuje hodnotu").arg(a)};
+            const QString v = args.takeFirst();
+            if (a == QLatin1String("-o"))
+                outPath = v;
+            else if (a == QLatin1String("--quantity"))
+                quantity = quantityNamed(v);
+            else if (a == QLatin1String("--x"))
+                axis = axisNamed(v);
+            else
+                size = sizeNamed(v);
+        } else if (!a.startsWith(QLatin1Char('-')) ||
+                   QRegularExpression(QStringLiteral("^-[0-9]+$")).match(a).hasMatch()) {
+            runs.Add(cli::runNumber(a));
+        } else {
+            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+        }
+    }
+    if (runs.Count() == 0)
+        throw cli::UsageError{QStringLiteral("zadejte aspoň jedno číslo běhu")};
+    if (outPath.isEmpty())
+        throw cli::UsageError{QStringLiteral("zadejte soubor -o SOUBOR.png, .svg nebo .pdf")};
+    chartfile::Kind kind;
+    if (!chartfile::kindOf(outPath, kind))
+        throw cli::UsageError{
+            QStringLiteral("soubor %1 nekončí .png, .svg ani .pdf, podle toho se volí formát").arg(outPath)};
+
+    // Reading only: works beside a running window and creates no file.
+    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    for (qint32 run : runs.items())
+        if (!store.run(run))
+            throw AppError(noSuchRunText(run, ctx.dbPath));
+    // The data and its daily copy are never written over, whatever name
+    // reaches them.
+    const QString target = QFileInfo(outPath).canonicalFilePath();
+    if (!target.isEmpty() && (target == QFileInfo(store.path()).canonicalFilePath() ||
+                              target == QFileInfo(store.backupPath()).canonicalFilePath()))
+        throw AppError(QStringLiteral("Soubor %1 je soubor s daty, graf do něj zapsán nebude.").arg(outPath));
+
+    ChartDrawing drawing;
+    drawing.setSeries(buildChartSeries(store, runs, quantity, axis), quantity, axis);
+    const QByteArray bytes = chartfile::render(drawing, kind, size);
+    QSaveFile file(outPath);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+        !file.commit())
+        throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2").arg(outPath, file.errorString()));
+    return 0;
+}
+
+const cli::Register regChart(
+    QStringLiteral("chart"),
+    QStringLiteral(
+        "chart BĚH… [--quantity speed|pace|hr|altitude] [--x time|distance] [--size ŠxV] -o SOUBOR   "
+        "graf běhů jako PNG, SVG nebo PDF (podle přípony)"),
+    chart);
+
+} // namespace

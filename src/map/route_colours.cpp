@@ -1,0 +1,69 @@
+#include "map/route_colours.h"
+
+#include <algorithm>
+#include <cmath>
+
+const std::array<const char *, RouteColours::kLevels> &routeLevelColours()
+{
+    // Cold to warm, told apart on the light tiles of a map and by most
+    // readers with a red-green weakness, from its lightness alone.
+    static const std::array<const char *, RouteColours::kLevels> c = {
+        "#313695", "#4575b4", "#74add1", "#abd9e9", "#66bd63",
+        "#d9ef8b", "#fee08b", "#fdae61", "#f46d43", "#a50026",
+    };
+    return c;
+}
+
+int routeLevel(double v, double lo, double hi)
+{
+    if (!(hi > lo))
+        return RouteColours::kLevels / 2;
+    const double f = (v - lo) / (hi - lo);
+    return std::clamp(int(std::floor(f * RouteColours::kLevels)), 0, RouteColours::kLevels - 1);
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const double rank = std::clamp(p, 0.0, 100.0) / 100.0 * double(values.size() - 1);
+    const size_t lo = size_t(std::floor(rank));
+    const size_t hi = std::min(lo + 1, values.size() - 1);
+    return values[lo] + (values[hi] - values[lo]) * (rank - double(lo));
+}
+
+RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring initial)
+{
+    RouteColours out;
+    out.initial = initial;
+    std::vector<double> speeds;
+    speeds.reserve(points.size());
+    bool anyHr = false;
+    for (const TrackPoint &p : points) {
+        speeds.push_back(p.rychlost);
+        if (p.tep > 0) {
+            out.hrLow = anyHr ? std::min(out.hrLow, double(p.tep)) : double(p.tep);
+            out.hrHigh = anyHr ? std::max(out.hrHigh, double(p.tep)) : double(p.tep);
+            anyHr = true;
+        }
+    }
+    out.hasHeartRate = anyHr;
+    out.speedLow = percentile(speeds, 5);
+    out.speedHigh = percentile(std::move(speeds), 95);
+
+    out.speedLevel.reserve(points.size());
+    out.hrLevel.reserve(points.size());
+    qint64 prevMs = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TrackPoint &p = points[i];
+        out.speedLevel.push_back(qint8(routeLevel(p.rychlost, out.speedLow, out.speedHigh)));
+        out.hrLevel.push_back(p.tep > 0 ? qint8(routeLevel(p.tep, out.hrLow, out.hrHigh)) : qint8(-1));
+        const qint64 ms = stampMs(p.datum, p.cas);
+        // A clock set back counts as a gap as well: nothing joins the two.
+        if (i > 0 && (ms - prevMs > RouteColours::kGapMs || ms < prevMs))
+            out.breaks.push_back(quint32(i));
+        prevMs = ms;
+    }
+    return out;
+}
