@@ -10,6 +10,12 @@
 using testsupport::runProgram;
 using testsupport::TempDir;
 
+// Readable failures: gtest would print a QString as its bytes.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace
 {
 

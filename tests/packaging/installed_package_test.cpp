@@ -34,6 +34,12 @@ using testsupport::runProgram;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
+// Readable failures: gtest would print a QString as its bytes.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace
 {
 
@@ -116,11 +122,12 @@ TEST(InstalledPackage, RunsForAUserWhoCannotWriteTheProgramsFolder)
                                     {QStringLiteral("-f"), deb, QStringLiteral("Depends")}, tmp.path());
     ASSERT_EQ(depends.exitCode, 0) << depends.err.constData();
     const QString dependsLine = QString::fromUtf8(depends.out).trimmed();
+    QStringList dependsOn;
+    for (const QString &d : dependsLine.split(QStringLiteral(", ")))
+        dependsOn << d.section(QLatin1Char(' '), 0, 0);
     for (const char *package : {"libjs-leaflet", "libqt6core6", "libqt6widgets6", "libqt6webenginewidgets6",
                                 "libqt6serialport6", "libsqlite3-0", "libc6", "libstdc++6"})
-        EXPECT_TRUE(dependsLine.split(QStringLiteral(", "))
-                        .filter(QRegularExpression(QStringLiteral("^%1( |$)").arg(package)))
-                        .size() == 1)
+        EXPECT_TRUE(dependsOn.contains(QLatin1String(package)))
             << package << " is not in Depends: " << dependsLine.toStdString();
 
     const QString root = tmp.file(QStringLiteral("root"));

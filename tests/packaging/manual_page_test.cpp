@@ -11,6 +11,12 @@
 using testsupport::runProgram;
 using testsupport::TempDir;
 
+// Readable failures: gtest would print a QString as its bytes.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace
 {
 
@@ -110,9 +116,13 @@ TEST(ManualPage, ListsEveryCommandOfTheHelpWithItsSynopsisAndNoOther)
     QStringList helpSynopses;
     for (const HelpEntry &e : help)
         helpSynopses << e.synopsis;
-    // The page's command list is the help's, in the same order, letter for
-    // letter.
-    EXPECT_EQ(commandTags, helpSynopses);
+    // The page's command list is the help's, letter for letter; the page
+    // orders them by use, the help by name.
+    QStringList pageSynopses = commandTags;
+    pageSynopses.sort();
+    helpSynopses.sort();
+    EXPECT_EQ(pageSynopses.join(QLatin1Char('\n')).toStdString(),
+              helpSynopses.join(QLatin1Char('\n')).toStdString());
 
     for (const HelpEntry &e : help) {
         SCOPED_TRACE(e.synopsis.toStdString());
@@ -132,12 +142,13 @@ TEST(ManualPage, NamesTheExitStatusesTheToolGives)
               (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
 
     TempDir dir;
+    testsupport::writeFile(dir.file(QStringLiteral("other.db")), "not a data file of Morvika's");
     const struct {
         QStringList args;
         int status;
     } cases[] = {
         {{QStringLiteral("--version")}, 0},
-        {{QStringLiteral("check")}, 1}, // no behy.cds here, and check only reads
+        {{QStringLiteral("--db"), QStringLiteral("other.db"), QStringLiteral("check")}, 1},
         {{QStringLiteral("no-such-command")}, 2},
         {{QStringLiteral("points")}, 2},
     };
