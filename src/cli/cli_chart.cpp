@@ -118,7 +118,7 @@ int chart(cli::Context &ctx)
 const cli::Register regChart(
     QStringLiteral("chart"),
     QStringLiteral(
-        "chart BĚH… [--quantity speed|pace|hr|altitude] [--x time|distance] [--size ŠxV] -o SOUBOR   "
+        "chart BĚH… [--quantity speed|pace|hr|altitude] [--x time|distance] [--size ŠxV] -o SOUBOR  "
         "graf běhů jako PNG, SVG nebo PDF (podle přípony)"),
     chart);
 

@@ -77,10 +77,9 @@ int map(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register
-    regMap(QStringLiteral("map"),
-           QStringLiteral("map BĚH [--colour none|speed|hr] [-o SOUBOR]   trasa běhu jako samostatná "
-                          "stránka HTML, obarvená podle rychlosti nebo tepu"),
-           map);
+const cli::Register regMap(QStringLiteral("map"),
+                           QStringLiteral("map BĚH [--colour none|speed|hr] [-o SOUBOR]  trasa běhu jako "
+                                          "samostatná stránka HTML, obarvená podle rychlosti nebo tepu"),
+                           map);
 
 } // namespace
