@@ -14,9 +14,7 @@ int main(int argc, char **argv)
     TForm3::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvika"));
-<<<<<<< HEAD
     installQtCzech(app);
-=======
     QApplication::setApplicationVersion(morvikaVersion());
     // The desktop entry's name: on Wayland the window is matched to its
     // menu entry and icon through it.
@@ -25,7 +23,6 @@ int main(int argc, char **argv)
     // a build that is not installed has none, and the window then keeps the
     // platform's default.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("cz.morvika.Morvika")));
->>>>>>> main
 
     MessageBoxMessenger messenger;
     TForm1::Options options;

@@ -115,11 +115,11 @@ int chart(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register regChart(
-    QStringLiteral("chart"),
-    QStringLiteral(
-        "chart BĚH… [--quantity speed|pace|hr|altitude] [--x time|distance] [--size ŠxV] -o SOUBOR  "
-        "graf běhů jako PNG, SVG nebo PDF (podle přípony)"),
-    chart);
+const cli::Register
+    regChart(QStringLiteral("chart"),
+             QStringLiteral(
+                 "chart BĚH… [--quantity speed|pace|hr|altitude] [--x time|distance] [--size ŠxV] -o SOUBOR  "
+                 "graf běhů jako PNG, SVG nebo PDF (podle přípony)"),
+             chart);
 
 } // namespace
