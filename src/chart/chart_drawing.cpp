@@ -251,9 +251,16 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
                      yTitle());
     painter.restore();
 
-    // The lines, clipped at the plot area; a break starts a new polyline.
+    // The frame goes under the lines: a run's lowest or highest stretch lies
+    // on it and must stay in its colour.
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+
+    // The lines, clipped at the plot area and its frame; a break starts a
+    // new polyline.
     painter.save();
-    painter.setClipRect(plot);
+    painter.setClipRect(plot.adjusted(-1, -1, 1, 1));
     const double sx = plot.width() / m_range.width(), sy = plot.height() / m_range.height();
     const bool reversed = reversedY();
     auto toPixel = [&](const XY &p) {
@@ -298,9 +305,5 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
         }
     }
     painter.restore();
-
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
     painter.restore();
 }

@@ -363,7 +363,7 @@ TEST(SpeedChart, ASecondOpeningIsPixelForPixelAFirstOne)
     QTest::qWait(20);
     const QImage a = reopened.grab().toImage(), b = first.grab().toImage();
     EXPECT_EQ(a, b);
-    a.save(QDir::current().filePath("tform2_reopened.png"));
+    saveGrab(reopened, QStringLiteral("tform2_reopened.png"));
 }
 
 TEST(SpeedChart, EveryPaletteColourShowsOnThePlotArea)
@@ -389,11 +389,12 @@ TEST(SpeedChart, EveryPaletteColourShowsOnThePlotArea)
     f.show();
     QTest::qWait(20);
     const QImage img = f.chart()->grab().toImage();
-    img.save(QDir::current().filePath("tform2_twenty_runs.png"));
-    const QRect plot = f.chart()->plotArea().toRect().adjusted(1, 1, -1, -1);
+    saveGrab(*f.chart(), QStringLiteral("tform2_twenty_runs.png"));
+    // The plot area with its frame: the slowest and fastest lines lie on it.
+    const QRect plot = f.chart()->plotArea().toRect().adjusted(-1, -1, 1, 1);
     const QImage inside = img.copy(plot);
     // The plot area is silver, so white and cream show as well as the rest.
-    EXPECT_EQ(inside.pixelColor(2, 2), QColor(192, 192, 192));
+    EXPECT_EQ(inside.pixelColor(5, 5), QColor(192, 192, 192));
     for (int i = 0; i < 19; ++i) {
         const QColor c(QRgb(chartpalette::colorAt(i)));
         EXPECT_GT(countColour(inside, c), 100) << i << " " << c.name().toStdString();
@@ -440,8 +441,7 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
                 EXPECT_EQ(d.series()[0].x.front(), 0);
                 EXPECT_EQ(d.series()[1].x.back(), s.run(2)->routeKm);
             }
-            const QImage img = f.grab().toImage();
-            img.save(QDir::current().filePath(QStringLiteral("tform2_q%1_x%2.png").arg(q).arg(a)));
+            saveGrab(f, QStringLiteral("tform2_q%1_x%2.png").arg(q).arg(a));
             const QSizeF size(f.chart()->size());
             if (q == int(ChartQuantity::Pace)) {
                 // Faster is higher: run 2's 5:00 min/km above run 1's 6:00.
