@@ -19,6 +19,9 @@ constexpr quint32 kLastPosition = 0xFFFFFF;
 // The largest block the device can send: 726,594 whole records.
 constexpr qsizetype kMaxRecords = (kLastPosition - kFirstRecordPosition) / kRecordSize;
 constexpr qsizetype kMaxBlockSize = kBlockLeadSize + (kLastPosition - kFirstRecordPosition);
+// A count reply names two 24-bit positions, so a device that answers wrongly
+// may announce more: the block a receiver must be ready to hold.
+constexpr qsizetype kLargestAnnouncedBlock = kBlockLeadSize + kLastPosition;
 
 // The device records speed over ground in knots.
 constexpr double kKmhPerKnot = 1.852;

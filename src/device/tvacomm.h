@@ -16,12 +16,12 @@
 class QSerialPort;
 
 // The receive buffer. It holds whatever has arrived and not yet been read,
-// up to kCapacity bytes: the largest block the device can send, and room for
-// a few replies behind it.
+// up to kCapacity bytes: the largest block a count reply can announce, and
+// room for the replies behind it.
 class TVaBuffer
 {
   public:
-    static constexpr qsizetype kCapacity = deviceformat::kMaxBlockSize + 16 * deviceformat::kLongestReply;
+    static constexpr qsizetype kCapacity = deviceformat::kLargestAnnouncedBlock + 64;
 
     qsizetype count() const { return m_data.size() - m_head; }
     // Copies the n oldest bytes and removes them; nothing when n < 1 or fewer
