@@ -216,8 +216,15 @@ class Conversation
     // nothing. It is told in the words the window shows.
     void settle(const DeviceOutcome &o)
     {
-        if (m_done)
+        if (m_done) {
+            // What the device said behind a settled command is still shown,
+            // as it was when the device said it; the status stays.
+            if (o.event) {
+                if (std::optional<DeviceMessage> m = deviceEventMessage(*o.event))
+                    m_ctx.messenger.show(m->kind, m->text, MsgButtons::Ok);
+            }
             return;
+        }
         for (const DeviceMessage &m : deviceOutcomeMessages(o))
             m_ctx.messenger.show(m.kind, m.text, MsgButtons::Ok);
         // What the port layer said, for the one who has to fix the port.
