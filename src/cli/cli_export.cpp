@@ -1,10 +1,12 @@
 // export (RUN… | --all) --format gpx|tcx [-o FILE]: runs for other programs.
 #include "base/app_error.h"
+#include "base/output_file.h"
 #include "cli/cli.h"
 #include "store/track_store.h"
 #include "views/track_exporter.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -66,8 +68,10 @@ int exportRuns(cli::Context &ctx)
     if (!out.open(stdout, QIODevice::WriteOnly))
         throw AppError(QStringLiteral("Standardní výstup nelze otevřít: %1").arg(out.errorString()));
     writeRuns(store, summaries, fmt, out, QStringLiteral("-"));
+    errno = 0;
     if (!out.flush())
-        throw AppError(QStringLiteral("Do souboru - se nepodařilo zapsat: %1").arg(out.errorString()));
+        throw AppError(
+            QStringLiteral("Do souboru - se nepodařilo zapsat: %1").arg(writeFailureReason(out, errno)));
     return 0;
 }
 

@@ -2,12 +2,15 @@
 // but a browser (and the tiles, when online), to keep or to send.
 #include "base/app_error.h"
 #include "base/app_paths.h"
+#include "base/output_file.h"
 #include "cli/cli.h"
+#include "store/output_guard.h"
 #include "store/track_store.h"
 #include "views/map_page.h"
 #include "views/map_settings.h"
 
-#include <QSaveFile>
+#include <QIODevice>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -39,6 +42,8 @@ int map(cli::Context &ctx)
 
     // Reading only: works beside a running window and creates no file.
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    if (!outPath.isEmpty())
+        refuseOutputOverDataFile(outPath, ctx.dbPath);
     if (!store.run(run))
         throw AppError(noSuchRunText(run, ctx.dbPath));
     std::vector<double> latLngs;
@@ -56,9 +61,12 @@ int map(cli::Context &ctx)
             throw AppError(QStringLiteral("Stránku se nepodařilo zapsat na standardní výstup."));
         return 0;
     }
-    QSaveFile file(outPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit())
-        throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2").arg(outPath, file.errorString()));
+    writeOutputFile(outPath, [&](QIODevice &file) {
+        errno = 0;
+        if (file.write(html) != html.size())
+            throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2")
+                               .arg(outPath, writeFailureReason(file, errno)));
+    });
     return 0;
 }
 

@@ -1,15 +1,17 @@
 #include "views/track_exporter.h"
 
 #include "base/app_error.h"
+#include "base/output_file.h"
 #include "runs/run_summary_text.h"
 #include "store/geo.h"
+#include "store/output_guard.h"
 #include "store/track_store.h"
 
 #include <QDateTime>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 namespace
@@ -85,7 +87,34 @@ bool hasHeartRate(qint32 tep)
 
 const QString kRunName = QStringLiteral("Záznam č. %1");
 
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 } // namespace
+
+QString xmlSafeText(const QString &text)
+{
+    // Almost every comment is clean: it is then handed on without a copy.
+    bool clean = true;
+    for (char32_t c : QStringView(text).toUcs4())
+        if (!isXmlChar(c)) {
+            clean = false;
+            break;
+        }
+    if (clean)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (char32_t c : QStringView(text).toUcs4()) {
+        if (!isXmlChar(c))
+            c = 0xFFFD;
+        out += QStringView(QChar::fromUcs4(c));
+    }
+    return out;
+}
 
 LocalToUtc::LocalToUtc(QTimeZone zone) : m_zone(std::move(zone)) {}
 
@@ -180,7 +209,7 @@ void GpxExporter::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const
     xml.writeStartElement(QStringLiteral("trk"));
     xml.writeTextElement(QStringLiteral("name"), kRunName.arg(run.run));
     if (!run.comment.isEmpty())
-        xml.writeTextElement(QStringLiteral("desc"), run.comment);
+        xml.writeTextElement(QStringLiteral("desc"), xmlSafeText(run.comment));
     xml.writeTextElement(QStringLiteral("number"), QString::number(run.run));
     xml.writeStartElement(QStringLiteral("trkseg"));
     store.forEachPoint(run.run, [&](const TrackPoint &p) {
@@ -294,7 +323,7 @@ void TcxExporter::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const
     xml.writeEndElement(); // Track
     xml.writeEndElement(); // Lap
     if (!run.comment.isEmpty())
-        xml.writeTextElement(QStringLiteral("Notes"), run.comment);
+        xml.writeTextElement(QStringLiteral("Notes"), xmlSafeText(run.comment));
     xml.writeEndElement(); // Activity
 }
 
@@ -335,26 +364,26 @@ void writeRuns(const TrackStore &store, const std::vector<RunSummary> &runs, Exp
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
+    errno = 0;
     exporter->begin(xml);
     for (const RunSummary &r : runs) {
         exporter->writeRun(xml, store, r);
         if (xml.hasError())
             break;
     }
-    exporter->end(xml);
+    if (!xml.hasError())
+        exporter->end(xml);
+    // Every text is made fit for XML before it is written, so an error here
+    // is the device's, and errno still holds the system's reason.
     if (xml.hasError())
-        throw AppError(QStringLiteral("Do souboru %1 se nepodařilo zapsat: %2").arg(name, out.errorString()));
+        throw AppError(QStringLiteral("Do souboru %1 se nepodařilo zapsat: %2")
+                           .arg(name, writeFailureReason(out, errno)));
 }
 
 void exportRunsToFile(const TrackStore &store, const QList<qint32> &runs, ExportFormat format,
                       const QString &path, QTimeZone zone)
 {
+    refuseOutputOverDataFile(path, store.path());
     const std::vector<RunSummary> summaries = runsToExport(store, runs);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Soubor %1 nelze vytvořit: %2").arg(path, file.errorString()));
-    writeRuns(store, summaries, format, file, path, std::move(zone));
-    if (!file.commit())
-        throw AppError(
-            QStringLiteral("Do souboru %1 se nepodařilo zapsat: %2").arg(path, file.errorString()));
+    writeOutputFile(path, [&](QIODevice &file) { writeRuns(store, summaries, format, file, path, zone); });
 }

@@ -81,6 +81,12 @@ class TcxExporter : public TrackExporter
     void end(QXmlStreamWriter &xml) override;
 };
 
+// The text with every character that XML 1.0 cannot carry (controls but tab
+// and line breaks, lone surrogates, U+FFFE, U+FFFF) replaced by U+FFFD: a
+// comment may hold anything, and one such character would make the whole
+// file unreadable.
+QString xmlSafeText(const QString &text);
+
 std::unique_ptr<TrackExporter> makeTrackExporter(ExportFormat format,
                                                  QTimeZone zone = QTimeZone::systemTimeZone());
 
@@ -95,6 +101,8 @@ void writeRuns(const TrackStore &store, const std::vector<RunSummary> &runs, Exp
 
 // Writes the runs to `path` through a temporary file that replaces `path` only
 // when everything was written, so a failed export never leaves half a file
-// under that name. Throws AppError with the reason.
+// under that name (a FIFO or a device is written to directly). Refuses the
+// store's own file and its backups by any name. Throws AppError with the
+// reason.
 void exportRunsToFile(const TrackStore &store, const QList<qint32> &runs, ExportFormat format,
                       const QString &path, QTimeZone zone = QTimeZone::systemTimeZone());
