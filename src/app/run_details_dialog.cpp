@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
 
 #include "runs/split_table_model.h"
 #include <QVBoxLayout>
@@ -83,11 +84,17 @@ RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const QLocale &loc
     m_splits->setWordWrap(false);
     m_splits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_splits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Column widths from the rows on screen and a few more: measuring every
-    // row of a long glitch would cost what the model saves. The margin added
-    // below leaves room for a longer kilometre number further down.
+    // Column widths from the rows on screen, a few more and the last:
+    // measuring every row of a long glitch would cost what the model saves.
     m_splits->horizontalHeader()->setResizeContentsPrecision(kMeasuredSplitRows);
     m_splits->resizeColumnsToContents();
+    // The last row holds the longest kilometre number.
+    if (const int last = m_splits->model()->rowCount() - 1; last > 0) {
+        for (int c = 0; c < m_splits->model()->columnCount(); ++c)
+            m_splits->setColumnWidth(
+                c, std::max(m_splits->columnWidth(c),
+                            m_splits->sizeHintForIndex(m_splits->model()->index(last, c)).width()));
+    }
     // Room for a wider text than any row shows now, e.g. a split over an hour.
     int width = 0;
     for (int c = 0; c < m_splits->model()->columnCount(); ++c) {
