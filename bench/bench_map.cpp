@@ -5,9 +5,9 @@
 //   build/bin/bench_map --benchmark_repetitions=5
 // bytes_per_second counts bytes of the body in both.
 #include "device/device_format.h"
-#include "views/map_page.h"
-#include "views/map_request.h"
-#include "views/map_settings.h"
+#include "map/map_page.h"
+#include "map/map_request.h"
+#include "map/map_settings.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -1,12 +1,12 @@
 #include "app/tform3.h"
 
 #include "app/dialog_placement.h"
-#include "app/map_page_scheme.h"
 #include "base/app_error.h"
 #include "base/app_paths.h"
-#include "views/map_page.h"
-#include "views/map_request.h"
-#include "views/map_settings.h"
+#include "map/map_page.h"
+#include "map/map_page_scheme.h"
+#include "map/map_request.h"
+#include "map/map_settings.h"
 
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>

@@ -4,10 +4,10 @@
 #include "base/app_paths.h"
 #include "base/output_file.h"
 #include "cli/cli.h"
+#include "map/map_page.h"
+#include "map/map_settings.h"
 #include "store/output_guard.h"
 #include "store/track_store.h"
-#include "views/map_page.h"
-#include "views/map_settings.h"
 
 #include <QIODevice>
 #include <cerrno>

@@ -3,10 +3,10 @@
 // it builds itself as the browser draws it, with no port open.
 #include "app/tform3.h"
 
-#include "app/map_page_scheme.h"
+#include "map/map_page_scheme.h"
+#include "map/map_request.h"
 #include "test_support.h"
 #include "track_fixtures.h"
-#include "views/map_request.h"
 #include "window_fixtures.h"
 
 #include <QCoreApplication>

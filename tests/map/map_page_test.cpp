@@ -1,5 +1,5 @@
 // The route page that morvika-cli map writes and the map window shows.
-#include "views/map_page.h"
+#include "map/map_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/map_page_scheme.h"
+#include "map/map_page_scheme.h"
 
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
