@@ -1,7 +1,7 @@
 // Export of a long history (1,000,000 points in 2,000 runs) as GPX and TCX:
 // `morvika-cli export --all` as a user runs it, with its peak memory against
 // the export of one run, and the writers alone in this process.
-//   build/bench/bench_export --benchmark_repetitions=3
+//   build/bin/bench_export --benchmark_repetitions=3
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "formats/gpx_format.h"
 #include "formats/tcx_format.h"

@@ -71,7 +71,7 @@ int map(cli::Context &ctx)
 }
 
 const cli::Register regMap(QStringLiteral("map"),
-                           QStringLiteral("map BĚH [-o SOUBOR] trasa běhu jako samostatná stránka HTML"),
+                           QStringLiteral("map BĚH [-o SOUBOR]  trasa běhu jako samostatná stránka HTML"),
                            map);
 
 } // namespace
