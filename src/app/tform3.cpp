@@ -1,12 +1,16 @@
 #include "app/tform3.h"
 
 #include "app/dialog_placement.h"
+#include "base/app_error.h"
 #include "base/app_paths.h"
-#include "map/map_page_server.h"
+#include "map/map_page.h"
+#include "map/map_page_scheme.h"
 #include "map/map_request.h"
 #include "map/map_settings.h"
 
 #include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <unistd.h>
 
@@ -31,6 +35,12 @@ TForm3::TForm3(QWidget *parent)
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(8, 8, 1002, 596);
+    // A profile of the window's own, kept in memory only, carries the page
+    // handler; made after the view, so that the view and its page go first.
+    m_profile = new QWebEngineProfile(this);
+    m_scheme = new MapPageScheme(m_profile);
+    m_profile->installUrlSchemeHandler(MapPageScheme::kScheme, m_scheme);
+    WebBrowser1->setPage(new QWebEnginePage(m_profile, WebBrowser1));
 }
 
 TForm3::~TForm3() = default;
@@ -39,23 +49,25 @@ void TForm3::prepareWebEngine()
 {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    MapPageScheme::registerScheme();
 }
 
 void TForm3::GetMap(const QStringList &points)
 {
     const MapSettings settings =
         MapSettings::read(m_settingsPath.isEmpty() ? settingsIniPath() : m_settingsPath);
-    QString address;
     if (settings.mapServer.isEmpty()) {
-        if (!m_server)
-            m_server = std::make_unique<MapPageServer>();
-        m_server->start();
-        m_server->setTileUrl(settings.tileUrl);
-        address = m_server->mapPageUrl();
-    } else {
-        address = settings.mapPageUrl();
+        // The items are the window's own, so they always read back; the
+        // page is the one the command-line tool writes.
+        const MapPage::Parsed parsed = MapPage::parse(mapreq::requestBody(points));
+        if (!parsed.ok)
+            throw AppError(parsed.error);
+        WebBrowser1->load(
+            m_scheme->setPage(MapPage::html(parsed.latLngs, settings.tileUrl, MapPage::Leaflet::Inline)));
+        return;
     }
 
+    const QString address = settings.mapPageUrl();
     QWebEngineHttpRequest request(QUrl(address), QWebEngineHttpRequest::Post);
     // The one extra header line, "Content-type: application/x-www-form-urlencoded".
     const QByteArray line(mapreq::kContentTypeHeaderLine);

@@ -252,9 +252,11 @@ int download(cli::Context &ctx)
     TrackStore store(ctx.dbPath);
     cli::checkBeforeWriting(store);
     Conversation c(ctx, o, &store);
-    if (!c.open())
-        return 1;
-    return c.download();
+    const int status = c.open() ? c.download() : 1;
+    // A download that stored nothing into a file it created leaves none.
+    if (status != 0)
+        store.discardIfUnused();
+    return status;
 }
 
 int erase(cli::Context &ctx)

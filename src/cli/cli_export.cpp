@@ -1,5 +1,6 @@
 // export (RUN… | --all) --format gpx|tcx [-o FILE]: runs for other programs.
 #include "base/app_error.h"
+#include "base/output_file.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
 #include "formats/formats_texts.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -71,9 +73,10 @@ int exportRuns(cli::Context &ctx)
     if (!out.open(stdout, QIODevice::WriteOnly))
         throw AppError(QString::fromUtf8(formatstext::kStdoutFailed).arg(out.errorString()));
     writeRuns(store, summaries, *fmt, out, QStringLiteral("-"));
+    errno = 0;
     if (!out.flush())
-        throw AppError(
-            QString::fromUtf8(formatstext::kWriteFailed).arg(QStringLiteral("-"), out.errorString()));
+        throw AppError(QString::fromUtf8(formatstext::kWriteFailed)
+                           .arg(QStringLiteral("-"), writeFailureReason(out, errno)));
     return 0;
 }
 

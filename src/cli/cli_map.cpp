@@ -2,13 +2,16 @@
 // but a browser (and the tiles, when online), to keep or to send.
 #include "base/app_error.h"
 #include "base/app_paths.h"
+#include "base/output_file.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
 #include "map/map_page.h"
 #include "map/map_settings.h"
+#include "store/output_guard.h"
 #include "store/track_store.h"
 
-#include <QSaveFile>
+#include <QIODevice>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -37,6 +40,8 @@ int map(cli::Context &ctx)
 
     // Reading only: works beside a running window and creates no file.
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    if (!outPath.isEmpty())
+        refuseOutputOverDataFile(outPath, ctx.dbPath);
     if (!store.run(run))
         throw noSuchRunError(run, ctx.dbPath);
     std::vector<double> latLngs;
@@ -54,9 +59,12 @@ int map(cli::Context &ctx)
             throw AppError(QStringLiteral("Stránku se nepodařilo zapsat na standardní výstup."));
         return 0;
     }
-    QSaveFile file(outPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit())
-        throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2").arg(outPath, file.errorString()));
+    writeOutputFile(outPath, [&](QIODevice &file) {
+        errno = 0;
+        if (file.write(html) != html.size())
+            throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2")
+                               .arg(outPath, writeFailureReason(file, errno)));
+    });
     return 0;
 }
 

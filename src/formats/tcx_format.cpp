@@ -86,7 +86,7 @@ void TcxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
     xml.writeEndElement(); // Track
     xml.writeEndElement(); // Lap
     if (!run.comment.isEmpty())
-        xml.writeTextElement(QStringLiteral("Notes"), run.comment);
+        xml.writeTextElement(QStringLiteral("Notes"), xmlvalues::xmlSafeText(run.comment));
     xml.writeEndElement(); // Activity
 }
 

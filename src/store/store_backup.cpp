@@ -1,6 +1,7 @@
 // The checked copy behy.cds.bak kept before the first write of a day.
 #include "store/track_store.h"
 
+#include "store/backup_file.h"
 #include "store/point_codec.h"
 #include "store/sqlite_statement.h"
 
@@ -26,9 +27,10 @@ void TrackStore::backupIfDue()
     // The backup's own modification date says which day it holds: it
     // survives a restart without a record in the file itself, which a
     // reader of an older format would not know, and a backup the user has
-    // deleted is made again at the next write.
-    const QFileInfo backup(backupPath());
-    if (backup.exists() && backup.lastModified().date() == today) {
+    // deleted is made again at the next write. Only a backup of ours
+    // counts: an empty file or a folder made today holds nothing.
+    const BackupFound backup = inspectBackup(backupPath(), m_path, kApplicationId);
+    if (backup.kind == BackupFound::Kind::Ours && backup.day == today) {
         m_backupDay = today;
         return;
     }
@@ -37,6 +39,12 @@ void TrackStore::backupIfDue()
         if (!s.step() || s.i64(0) == 0)
             return; // nothing to lose yet
     }
+    // What is not ours may be the user's: it is neither kept as a backup
+    // nor overwritten, and the change waits until the name is free.
+    if (backup.kind == BackupFound::Kind::Other)
+        throwStore(
+            m_path,
+            QStringLiteral("zálohu %1 nelze vytvořit: %2").arg(displayName(backupPath()), backup.reason));
     writeBackup();
     m_backupDay = today;
 }

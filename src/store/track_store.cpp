@@ -1,6 +1,8 @@
 #include "store/track_store.h"
 
 #include "base/app_error.h"
+#include "store/backup_file.h"
+#include "store/file_lock.h"
 #include "store/geo.h"
 #include "store/point_codec.h"
 #include "store/sqlite_statement.h"
@@ -8,10 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
@@ -23,17 +25,21 @@ TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(nam
 {
     const bool readOnly = mode == Mode::ReadOnly;
     if (!readOnly)
-        lockFile();
+        m_lock = std::make_unique<FileLock>(m_path);
     QFileInfo fi(m_path);
+    // A reader never creates a file: a mistyped name must not read as an
+    // empty history.
+    if (readOnly && !fi.exists())
+        throw StoreError(QStringLiteral("Soubor s daty %1 neexistuje.").arg(displayName(m_path)));
     // An empty file can only be a creation that never got its first commit:
-    // there is nothing in it to lose, so it is set up like a missing one.
+    // there is nothing in it to lose, so a writer sets it up like a missing
+    // one. A reader has nothing to read in it.
     bool fresh = !fi.exists() || (fi.isFile() && fi.size() == 0);
     if (fi.exists() && !fi.isFile())
         throwStore(m_path, QStringLiteral("není to soubor"));
-    if (fresh && readOnly) {
-        m_check = CheckState::Passed;
-        return; // reads as an empty table; a reader creates nothing
-    }
+    if (fresh && readOnly)
+        throwStore(m_path, QStringLiteral("soubor je prázdný, nejsou v něm žádná data programu Morvika"));
+    const bool makesFile = m_lock && m_lock->createdFile();
 
     // No SQLITE_OPEN_URI: the absolute path is a file name and nothing else.
     const int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
@@ -59,14 +65,39 @@ TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(nam
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
+        if (makesFile)
+            removeOwnFile();
         throw;
     }
+    m_madeFile = makesFile;
+    m_uncaughtAtOpen = std::uncaught_exceptions();
 }
 
 TrackStore::~TrackStore()
 {
+    // A command that fails before storing anything leaves no file behind
+    // that it made itself: the next try starts from the same place.
+    if (std::uncaught_exceptions() > m_uncaughtAtOpen)
+        discardIfUnused();
     if (m_db)
         sqlite3_close(m_db);
+}
+
+void TrackStore::discardIfUnused()
+{
+    if (!m_madeFile || m_storedSinceOpen)
+        return;
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+    removeOwnFile();
+    m_madeFile = false;
+}
+
+void TrackStore::removeOwnFile()
+{
+    for (const QString &name : {m_path, m_path + QStringLiteral("-journal")})
+        ::unlink(QFile::encodeName(name).constData());
 }
 
 QString TrackStore::absolutePath(const QString &name)
@@ -82,33 +113,6 @@ QString TrackStore::absolutePath(const QString &name)
 QString TrackStore::backupPath() const
 {
     return m_path + QStringLiteral(".bak");
-}
-
-void TrackStore::lockFile()
-{
-    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
-    // Only a lock whose owner is gone is stale; age alone never is, since
-    // Morvika may run for days.
-    m_lock->setStaleLockTime(0);
-    // QLockFile gives only a coarse error kind; the system's own error of the
-    // call that failed is still in errno and tells the user what to mend.
-    errno = 0;
-    if (!m_lock->tryLock(0)) {
-        const int err = errno;
-        if (m_lock->error() == QLockFile::LockFailedError)
-            throw StoreError(QStringLiteral("Soubor s daty %1 právě používá jiný spuštěný program Morvika. "
-                                            "Ukončete ho a zkuste to znovu.")
-                                 .arg(displayName(m_path)));
-        const QString lockName = QFileInfo(m_path + QStringLiteral(".lock")).fileName();
-        const bool permission =
-            err == EACCES || err == EPERM || (err == 0 && m_lock->error() == QLockFile::PermissionError);
-        QString reason = QStringLiteral("ve složce nelze vytvořit zámek %1").arg(lockName);
-        if (err != 0)
-            reason += QStringLiteral(": ") + qt_error_string(err);
-        if (permission)
-            reason += QStringLiteral(" (chybí právo zápisu?)");
-        throwStore(m_path, reason);
-    }
 }
 
 void TrackStore::fail(const QString &what) const
@@ -155,11 +159,16 @@ void TrackStore::createSchema()
 
 void TrackStore::openExisting()
 {
-    // Only reads here: a file we refuse must stay exactly as it was.
-    QFile f(m_path);
-    QByteArray header;
-    if (f.open(QIODevice::ReadOnly))
-        header = f.read(100);
+    // Only reads here: a file we refuse must stay exactly as it was. The
+    // header is read through SQLite's own descriptor: opening and closing
+    // one of ours would drop every POSIX lock this process holds on the
+    // file, SQLite's included (another connection's, a writer's in the
+    // window while its check runs here).
+    QByteArray header(100, '\0');
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xRead(file, header.data(), int(header.size()), 0) != SQLITE_OK)
+        header.clear();
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         fail(QStringLiteral("soubor není databáze programu Morvika"));
 
@@ -331,6 +340,7 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
         }
     }
     tx.commit();
+    m_storedSinceOpen = true;
     std::vector<qint32> changed;
     for (const auto &kv : touched)
         changed.push_back(kv.first);
@@ -414,6 +424,7 @@ bool TrackStore::setComment(qint32 run, const QString &text)
         s.run();
     }
     tx.commit();
+    m_storedSinceOpen = true;
     return true;
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 struct sqlite3;
-class QLockFile;
+class FileLock;
 
 // The words for a run number that has no points in the file at `path`;
 // every reader of one run says it the same way.
@@ -32,19 +32,23 @@ class TrackStore
     static constexpr int kFormatVersion = 1;
 
     enum class Mode {
-        // Takes the exclusive lock file beside the file (a second writer is
-        // refused), creates a missing file, and may write.
+        // Takes the writer's lock of the file, whatever name reached it (a
+        // second writer through any name is refused), creates a missing
+        // file, and may write.
         ReadWrite,
         // Opens the file read-only and takes no lock file, so it works in a
         // read-only folder or mount and while a writer has the file open;
-        // SQLite's own locking keeps what it reads consistent. A missing or
-        // empty file reads as an empty table and is not created. Every write
-        // is refused with StoreError.
+        // SQLite's own locking keeps what it reads consistent. A missing file
+        // is refused with StoreError ("Soubor s daty … neexistuje.") and
+        // never created; so is an empty one. Every write is refused with
+        // StoreError.
         ReadOnly,
     };
 
     // Opens the file named `name` (made absolute by absolutePath()), or, in
     // ReadWrite mode, creates it empty when it does not exist (or is empty).
+    // A file created here is removed again when the store is destroyed by an
+    // exception before anything was stored in it.
     // Throws AppError for an empty name, and StoreError, naming the file and
     // the reason, for a file that is not ours, is damaged, has a newer format
     // or is in use by another writer. A file that is refused is never written.
@@ -60,6 +64,11 @@ class TrackStore
     // resource. Throws AppError of kind Usage for an empty name, which names
     // no file: the caller was called the wrong way.
     static QString absolutePath(const QString &name);
+
+    // When this store created the file and nothing was stored in it since,
+    // closes and removes it, so that a command that failed leaves nothing
+    // behind; the store cannot be used afterwards. Otherwise does nothing.
+    void discardIfUnused();
 
     // The absolute path of the file.
     const QString &path() const { return m_path; }
@@ -163,18 +172,23 @@ class TrackStore
   private:
     void openExisting();
     void createSchema();
-    void lockFile();
     void beforeWrite();
     void backupIfDue();
     void writeBackup();
     [[noreturn]] void fail(const QString &what) const;
     void exec(const char *sql) const;
+    void removeOwnFile();
 
     QString m_path;
     Mode m_mode = Mode::ReadWrite;
-    sqlite3 *m_db = nullptr; // null for a missing file opened read-only
-    std::unique_ptr<QLockFile> m_lock;
+    // The lock is declared first so that it is destroyed last, after the
+    // database is closed: its descriptor must outlive SQLite's locks.
+    std::unique_ptr<FileLock> m_lock;
+    sqlite3 *m_db = nullptr;
     bool m_createdNew = false;
+    bool m_madeFile = false;        // the file did not exist before this store
+    bool m_storedSinceOpen = false; // a change was committed
+    int m_uncaughtAtOpen = 0;
     CheckState m_check = CheckState::Unchecked;
     QString m_checkProblem;
     std::function<QDate()> m_today;
