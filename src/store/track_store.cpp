@@ -149,18 +149,26 @@ void Stmt::check(int rc) const
 class Transaction
 {
   public:
-    Transaction(sqlite3 *db, const QString &path) : m_db(db), m_path(path) { exec("BEGIN IMMEDIATE"); }
+    // Inside a batch (TrackStore::Batch) the transaction is a savepoint of
+    // it, so that the batch stays all or nothing.
+    Transaction(sqlite3 *db, const QString &path)
+        : m_db(db), m_path(path), m_nested(!sqlite3_get_autocommit(db))
+    {
+        exec(m_nested ? "SAVEPOINT inner_write" : "BEGIN IMMEDIATE");
+    }
     ~Transaction()
     {
+        // A failure here has no one to tell.
         if (!m_committed)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // a failure here has no one to tell
+            sqlite3_exec(m_db, m_nested ? "ROLLBACK TO inner_write; RELEASE inner_write" : "ROLLBACK",
+                         nullptr, nullptr, nullptr);
     }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
     void commit()
     {
-        exec("COMMIT");
+        exec(m_nested ? "RELEASE inner_write" : "COMMIT");
         m_committed = true;
     }
 
@@ -174,6 +182,7 @@ class Transaction
 
     sqlite3 *m_db;
     QString m_path;
+    bool m_nested = false;
     bool m_committed = false;
 };
 
@@ -599,6 +608,53 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
     for (const auto &kv : touched)
         changed.push_back(kv.first);
     return changed;
+}
+
+std::optional<TrackPoint> TrackStore::point(qint32 id) const
+{
+    if (!m_db)
+        return std::nullopt;
+    Stmt s(m_db,
+           "SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, komentar "
+           "FROM track_points WHERE ID = ?",
+           m_path);
+    s.bind(1, qint64(id));
+    if (!s.step())
+        return std::nullopt;
+    return readPoint(s);
+}
+
+TrackStore::Batch::Batch(TrackStore &store) : m_store(store)
+{
+    store.beforeWrite();
+    store.exec("BEGIN IMMEDIATE");
+}
+
+TrackStore::Batch::~Batch()
+{
+    if (!m_done)
+        sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr,
+                     nullptr); // a failure here has no one to tell
+}
+
+void TrackStore::Batch::commit()
+{
+    m_store.exec("COMMIT");
+    m_done = true;
+}
+
+void TrackStore::Batch::mark()
+{
+    if (m_marked)
+        m_store.exec("RELEASE batch_mark");
+    m_store.exec("SAVEPOINT batch_mark");
+    m_marked = true;
+}
+
+void TrackStore::Batch::undoToMark()
+{
+    if (m_marked)
+        m_store.exec("ROLLBACK TO batch_mark");
 }
 
 std::vector<TrackPoint> TrackStore::points(qint32 run) const
