@@ -745,7 +745,10 @@ void TrackStore::beforeWrite()
         acceptCheck(quickCheck());
     if (m_check == CheckState::Failed)
         throw StoreError(checkFailureText());
-    backupIfDue();
+    // Inside a batch the backup was made when the batch began; one taken
+    // now would hold half of it.
+    if (sqlite3_get_autocommit(m_db))
+        backupIfDue();
 }
 
 namespace
