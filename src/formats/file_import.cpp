@@ -147,6 +147,52 @@ QString intoRunsText(const std::vector<qint32> &runs)
         .arg(parts.join(QStringLiteral(", ")));
 }
 
+namespace
+{
+
+QString counted(qint64 n, const char *one, const char *few, const char *many)
+{
+    if (n == 1)
+        return QString::fromUtf8(one);
+    return QString::fromUtf8(n >= 2 && n <= 4 ? few : many).arg(n);
+}
+
+} // namespace
+
+QString importSummary(const std::vector<FileImportResult> &results)
+{
+    qint64 runs = 0, points = 0;
+    QStringList skipped, failed;
+    QString cancelled;
+    for (const FileImportResult &r : results) {
+        runs += qint64(r.storedRuns.size());
+        points += r.storedPoints;
+        if (r.failed)
+            failed << r.line();
+        else if (r.cancelled)
+            cancelled =
+                QString::fromUtf8(formatstext::kSummaryCancelled).arg(QDir::toNativeSeparators(r.name));
+        else if (r.skippedAny())
+            skipped << r.line();
+    }
+    QStringList parts;
+    parts << (runs > 0 ? QString::fromUtf8(formatstext::kSummaryStored)
+                             .arg(counted(runs, formatstext::kOneRun, formatstext::kFewRuns,
+                                          formatstext::kManyRuns),
+                                  counted(points, formatstext::kOnePoint, formatstext::kFewPoints,
+                                          formatstext::kManyPoints))
+                       : QString::fromUtf8(formatstext::kSummaryNothing));
+    if (!skipped.isEmpty())
+        parts << QString::fromUtf8(formatstext::kSummarySkipped) + QLatin1Char('\n') +
+                     skipped.join(QLatin1Char('\n'));
+    if (!failed.isEmpty())
+        parts << QString::fromUtf8(formatstext::kSummaryFailed) + QLatin1Char('\n') +
+                     failed.join(QLatin1Char('\n'));
+    if (!cancelled.isEmpty())
+        parts << cancelled;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 bool FileImportResult::skippedAny() const
 {
     for (const runimport::ActivityResult &a : activities)
@@ -159,8 +205,14 @@ QString FileImportResult::line() const
 {
     using Kind = runimport::ActivityResult::Kind;
     const QString shown = QDir::toNativeSeparators(name);
-    if (failed)
-        return QString::fromUtf8(formatstext::kFileFailed).arg(shown, reason);
+    if (failed) {
+        // The sentence goes on after the reason, which may end with its own
+        // full stop (Qt's XML messages do).
+        QString why = reason;
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        return QString::fromUtf8(formatstext::kFileFailed).arg(shown, why);
+    }
     if (cancelled)
         return QString::fromUtf8(formatstext::kFileLine)
             .arg(shown, QString::fromUtf8(formatstext::kCancelled));

@@ -67,6 +67,11 @@ struct FileImportResult {
 FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const QString &name,
                             Messenger &messenger, const ImportOptions &options = {});
 
+// The one box the window shows when an import ends: how many runs and
+// points were stored, which files were skipped as already stored, which
+// failed and why, and where a cancel stopped.
+QString importSummary(const std::vector<FileImportResult> &results);
+
 // "uložen 1 bod", "uloženy 3 body", "uloženo 25 bodů".
 QString storedPointsText(qint64 n);
 // "do běhu 13", "do běhů 13–15, 17".

@@ -66,14 +66,17 @@ inline constexpr char kFileLine[] = "%1: %2";
 inline constexpr char kFileFailed[] = "%1: nelze importovat, %2. Nic z něj nebylo uloženo.";
 inline constexpr char kNothingInFile[] = "neobsahuje žádný běh";
 
-// The window's summary.
-inline constexpr char kSummaryTitle[] = "Import ze souborů";
-// %1 runs, %2 points (already in words).
+// The window's summary. %1 runs, %2 points (already in words).
 inline constexpr char kSummaryStored[] = "Uloženo: %1, %2.";
+inline constexpr char kOneRun[] = "1 běh";
+inline constexpr char kFewRuns[] = "%1 běhy";
+inline constexpr char kManyRuns[] = "%1 běhů";
+inline constexpr char kOnePoint[] = "1 bod";
+inline constexpr char kFewPoints[] = "%1 body";
+inline constexpr char kManyPoints[] = "%1 bodů";
 inline constexpr char kSummaryNothing[] = "Nebyl uložen žádný nový běh.";
 inline constexpr char kSummarySkipped[] = "Přeskočeno jako již uložené:";
 inline constexpr char kSummaryFailed[] = "Nepodařilo se importovat:";
-inline constexpr char kProgressLabel[] = "Import souboru %1 (%2 z %3)…";
-inline constexpr char kCancel[] = "Storno";
+inline constexpr char kSummaryCancelled[] = "Import byl zrušen; soubor %1 a soubory po něm nebyly uloženy.";
 
 } // namespace formatstext

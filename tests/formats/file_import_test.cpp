@@ -263,8 +263,10 @@ TEST_P(RefusedFiles, AreRefusedWholeWithTheirReason)
         formats::importFile(store, QFile::encodeName(path), path, messenger, options);
     EXPECT_TRUE(r.failed);
     EXPECT_TRUE(r.reason.startsWith(QString::fromUtf8(c.reason))) << r.reason.toStdString();
-    EXPECT_EQ(r.line(), path + QStringLiteral(": nelze importovat, ") + r.reason +
-                            QStringLiteral(". Nic z něj nebylo uloženo."));
+    EXPECT_TRUE(
+        r.line().startsWith(path + QStringLiteral(": nelze importovat, ") + QString::fromUtf8(c.reason)));
+    EXPECT_TRUE(r.line().endsWith(QStringLiteral(". Nic z něj nebylo uloženo.")));
+    EXPECT_FALSE(r.line().contains(QStringLiteral("..")));
     EXPECT_EQ(store.runCount(), 1);
     EXPECT_EQ(store.numberingBase().lastId, 1);
 }
