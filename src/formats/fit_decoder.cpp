@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace formats
@@ -47,84 +48,139 @@ constexpr int kRecordEnhancedAltitude = 78;
     throw AppError(FaultKind::DataFormat, QString::fromUtf8(text).arg(at));
 }
 
-struct FieldDef {
-    quint8 num = 0;
-    quint8 size = 0;
-    quint8 baseType = 0;
+// What a field of a message means to us; everything else is skipped.
+enum class Role : quint8 {
+    Timestamp,
+    Lat,
+    Lon,
+    Altitude,
+    EnhancedAltitude,
+    HeartRate,
+    Speed,
+    EnhancedSpeed,
+    SessionStart,
+    FileType,
+};
+
+// A field worth reading, planned when its definition arrives so that each
+// data message only reads the fields it needs at fixed offsets.
+struct Planned {
+    Role role;
+    quint16 offset;
+    quint8 size;
+    quint64 invalid;
 };
 
 struct Definition {
     bool defined = false;
     bool bigEndian = false;
     quint16 global = 0;
-    std::vector<FieldDef> fields;
-    qsizetype devBytes = 0; // developer fields, skipped by their size
-    qsizetype size = 0;     // bytes of a data message after its header
+    std::vector<Planned> fields;
+    qsizetype size = 0; // bytes of a data message after its header, developer fields included
 };
 
-// A field's value as an unsigned number of its size in the message's byte
-// order, and whether it is the base type's "invalid" value.
-struct Raw {
-    quint64 value = 0;
-    bool valid = false;
-};
-
-Raw readRaw(const uchar *p, const FieldDef &f, bool bigEndian)
+std::optional<Role> roleOf(quint16 global, quint8 num, quint8 size)
 {
-    Raw r;
-    if (f.size != 1 && f.size != 2 && f.size != 4)
-        return r; // arrays and wider numbers carry nothing read here
-    for (int i = 0; i < f.size; ++i) {
-        const int shift = 8 * (bigEndian ? f.size - 1 - i : i);
-        r.value |= quint64(p[i]) << shift;
+    if (num == kFieldTimestamp)
+        return size == 4 ? std::optional(Role::Timestamp) : std::nullopt;
+    if (global == kMsgRecord) {
+        switch (num) {
+        case kRecordLat:
+            return size == 4 ? std::optional(Role::Lat) : std::nullopt;
+        case kRecordLon:
+            return size == 4 ? std::optional(Role::Lon) : std::nullopt;
+        case kRecordAltitude:
+            return size == 2 ? std::optional(Role::Altitude) : std::nullopt;
+        case kRecordEnhancedAltitude:
+            return size == 4 ? std::optional(Role::EnhancedAltitude) : std::nullopt;
+        case kRecordHeartRate:
+            return size == 1 ? std::optional(Role::HeartRate) : std::nullopt;
+        case kRecordSpeed:
+            return size == 2 ? std::optional(Role::Speed) : std::nullopt;
+        case kRecordEnhancedSpeed:
+            return size == 4 ? std::optional(Role::EnhancedSpeed) : std::nullopt;
+        default:
+            return std::nullopt;
+        }
     }
-    const quint64 allOnes = (f.size == 8) ? ~quint64(0) : ((quint64(1) << (8 * f.size)) - 1);
-    switch (f.baseType & 0x1F) {
+    if (global == kMsgSession && num == kSessionStartTime && size == 4)
+        return Role::SessionStart;
+    if (global == kMsgFileId && num == kFileIdType && size == 1)
+        return Role::FileType;
+    return std::nullopt;
+}
+
+// The base type's value for "no value": all ones, the largest positive
+// number of a signed type, or zero of a "z" type.
+quint64 invalidOf(quint8 baseType, quint8 size)
+{
+    const quint64 allOnes = size >= 8 ? ~quint64(0) : (quint64(1) << (8 * size)) - 1;
+    switch (baseType & 0x1F) {
     case 1: // sint8
     case 3: // sint16
     case 5: // sint32
-        r.valid = r.value != (allOnes >> 1);
-        break;
+        return allOnes >> 1;
     case 10: // uint8z
     case 11: // uint16z
     case 12: // uint32z
-        r.valid = r.value != 0;
-        break;
+        return 0;
     default:
-        r.valid = r.value != allOnes;
-        break;
+        return allOnes;
     }
-    return r;
 }
 
-qint64 asSigned(const Raw &r, int size)
+quint64 readValue(const uchar *p, int size, bool bigEndian)
+{
+    quint64 v = 0;
+    if (bigEndian) {
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | p[i];
+    } else {
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+qint64 signExtended(quint64 v, int size)
 {
     const int bits = 8 * size;
-    if (bits < 64 && (r.value >> (bits - 1)) & 1)
-        return qint64(r.value) - (qint64(1) << bits);
-    return qint64(r.value);
+    if (bits < 64 && (v >> (bits - 1)) & 1)
+        return qint64(v) - (qint64(1) << bits);
+    return qint64(v);
 }
-
-struct Record {
-    qint64 fitTime = -1; // seconds since FIT's epoch
-    ImportedPoint point;
-};
 
 class Decoder
 {
   public:
     explicit Decoder(QByteArrayView data) : m_data(data) {}
 
+    // Two passes over the bytes: the sessions first (their messages come
+    // at the end of a file), then the records, each handed over at once, so
+    // that memory does not grow with the number of records.
     void decode(runimport::ActivitySink &sink)
     {
+        walk(nullptr);
+        std::sort(m_sessionStarts.begin(), m_sessionStarts.end());
+        if (m_sessionStarts.size() < 2 || m_sessionWithoutStart)
+            m_sessionStarts.clear();
+        m_sink = &sink;
+        sink.beginActivity();
+        walk(&sink);
+        sink.endActivity();
+    }
+
+  private:
+    void walk(runimport::ActivitySink *sink)
+    {
+        m_records = sink != nullptr;
+        m_lastTime = -1;
         qsizetype at = 0;
         do {
             at = decodeFile(at);
         } while (at < m_data.size());
-        handOver(sink);
     }
 
-  private:
     qsizetype decodeFile(qsizetype start)
     {
         const auto *bytes = reinterpret_cast<const uchar *>(m_data.data());
@@ -136,19 +192,21 @@ class Decoder
             damaged(formatstext::kFitHeader);
         const quint32 dataSize = quint32(bytes[start + 4]) | quint32(bytes[start + 5]) << 8 |
                                  quint32(bytes[start + 6]) << 16 | quint32(bytes[start + 7]) << 24;
-        if (headerSize >= 14) {
-            const quint16 stored = quint16(bytes[start + 12] | bytes[start + 13] << 8);
-            if (stored != 0 && stored != fitCrc(m_data.sliced(start, 12)))
-                damaged(formatstext::kFitHeaderCrc);
-        }
         const qsizetype end = start + headerSize + qsizetype(dataSize);
-        if (qint64(headerSize) + qint64(dataSize) + 2 > left)
-            throw AppError(FaultKind::DataFormat, QString::fromUtf8(formatstext::kFitTruncated)
-                                                      .arg(qint64(dataSize))
-                                                      .arg(std::max<qint64>(0, left - headerSize - 2)));
-        const quint16 fileCrc = quint16(bytes[end] | bytes[end + 1] << 8);
-        if (fileCrc != fitCrc(m_data.sliced(start, end - start)))
-            damaged(formatstext::kFitCrc);
+        if (!m_records) { // checked once, in the first pass
+            if (headerSize >= 14) {
+                const quint16 stored = quint16(bytes[start + 12] | bytes[start + 13] << 8);
+                if (stored != 0 && stored != fitCrc(m_data.sliced(start, 12)))
+                    damaged(formatstext::kFitHeaderCrc);
+            }
+            if (qint64(headerSize) + qint64(dataSize) + 2 > left)
+                throw AppError(FaultKind::DataFormat, QString::fromUtf8(formatstext::kFitTruncated)
+                                                          .arg(qint64(dataSize))
+                                                          .arg(std::max<qint64>(0, left - headerSize - 2)));
+            const quint16 fileCrc = quint16(bytes[end] | bytes[end + 1] << 8);
+            if (fileCrc != fitCrc(m_data.sliced(start, end - start)))
+                damaged(formatstext::kFitCrc);
+        }
 
         for (auto &d : m_defs)
             d = Definition{};
@@ -193,10 +251,11 @@ class Decoder
         const int n = bytes[pos + 4];
         pos += 5;
         need(qsizetype(n) * 3);
-        d.fields.reserve(size_t(n));
         for (int i = 0; i < n; ++i, pos += 3) {
-            d.fields.push_back(FieldDef{bytes[pos], bytes[pos + 1], bytes[pos + 2]});
-            d.size += bytes[pos + 1];
+            const quint8 num = bytes[pos], size = bytes[pos + 1], type = bytes[pos + 2];
+            if (const std::optional<Role> role = roleOf(d.global, num, size))
+                d.fields.push_back(Planned{*role, quint16(d.size), size, invalidOf(type, size)});
+            d.size += size;
         }
         if (dev) {
             need(1);
@@ -204,8 +263,7 @@ class Decoder
             ++pos;
             need(qsizetype(nd) * 3);
             for (int i = 0; i < nd; ++i, pos += 3)
-                d.devBytes += bytes[pos + 1];
-            d.size += d.devBytes;
+                d.size += bytes[pos + 1];
         }
         m_defs[size_t(local)] = std::move(d);
         return pos;
@@ -219,171 +277,113 @@ class Decoder
         if (end - pos < d.size)
             damagedAt(formatstext::kFitCutMessage, msgAt);
         const auto *p = reinterpret_cast<const uchar *>(m_data.data()) + pos;
-        switch (d.global) {
-        case kMsgRecord:
+        if (d.global == kMsgRecord && m_records)
             record(d, p, compressedTime);
-            break;
-        case kMsgSession:
-            session(d, p);
-            break;
-        case kMsgFileId:
-            fileId(d, p);
-            break;
-        default:
-            timestampOnly(d, p);
-            break;
-        }
+        else
+            other(d, p);
         return pos + d.size;
     }
 
     // Every message's timestamp is the base of the compressed ones after it.
-    void timestampOnly(const Definition &d, const uchar *p)
+    void other(const Definition &d, const uchar *p)
     {
-        for (const FieldDef &f : d.fields) {
-            if (f.num == kFieldTimestamp && f.size == 4) {
-                const Raw r = readRaw(p, f, d.bigEndian);
-                if (r.valid)
-                    m_lastTime = qint64(r.value);
-            }
-            p += f.size;
-        }
-    }
-
-    void fileId(const Definition &d, const uchar *p)
-    {
-        for (const FieldDef &f : d.fields) {
-            if (f.num == kFileIdType && f.size == 1) {
-                const Raw r = readRaw(p, f, d.bigEndian);
-                if (r.valid && r.value != kFileTypeActivity && r.value != kFileTypeCourse)
+        bool session = d.global == kMsgSession, sessionStart = false;
+        for (const Planned &f : d.fields) {
+            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
+            if (v == f.invalid)
+                continue;
+            switch (f.role) {
+            case Role::Timestamp:
+                m_lastTime = qint64(v);
+                break;
+            case Role::SessionStart:
+                if (!m_records)
+                    m_sessionStarts.push_back(qint64(v));
+                sessionStart = true;
+                break;
+            case Role::FileType:
+                if (v != kFileTypeActivity && v != kFileTypeCourse)
                     throw AppError(FaultKind::DataFormat,
-                                   QString::fromUtf8(formatstext::kFitNotActivity).arg(r.value));
+                                   QString::fromUtf8(formatstext::kFitNotActivity).arg(v));
+                break;
+            default:
+                break;
             }
-            p += f.size;
         }
-    }
-
-    void session(const Definition &d, const uchar *p)
-    {
-        qint64 start = -1;
-        for (const FieldDef &f : d.fields) {
-            const Raw r = readRaw(p, f, d.bigEndian);
-            if (f.num == kFieldTimestamp && f.size == 4 && r.valid)
-                m_lastTime = qint64(r.value);
-            else if (f.num == kSessionStartTime && f.size == 4 && r.valid)
-                start = qint64(r.value);
-            p += f.size;
-        }
-        m_sessionStarts.push_back(start);
+        if (session && !sessionStart && !m_records)
+            m_sessionWithoutStart = true;
     }
 
     void record(const Definition &d, const uchar *p, qint64 compressedTime)
     {
-        Record rec;
-        rec.fitTime = compressedTime;
-        bool enhancedSpeed = false, enhancedAltitude = false;
+        ImportedPoint point;
+        qint64 time = compressedTime;
+        bool enhancedSpeed = false, enhancedAltitude = false, haveLat = false, haveLon = false;
         qint64 lat = 0, lon = 0;
-        bool haveLat = false, haveLon = false;
-        for (const FieldDef &f : d.fields) {
-            const Raw r = readRaw(p, f, d.bigEndian);
-            p += f.size;
-            if (!r.valid)
+        for (const Planned &f : d.fields) {
+            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
+            if (v == f.invalid)
                 continue;
-            switch (f.num) {
-            case kFieldTimestamp:
-                if (f.size == 4) {
-                    rec.fitTime = qint64(r.value);
-                    m_lastTime = rec.fitTime;
-                }
+            switch (f.role) {
+            case Role::Timestamp:
+                time = qint64(v);
+                m_lastTime = time;
                 break;
-            case kRecordLat:
-                if (f.size == 4) {
-                    lat = asSigned(r, 4);
-                    haveLat = true;
-                }
+            case Role::Lat:
+                lat = signExtended(v, 4); // sint32 by the profile, whatever the file declares
+                haveLat = true;
                 break;
-            case kRecordLon:
-                if (f.size == 4) {
-                    lon = asSigned(r, 4);
-                    haveLon = true;
-                }
+            case Role::Lon:
+                lon = signExtended(v, 4);
+                haveLon = true;
                 break;
-            case kRecordAltitude:
-                if (f.size == 2 && !enhancedAltitude)
-                    rec.point.altitude = double(r.value) / 5.0 - 500.0;
+            case Role::Altitude:
+                if (!enhancedAltitude)
+                    point.altitude = double(v) / 5.0 - 500.0;
                 break;
-            case kRecordEnhancedAltitude:
-                if (f.size == 4) {
-                    rec.point.altitude = double(r.value) / 5.0 - 500.0;
-                    enhancedAltitude = true;
-                }
+            case Role::EnhancedAltitude:
+                point.altitude = double(v) / 5.0 - 500.0;
+                enhancedAltitude = true;
                 break;
-            case kRecordHeartRate:
-                if (f.size == 1)
-                    rec.point.heartRate = int(r.value);
+            case Role::HeartRate:
+                point.heartRate = int(v);
                 break;
-            case kRecordSpeed:
-                if (f.size == 2 && !enhancedSpeed)
-                    rec.point.speedMs = double(r.value) / 1000.0;
+            case Role::Speed:
+                if (!enhancedSpeed)
+                    point.speedMs = double(v) / 1000.0;
                 break;
-            case kRecordEnhancedSpeed:
-                if (f.size == 4) {
-                    rec.point.speedMs = double(r.value) / 1000.0;
-                    enhancedSpeed = true;
-                }
+            case Role::EnhancedSpeed:
+                point.speedMs = double(v) / 1000.0;
+                enhancedSpeed = true;
                 break;
             default:
                 break;
             }
         }
         if (haveLat && haveLon) {
-            rec.point.lat = double(lat) * kSemicircleDeg;
-            rec.point.lon = double(lon) * kSemicircleDeg;
+            point.lat = double(lat) * kSemicircleDeg;
+            point.lon = double(lon) * kSemicircleDeg;
         }
-        if (rec.fitTime >= 0)
-            rec.point.utcMs = (rec.fitTime + kFitEpochUnix) * 1000;
-        m_records.push_back(rec);
-    }
-
-    // Records go to the session whose start is the latest not after them
-    // (those before the first session's start go to the first).
-    void handOver(runimport::ActivitySink &sink)
-    {
-        std::vector<qint64> starts;
-        for (qint64 s : m_sessionStarts)
-            if (s >= 0)
-                starts.push_back(s);
-        std::sort(starts.begin(), starts.end());
-        if (starts.size() < 2 || starts.size() != m_sessionStarts.size()) {
-            sink.beginActivity();
-            for (const Record &r : m_records)
-                sink.addPoint(r.point);
-            sink.endActivity();
-            return;
-        }
-        std::vector<std::vector<const Record *>> bySession(starts.size());
-        size_t last = 0;
-        for (const Record &r : m_records) {
-            size_t s = last;
-            if (r.fitTime >= 0) {
-                s = size_t(std::upper_bound(starts.begin(), starts.end(), r.fitTime) - starts.begin());
-                s = s == 0 ? 0 : s - 1;
+        if (time >= 0) {
+            point.utcMs = (time + kFitEpochUnix) * 1000;
+            // A record past the start of the next session begins its activity.
+            while (m_session + 1 < m_sessionStarts.size() && time >= m_sessionStarts[m_session + 1]) {
+                ++m_session;
+                m_sink->endActivity();
+                m_sink->beginActivity();
             }
-            bySession[s].push_back(&r);
-            last = s;
         }
-        for (const auto &records : bySession) {
-            sink.beginActivity();
-            for (const Record *r : records)
-                sink.addPoint(r->point);
-            sink.endActivity();
-        }
+        m_sink->addPoint(point);
     }
 
     QByteArrayView m_data;
     std::array<Definition, 16> m_defs;
     qint64 m_lastTime = -1;
-    std::vector<Record> m_records;
+    bool m_records = false; // the second pass, which hands records over
     std::vector<qint64> m_sessionStarts;
+    bool m_sessionWithoutStart = false;
+    size_t m_session = 0;
+    runimport::ActivitySink *m_sink = nullptr;
 };
 
 constexpr std::array<std::uint16_t, 16> kCrcTable = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
