@@ -5,10 +5,10 @@
 // file of 1,000,000 records decoded in this process.
 //   build/bin/bench_import --benchmark_color=false
 #include "formats/fit_decoder.h"
+#include "formats/track_format.h"
 #include "formats/xml_track_reader.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
-#include "views/track_exporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +34,7 @@ QString historyGpx()
         QList<qint32> runs;
         for (const RunSummary &r : store.runs())
             runs.append(r.run);
-        exportRunsToFile(store, runs, ExportFormat::Gpx, path);
+        exportRunsToFile(store, runs, *trackFormatNamed(QStringLiteral("gpx")), path);
     }
     return path;
 }
@@ -69,6 +69,9 @@ void GpxCli(benchmark::State &state)
         }
         state.SetIterationTime(r.seconds);
         state.counters["MB_per_s"] = mb / r.seconds;
+        // On a machine shared with other work the wall time says little;
+        // the child's own processor time is the rate it can reach.
+        state.counters["MB_per_cpu_s"] = mb / r.cpuSeconds;
         peak = std::max(peak, double(r.maxRssKiB));
     }
     state.counters["file_MB"] = mb;
@@ -98,7 +101,8 @@ void GpxRead(benchmark::State &state)
 // gpsbabel reading the same file, for comparison on this machine.
 void GpxGpsbabel(benchmark::State &state)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("gpsbabel")).isEmpty()) {
+    const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    if (gpsbabel.isEmpty()) {
         state.SkipWithError("gpsbabel is not installed");
         return;
     }
@@ -107,15 +111,16 @@ void GpxGpsbabel(benchmark::State &state)
     double peak = 0;
     for (auto _ : state) {
         const auto r =
-            benchdata::runChild({QStringLiteral("gpsbabel"), QStringLiteral("-i"), QStringLiteral("gpx"),
-                                 QStringLiteral("-f"), gpx, QStringLiteral("-o"), QStringLiteral("unicsv"),
-                                 QStringLiteral("-F"), QStringLiteral("/dev/null")});
+            benchdata::runChild({gpsbabel, QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"),
+                                 gpx, QStringLiteral("-o"), QStringLiteral("unicsv"), QStringLiteral("-F"),
+                                 QStringLiteral("/dev/null")});
         if (r.exitCode != 0) {
             state.SkipWithError("gpsbabel failed");
             break;
         }
         state.SetIterationTime(r.seconds);
         state.counters["MB_per_s"] = mb / r.seconds;
+        state.counters["MB_per_cpu_s"] = mb / r.cpuSeconds;
         peak = std::max(peak, double(r.maxRssKiB));
     }
     state.counters["peak_rss_MiB"] = peak / 1024.0;

@@ -11,8 +11,8 @@
 #include "app/tform5.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
+#include "map/map_request.h"
 #include "store/track_store.h"
-#include "views/map_request.h"
 
 #include <QApplication>
 #include <QCloseEvent>

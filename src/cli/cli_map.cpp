@@ -3,9 +3,9 @@
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "cli/cli.h"
+#include "map/map_page.h"
+#include "map/map_settings.h"
 #include "store/track_store.h"
-#include "views/map_page.h"
-#include "views/map_settings.h"
 
 #include <QSaveFile>
 #include <cstdio>

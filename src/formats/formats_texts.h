@@ -1,9 +1,18 @@
 #pragma once
-// The words of the file formats and of importing them, each in one place:
-// the window shows them in its summary, morvika-cli on its lines, and the
-// tests compare them letter for letter.
+// The words of the file formats, each in one place: of a failed export, which
+// the window shows in a box and morvika-cli on standard error, and of
+// importing, which the window shows in its summary and morvika-cli on its
+// lines. The tests compare them letter for letter.
 namespace formatstext
 {
+
+// %1 the file's name ("-" for standard output), %2 the system's reason.
+inline constexpr char kWriteFailed[] = "Do souboru %1 se nepodařilo zapsat: %2";
+inline constexpr char kCreateFailed[] = "Soubor %1 nelze vytvořit: %2";
+// %1 the system's reason.
+inline constexpr char kStdoutFailed[] = "Standardní výstup nelze otevřít: %1";
+
+// ---- Import ----
 
 // The file dialog's filters for importing.
 inline constexpr char kImportFilter[] = "Záznamy běhů (*.gpx *.tcx *.fit)";

@@ -6,10 +6,10 @@
 #include "device/block_import.h"
 #include "example_block.h"
 #include "formats/file_import.h"
+#include "formats/track_format.h"
 #include "import_fixtures.h"
 #include "store/track_store.h"
 #include "track_fixtures.h"
-#include "views/track_exporter.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -142,8 +142,9 @@ TEST(FileImport, RunsAreNumberedAfterTheHighestRunAndPointsAfterTheHighestPoint)
 // comes back, and so does the comment.
 TEST(FileImport, RoundTripThroughOurOwnGpxAndTcx)
 {
-    for (ExportFormat format : {ExportFormat::Gpx, ExportFormat::Tcx}) {
-        SCOPED_TRACE(int(format));
+    for (const char *name : {"gpx", "tcx"}) {
+        SCOPED_TRACE(name);
+        const TrackFormat &format = *trackFormatNamed(QString::fromLatin1(name));
         TempDir dir;
         TrackStore from(dir.file(QStringLiteral("from.cds")));
         ScriptedMessenger m;
