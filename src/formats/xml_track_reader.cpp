@@ -291,11 +291,32 @@ class Reader
     }
 
     // ---- values ----
-    QString elementText()
+    // The text of a value element, as readElementText() gives it, but in a
+    // buffer that is reused from point to point: a value costs no
+    // allocation. Valid until the next call.
+    QStringView elementText()
     {
-        QString t = m_xml.readElementText();
+        m_text.resize(0);
+        for (bool done = false; !done;) {
+            switch (m_xml.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                m_text.append(m_xml.text());
+                break;
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+                break;
+            case QXmlStreamReader::StartElement:
+                m_xml.raiseError(QStringLiteral("Expected character data."));
+                done = true;
+                break;
+            default: // the end tag, or an error
+                done = true;
+                break;
+            }
+        }
         checkXml();
-        return t;
+        return m_text;
     }
 
     void addPoint(const ImportedPoint &p)
@@ -353,6 +374,7 @@ class Reader
     runimport::ActivitySink &m_sink;
     const ReadProgress &m_progress;
     qint64 m_points = 0;
+    QString m_text;
 };
 
 } // namespace

@@ -157,8 +157,7 @@ TEST(FileImport, RoundTripThroughOurOwnGpxAndTcx)
                                                      16.7654321 - i * 1e-7, 250.5 + i, 10, 130 + i));
         from.appendPoints(autumn);
         from.setComment(2, QStringLiteral("Podzimní běh\r\ns <diakritikou> & znaky"));
-        const QString file =
-            dir.file(format == ExportFormat::Gpx ? QStringLiteral("x.gpx") : QStringLiteral("x.tcx"));
+        const QString file = dir.file(QStringLiteral("x.") + format.suffix());
         exportRunsToFile(from, {1, 2}, format, file, kPrague);
 
         TrackStore to(dir.file(QStringLiteral("to.cds")));
