@@ -20,9 +20,14 @@ using testsupport::TempDir;
 namespace
 {
 
-const QTimeZone kPrague("Europe/Prague");
+// Made when asked: a zone made while static objects are built may miss the
+// zone data another test of this program sets up then.
+QTimeZone prague()
+{
+    return QTimeZone("Europe/Prague");
+}
 
-formats::FileImportResult importInto(TrackStore &store, const QString &path, QTimeZone zone = kPrague)
+formats::FileImportResult importInto(TrackStore &store, const QString &path, QTimeZone zone = prague())
 {
     ScriptedMessenger messenger;
     formats::ImportOptions options;
@@ -158,7 +163,7 @@ TEST(FileImport, RoundTripThroughOurOwnGpxAndTcx)
         from.appendPoints(autumn);
         from.setComment(2, QStringLiteral("Podzimní běh\r\ns <diakritikou> & znaky"));
         const QString file = dir.file(QStringLiteral("x.") + format.suffix());
-        exportRunsToFile(from, {1, 2}, format, file, kPrague);
+        exportRunsToFile(from, {1, 2}, format, file, prague());
 
         TrackStore to(dir.file(QStringLiteral("to.cds")));
         const formats::FileImportResult r = importInto(to, file);
@@ -257,7 +262,7 @@ TEST_P(RefusedFiles, AreRefusedWholeWithTheirReason)
         testsupport::writeFile(path, c.content);
     ScriptedMessenger messenger;
     formats::ImportOptions options;
-    options.zone = kPrague;
+    options.zone = prague();
     options.deviceBlocks = false;
     const formats::FileImportResult r =
         formats::importFile(store, QFile::encodeName(path), path, messenger, options);

@@ -34,7 +34,10 @@ class CollectingSink : public runimport::ActivitySink
 // it does not end well.
 inline void gpsbabel(const QString &dir, const QStringList &args)
 {
-    const testsupport::ProcessResult r = testsupport::runProgram(QStringLiteral("gpsbabel"), args, dir);
+    // gpsbabel reads a table's times in its own zone: UTC, whatever zone the
+    // test program runs in.
+    const testsupport::ProcessResult r =
+        testsupport::runProgram(QStringLiteral("gpsbabel"), args, dir, {}, 60000, {QStringLiteral("TZ=UTC")});
     ASSERT_EQ(r.exitCode, 0) << "gpsbabel " << args.join(QLatin1Char(' ')).toStdString() << ": "
                              << r.err.constData() << " (scripts/common.sh installs gpsbabel)";
 }
