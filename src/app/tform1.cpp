@@ -3,6 +3,7 @@
 #include "app/app_texts.h"
 #include "app/download_progress_dialog.h"
 #include "app/export_action.h"
+#include "app/import_texts.h"
 #include "app/run_details_dialog.h"
 #include "app/rungridview.h"
 #include "app/tform2.h"
@@ -17,13 +18,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtDebug>
 #include <optional>
@@ -63,6 +68,7 @@ void TForm1::FormCreate()
     setFont(f);
     buildMenu();
     buildStatusBar();
+    setAcceptDrops(true);
 
     // Every exception of the device conversation reaches the hook; a port
     // failure comes as the outcome PortFailed, the port closed already.
@@ -180,6 +186,11 @@ void TForm1::buildMenu()
         addItem(Prenos1, "Smazanidat1", QStringLiteral("Smazání všech dat"), [this] { Smazanidat1Click(); });
     for (QAction *a : {Odpojitzazen1, Stazenidat1, Staenvechdat1, Smazanidat1})
         a->setEnabled(false);
+    // Files need no device, so the item works unpaired as well.
+    Prenos1->addSeparator();
+    Importovatzesouboru1 =
+        addItem(Prenos1, "Importovatzesouboru1", QString::fromUtf8(importtext::kImportItem),
+                [this] { Importovatzesouboru1Click(); });
 
     Zpracovani1 = bar->addMenu(QStringLiteral("Zpracování"));
     Zpracovani1->setObjectName(QStringLiteral("Zpracovani1"));
@@ -384,6 +395,50 @@ void TForm1::Smazanidat1Click()
 void TForm1::Exportovat1Click()
 {
     exportSelectedRuns(this, *ClientDataSet1, tickedRuns(), m_msg);
+}
+
+void TForm1::Importovatzesouboru1Click()
+{
+    importFiles(importDialog(this, importFilters()));
+}
+
+void TForm1::importFiles(const QStringList &paths)
+{
+    if (paths.isEmpty() || !mayWrite())
+        return;
+    importFilesWithProgress(this, *ClientDataSet1, paths, m_msg, [this] { FillRuns(); });
+}
+
+namespace
+{
+
+QStringList localFiles(const QMimeData *mime)
+{
+    QStringList paths;
+    if (mime && mime->hasUrls())
+        for (const QUrl &url : mime->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drop ends before the import starts, so that the program the files
+    // came from is not held waiting for it.
+    QTimer::singleShot(0, this, [this, paths] { guard([this, paths] { importFiles(paths); }); });
 }
 
 void TForm1::deviceOutcome(const DeviceOutcome &outcome)

@@ -112,18 +112,26 @@ class Stmt
 class Transaction
 {
   public:
-    Transaction(sqlite3 *db, const QString &path) : m_db(db), m_path(path) { exec("BEGIN IMMEDIATE"); }
+    // Inside a batch (TrackStore::Batch) the transaction is a savepoint of
+    // it, so that the batch stays all or nothing.
+    Transaction(sqlite3 *db, const QString &path)
+        : m_db(db), m_path(path), m_nested(!sqlite3_get_autocommit(db))
+    {
+        exec(m_nested ? "SAVEPOINT inner_write" : "BEGIN IMMEDIATE");
+    }
     ~Transaction()
     {
+        // A failure here has no one to tell.
         if (!m_committed)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // a failure here has no one to tell
+            sqlite3_exec(m_db, m_nested ? "ROLLBACK TO inner_write; RELEASE inner_write" : "ROLLBACK",
+                         nullptr, nullptr, nullptr);
     }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
     void commit()
     {
-        exec("COMMIT");
+        exec(m_nested ? "RELEASE inner_write" : "COMMIT");
         m_committed = true;
     }
 
@@ -137,6 +145,7 @@ class Transaction
 
     sqlite3 *m_db;
     QString m_path;
+    bool m_nested = false;
     bool m_committed = false;
 };
 

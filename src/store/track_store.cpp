@@ -347,6 +347,53 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
     return changed;
 }
 
+std::optional<TrackPoint> TrackStore::point(qint32 id) const
+{
+    if (!m_db)
+        return std::nullopt;
+    Stmt s(m_db,
+           "SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, komentar "
+           "FROM track_points WHERE ID = ?",
+           m_path);
+    s.bind(1, qint64(id));
+    if (!s.step())
+        return std::nullopt;
+    return readPoint(s);
+}
+
+TrackStore::Batch::Batch(TrackStore &store) : m_store(store)
+{
+    store.beforeWrite();
+    store.exec("BEGIN IMMEDIATE");
+}
+
+TrackStore::Batch::~Batch()
+{
+    if (!m_done)
+        sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr,
+                     nullptr); // a failure here has no one to tell
+}
+
+void TrackStore::Batch::commit()
+{
+    m_store.exec("COMMIT");
+    m_done = true;
+}
+
+void TrackStore::Batch::mark()
+{
+    if (m_marked)
+        m_store.exec("RELEASE batch_mark");
+    m_store.exec("SAVEPOINT batch_mark");
+    m_marked = true;
+}
+
+void TrackStore::Batch::undoToMark()
+{
+    if (m_marked)
+        m_store.exec("ROLLBACK TO batch_mark");
+}
+
 std::vector<TrackPoint> TrackStore::points(qint32 run) const
 {
     std::vector<TrackPoint> out;
@@ -436,7 +483,10 @@ void TrackStore::beforeWrite()
         acceptCheck(quickCheck());
     if (m_check == CheckState::Failed)
         throw StoreError(checkFailureText());
-    backupIfDue();
+    // Inside a batch the backup was made when the batch began; one taken
+    // now would hold half of it.
+    if (sqlite3_get_autocommit(m_db))
+        backupIfDue();
 }
 
 QString noSuchRunText(qint64 run, const QString &path)

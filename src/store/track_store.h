@@ -98,6 +98,32 @@ class TrackStore
     // stored. Returns the changed run numbers in rising order.
     std::vector<qint32> appendPoints(const std::vector<TrackPoint> &points);
 
+    // Several writes as one, all or nothing: appendPoints and setComment
+    // called while a batch is open become part of it, and nothing of them
+    // reaches the file until commit(). A batch destroyed without commit() (an
+    // exception on the way) leaves the file as it was. The check and the
+    // daily backup run when the batch opens. One batch at a time.
+    class Batch
+    {
+      public:
+        explicit Batch(TrackStore &store);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        void commit();
+        // A point inside the batch to come back to: undoToMark() forgets
+        // every write since the last mark(), and the batch goes on.
+        void mark();
+        void undoToMark();
+
+      private:
+        TrackStore &m_store;
+        bool m_done = false;
+        bool m_marked = false;
+    };
+
+    // One point by its number.
+    std::optional<TrackPoint> point(qint32 id) const;
     // The points of one run in rising ID.
     std::vector<TrackPoint> points(qint32 run) const;
     void forEachPoint(qint32 run, const std::function<void(const TrackPoint &)> &fn) const;

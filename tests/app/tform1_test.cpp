@@ -34,7 +34,11 @@ TEST(MainWindow, StartsWithEmptyTable)
                  {w.Stazenidat1, "Stažení nových dat", false},
                  {w.Staenvechdat1, "Stažení všech dat", false},
                  {w.Smazanidat1, "Smazání všech dat", false}};
-    ASSERT_EQ(w.Prenos1->actions().size(), 5);
+    // The device's five items, then, after a separator, the import from files.
+    ASSERT_EQ(w.Prenos1->actions().size(), 7);
+    EXPECT_TRUE(w.Prenos1->actions()[5]->isSeparator());
+    EXPECT_EQ(w.Prenos1->actions()[6], w.Importovatzesouboru1);
+    EXPECT_TRUE(w.Importovatzesouboru1->isEnabled());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(w.Prenos1->actions()[i], items[i].action);
         EXPECT_EQ(items[i].action->text(), QString::fromUtf8(items[i].caption));

@@ -141,7 +141,6 @@ TEST(CliImport, FailuresExitWithOneClearLine)
              "Neuloženo: 1 z 1 (záznam č. 1).\nPri ukladani dat nastala chyba.\n"),
          false}, // nothing was stored: the file it made is gone again
         {"no file named", {}, {"import"}, 2, QStringLiteral("morvika-cli: "), false},
-        {"two files", {}, {"import", "a", "b"}, 2, QStringLiteral("morvika-cli: "), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
