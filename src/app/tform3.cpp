@@ -35,12 +35,21 @@ TForm3::TForm3(QWidget *parent)
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(8, 8, 1002, 596);
+}
+
+MapPageScheme *TForm3::ownPageScheme()
+{
     // A profile of the window's own, kept in memory only, carries the page
     // handler; made after the view, so that the view and its page go first.
-    m_profile = new QWebEngineProfile(this);
-    m_scheme = new MapPageScheme(m_profile);
-    m_profile->installUrlSchemeHandler(MapPageScheme::kScheme, m_scheme);
-    WebBrowser1->setPage(new QWebEnginePage(m_profile, WebBrowser1));
+    // The browser engine starts with its first profile, so it is made at the
+    // first map rather than with the window: start-up does not pay for it.
+    if (!m_scheme) {
+        m_profile = new QWebEngineProfile(this);
+        m_scheme = new MapPageScheme(m_profile);
+        m_profile->installUrlSchemeHandler(MapPageScheme::kScheme, m_scheme);
+        WebBrowser1->setPage(new QWebEnginePage(m_profile, WebBrowser1));
+    }
+    return m_scheme;
 }
 
 TForm3::~TForm3() = default;
@@ -62,8 +71,8 @@ void TForm3::GetMap(const QStringList &points)
         const MapPage::Parsed parsed = MapPage::parse(mapreq::requestBody(points));
         if (!parsed.ok)
             throw AppError(parsed.error);
-        WebBrowser1->load(
-            m_scheme->setPage(MapPage::html(parsed.latLngs, settings.tileUrl, MapPage::Leaflet::Inline)));
+        WebBrowser1->load(ownPageScheme()->setPage(
+            MapPage::html(parsed.latLngs, settings.tileUrl, MapPage::Leaflet::Inline)));
         return;
     }
 

@@ -43,6 +43,8 @@ class TForm3 : public QDialog
 
   private:
     QString m_settingsPath;
+    MapPageScheme *ownPageScheme();
+
     QWebEngineProfile *m_profile = nullptr;
     MapPageScheme *m_scheme = nullptr;
 };
