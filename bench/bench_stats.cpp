@@ -53,7 +53,7 @@ void OpenWindow(benchmark::State &state)
         d.show();
         d.repaint();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(d.splitsTable()->rowCount());
+        benchmark::DoNotOptimize(d.splitsTable()->model()->rowCount());
     }
     state.SetItemsProcessed(state.iterations() * kWindowRun);
 }

@@ -7,8 +7,8 @@ MORVIKA_BUILD=${MORVIKA_BUILD:-$MORVIKA_ROOT/build}
 # Everything the build, the program and the tests need on Debian 12.
 MORVIKA_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6opengl6-dev qt6-pdf-dev libgl-dev
-  qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev libjs-leaflet qt6-svg-dev qt6-translations-l10n
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev qt6-pdf-dev libgl-dev
+  qt6-webengine-dev libjs-leaflet qt6-svg-dev qt6-translations-l10n
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format
   gpsbabel

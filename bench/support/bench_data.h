@@ -28,6 +28,7 @@ QString emptyFile(const QString &name);
 // Peak resident memory (KiB) and wall time (s) of a child process.
 struct ChildRun {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the child
     long maxRssKiB = 0;
     int exitCode = -1;
 };

@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
+#include <algorithm>
+
+#include "runs/split_table_model.h"
 #include <QVBoxLayout>
 
 namespace
@@ -14,6 +17,8 @@ namespace
 
 // Rows of splits shown without scrolling: a half marathon fits whole.
 constexpr int kVisibleSplitRows = 12;
+// Rows measured for the column widths.
+constexpr int kMeasuredSplitRows = 200;
 
 QLabel *makeLabel(const QString &text, QWidget *parent)
 {
@@ -64,12 +69,11 @@ RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const QLocale &loc
     outer->addSpacing(6);
     outer->addWidget(caption);
 
-    const QStringList headers = detailtext::splitHeaders();
-    m_splits = new QTableWidget(int(details.splits.size()), int(headers.size()), this);
+    m_splits = new QTableView(this);
+    m_splits->setModel(new SplitTableModel(details.splits, locale, m_splits));
     m_splits->setObjectName(QStringLiteral("SplitsTable"));
     m_splits->setAccessibleName(splitsCaption);
     caption->setBuddy(m_splits);
-    m_splits->setHorizontalHeaderLabels(headers);
     m_splits->verticalHeader()->setVisible(false);
     // Compact rows like the run grid, but following the font's height.
     m_splits->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -80,18 +84,20 @@ RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const QLocale &loc
     m_splits->setWordWrap(false);
     m_splits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_splits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int r = 0; r < int(details.splits.size()); ++r) {
-        const QStringList cells = detailtext::splitRow(details.splits[size_t(r)], locale);
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_splits->setItem(r, c, item);
-        }
-    }
+    // Column widths from the rows on screen, a few more and the last:
+    // measuring every row of a long glitch would cost what the model saves.
+    m_splits->horizontalHeader()->setResizeContentsPrecision(kMeasuredSplitRows);
     m_splits->resizeColumnsToContents();
+    // The last row holds the longest kilometre number.
+    if (const int last = m_splits->model()->rowCount() - 1; last > 0) {
+        for (int c = 0; c < m_splits->model()->columnCount(); ++c)
+            m_splits->setColumnWidth(
+                c, std::max(m_splits->columnWidth(c),
+                            m_splits->sizeHintForIndex(m_splits->model()->index(last, c)).width()));
+    }
     // Room for a wider text than any row shows now, e.g. a split over an hour.
     int width = 0;
-    for (int c = 0; c < m_splits->columnCount(); ++c) {
+    for (int c = 0; c < m_splits->model()->columnCount(); ++c) {
         m_splits->setColumnWidth(c, m_splits->columnWidth(c) + 16);
         width += m_splits->columnWidth(c);
     }

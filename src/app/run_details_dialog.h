@@ -7,7 +7,7 @@
 #include <QLocale>
 
 class QLabel;
-class QTableWidget;
+class QTableView;
 
 class RunDetailsDialog : public QDialog
 {
@@ -17,9 +17,9 @@ class RunDetailsDialog : public QDialog
 
     // The value label of a summary row, by its label text; nullptr if none.
     QLabel *valueLabel(const QString &label) const;
-    QTableWidget *splitsTable() const { return m_splits; }
+    QTableView *splitsTable() const { return m_splits; }
 
   private:
     std::vector<std::pair<QLabel *, QLabel *>> m_pairs;
-    QTableWidget *m_splits = nullptr;
+    QTableView *m_splits = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: menus, the run grid and the status bar. It owns the track
 // point file and, through the core, everything the menus act on.
+#include "app/import_action.h"
 #include "app/rungridview.h"
 #include "base/messenger.h"
 #include "device/device_session.h"
@@ -26,6 +27,7 @@ class TForm3;
 class TForm4;
 class TForm5;
 class DownloadProgressDialog;
+class BackgroundCheck;
 
 class TForm1 : public QMainWindow
 {
@@ -109,13 +111,20 @@ class TForm1 : public QMainWindow
         return QList<qint32>(SelectedRuns.items().begin(), SelectedRuns.items().end());
     }
     void Exportovat1Click();
+    // "Importovat ze souborů…": the files the dialog gives, as a drop would.
+    void Importovatzesouboru1Click();
+    // Imports files (chosen or dropped) and shows the new runs at once.
+    void importFiles(const QStringList &paths);
+    // The open dialog; tests put their own answer here.
+    ImportFileDialog importDialog = askImportFiles;
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
   private:
     void FormCreate();
-    void FormClose();
     void Konec1Click();
     void buildMenu();
     void buildGrid();
@@ -147,13 +156,12 @@ class TForm1 : public QMainWindow
     TForm5 *Form5 = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
     // The check started with the window, until its result is taken.
-    struct CheckHandOver;
-    std::shared_ptr<CheckHandOver> m_check;
+    std::unique_ptr<BackgroundCheck> m_check;
 
   public:
     QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;
     QAction *Konec1 = nullptr, *Komunikace1 = nullptr, *Sparovatzarizeni1 = nullptr, *Odpojitzazen1 = nullptr,
             *Stazenidat1 = nullptr, *Staenvechdat1 = nullptr, *Smazanidat1 = nullptr, *Graf1 = nullptr,
             *Mapa1 = nullptr, *Vloitkoment1 = nullptr;
-    QAction *Detailzaznamu1 = nullptr, *Exportovat1 = nullptr;
+    QAction *Detailzaznamu1 = nullptr, *Exportovat1 = nullptr, *Importovatzesouboru1 = nullptr;
 };

@@ -3,14 +3,16 @@
 #include "app/dialog_placement.h"
 #include "base/app_error.h"
 #include "base/app_paths.h"
-#include "map/map_page_server.h"
+#include "map/map_page.h"
+#include "map/map_page_scheme.h"
 #include "map/map_request.h"
 #include "map/map_settings.h"
-
 #include "map/route_colours.h"
 
 #include <QShortcut>
 #include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <unistd.h>
 
@@ -41,12 +43,28 @@ TForm3::TForm3(QWidget *parent)
     esc->setContext(Qt::WindowShortcut);
 }
 
+MapPageScheme *TForm3::ownPageScheme()
+{
+    // A profile of the window's own, kept in memory only, carries the page
+    // handler; made after the view, so that the view and its page go first.
+    // The browser engine starts with its first profile, so it is made at the
+    // first map rather than with the window: start-up does not pay for it.
+    if (!m_scheme) {
+        m_profile = new QWebEngineProfile(this);
+        m_scheme = new MapPageScheme(m_profile);
+        m_profile->installUrlSchemeHandler(MapPageScheme::kScheme, m_scheme);
+        WebBrowser1->setPage(new QWebEnginePage(m_profile, WebBrowser1));
+    }
+    return m_scheme;
+}
+
 TForm3::~TForm3() = default;
 
 void TForm3::prepareWebEngine()
 {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    MapPageScheme::registerScheme();
 }
 
 void TForm3::GetMap(const QStringList &points)
@@ -56,18 +74,23 @@ void TForm3::GetMap(const QStringList &points)
     const QString problem = settings.mapServerProblem(iniPath);
     if (!problem.isEmpty())
         throw AppError(problem);
-    QString address;
     if (settings.mapServer.isEmpty()) {
-        if (!m_server)
-            m_server = std::make_unique<MapPageServer>();
-        m_server->start();
-        m_server->setTileUrl(settings.tileUrl);
-        m_server->setRouteColours(m_colours);
-        address = m_server->mapPageUrl();
-    } else {
-        address = settings.mapPageUrl();
+        // The items are the window's own, so they always read back; the
+        // page is the one the command-line tool writes.
+        const MapPage::Parsed parsed = MapPage::parse(mapreq::requestBody(points));
+        if (!parsed.ok)
+            throw AppError(parsed.error);
+        // The colours belong to the run whose points these are; points of
+        // another run get the plain route.
+        const RouteColours *colours = m_colours && m_colours->speedLevel.size() * 2 == parsed.latLngs.size()
+                                          ? m_colours.get()
+                                          : nullptr;
+        WebBrowser1->load(ownPageScheme()->setPage(
+            MapPage::html(parsed.latLngs, settings.tileUrl, MapPage::Leaflet::Inline, colours)));
+        return;
     }
 
+    const QString address = settings.mapPageUrl();
     QWebEngineHttpRequest request(QUrl(address), QWebEngineHttpRequest::Post);
     // The one extra header line, "Content-type: application/x-www-form-urlencoded".
     const QByteArray line(mapreq::kContentTypeHeaderLine);

@@ -1,15 +1,17 @@
 #pragma once
-// "Trasa běhu": shows the route of one run on the map page, which gets the
-// run's points in a POST request. The page comes from the map server named by
-// MapServer in [MAP] of setting.ini, or, when none is named, from the page
-// server built into the program, started at the first map and stopped with
-// the window at the end of the program.
+// "Trasa běhu": shows the route of one run. With MapServer named in [MAP] of
+// setting.ini, the run's points go to that server's map page in a POST
+// request and the window shows what it answers. Without one, the window
+// builds the route page itself (the page `morvika-cli map -o` writes) and
+// hands it to the browser through a URL scheme of the program's own; nothing
+// listens on a port.
 #include <QDialog>
 #include <QStringList>
 #include <memory>
 
-class MapPageServer;
+class MapPageScheme;
 struct RouteColours;
+class QWebEngineProfile;
 class QWebEngineView;
 
 class TForm3 : public QDialog
@@ -28,17 +30,19 @@ class TForm3 : public QDialog
     // the executable.
     void setSettingsPath(const QString &path) { m_settingsPath = path; }
 
-    // Asks the browser to POST the point list to the map page and returns at
-    // once; the page loads while the window is shown. Throws AppError when
-    // the built-in server cannot be started, or when MapServer is set to
-    // something that is no address (then the window is not to be shown).
+    // Asks the browser to POST the point list to the map page, or to load
+    // the page built here from it, and returns at once; the page loads while
+    // the window is shown. Throws AppError when the page cannot be built
+    // (Leaflet missing), or when MapServer is set to something that is no
+    // address (then the window is not to be shown).
     void GetMap(const QStringList &points);
     // The colours of the run whose points come next, offered by the built-in
     // page as "Barva trasy"; a map server of the user's own never sees them.
     void setRouteColours(std::shared_ptr<const RouteColours> colours) { m_colours = std::move(colours); }
 
-    // The built-in server, null until a map was shown without MapServer.
-    MapPageServer *pageServer() const { return m_server.get(); }
+    // The handler of the built-in page, null until a map was shown without
+    // MapServer.
+    MapPageScheme *pageScheme() const { return m_scheme; }
 
     QWebEngineView *WebBrowser1 = nullptr;
 
@@ -46,6 +50,9 @@ class TForm3 : public QDialog
 
   private:
     QString m_settingsPath;
-    std::unique_ptr<MapPageServer> m_server;
     std::shared_ptr<const RouteColours> m_colours;
+    MapPageScheme *ownPageScheme();
+
+    QWebEngineProfile *m_profile = nullptr;
+    MapPageScheme *m_scheme = nullptr;
 };

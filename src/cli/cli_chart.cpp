@@ -2,16 +2,19 @@
 // comparison chart that the window would show for those runs, ticked in that
 // order, written as PNG, SVG or PDF.
 #include "base/app_error.h"
+#include "base/output_file.h"
 #include "chart/chart_drawing.h"
 #include "chart/chart_file.h"
 #include "chart/chart_series.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "runs/tintlist.h"
+#include "store/output_guard.h"
 #include "store/track_store.h"
 
-#include <QFileInfo>
+#include <QIODevice>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <cerrno>
 
 namespace
 {
@@ -81,7 +84,7 @@ int chart(cli::Context &ctx)
                    QRegularExpression(QStringLiteral("^-[0-9]+$")).match(a).hasMatch()) {
             runs.Add(cli::runNumber(a));
         } else {
-            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+            throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
         }
     }
     if (runs.Count() == 0)
@@ -95,23 +98,22 @@ int chart(cli::Context &ctx)
 
     // Reading only: works beside a running window and creates no file.
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    refuseOutputOverDataFile(outPath, ctx.dbPath);
     for (qint32 run : runs.items())
         if (!store.run(run))
-            throw AppError(noSuchRunText(run, ctx.dbPath));
-    // The data and its daily copy are never written over, whatever name
-    // reaches them.
-    const QString target = QFileInfo(outPath).canonicalFilePath();
-    if (!target.isEmpty() && (target == QFileInfo(store.path()).canonicalFilePath() ||
-                              target == QFileInfo(store.backupPath()).canonicalFilePath()))
-        throw AppError(QStringLiteral("Soubor %1 je soubor s daty, graf do něj zapsán nebude.").arg(outPath));
+            throw noSuchRunError(run, ctx.dbPath);
 
     ChartDrawing drawing;
     drawing.setSeries(buildChartSeries(store, runs, quantity, axis), quantity, axis);
     const QByteArray bytes = chartfile::render(drawing, kind, size);
-    QSaveFile file(outPath);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.commit())
-        throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2").arg(outPath, file.errorString()));
+    if (bytes.isEmpty())
+        throw AppError(QStringLiteral("Graf se nepodařilo vykreslit do souboru %1.").arg(outPath));
+    writeOutputFile(outPath, [&](QIODevice &file) {
+        errno = 0;
+        if (file.write(bytes) != bytes.size())
+            throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2")
+                               .arg(outPath, writeFailureReason(file, errno)));
+    });
     return 0;
 }
 

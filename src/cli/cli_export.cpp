@@ -1,12 +1,15 @@
 // export (RUN… | --all) --format gpx|tcx [-o FILE]: runs for other programs.
 #include "base/app_error.h"
+#include "base/output_file.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "formats/formats_texts.h"
 #include "formats/track_format.h"
 #include "store/track_store.h"
 
 #include <QFile>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -41,13 +44,9 @@ int exportRuns(cli::Context &ctx)
         } else if (a.startsWith(QLatin1String("--format="))) {
             format = a.mid(9);
         } else if (a.startsWith(QLatin1Char('-'))) {
-            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+            throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
         } else {
-            bool ok = false;
-            const qint32 run = a.toInt(&ok);
-            if (!ok)
-                throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(a)};
-            runs.append(run);
+            runs.append(cli::runNumber(a));
         }
     }
     if (all == !runs.isEmpty())
@@ -74,9 +73,10 @@ int exportRuns(cli::Context &ctx)
     if (!out.open(stdout, QIODevice::WriteOnly))
         throw AppError(QString::fromUtf8(formatstext::kStdoutFailed).arg(out.errorString()));
     writeRuns(store, summaries, *fmt, out, QStringLiteral("-"));
+    errno = 0;
     if (!out.flush())
-        throw AppError(
-            QString::fromUtf8(formatstext::kWriteFailed).arg(QStringLiteral("-"), out.errorString()));
+        throw AppError(QString::fromUtf8(formatstext::kWriteFailed)
+                           .arg(QStringLiteral("-"), writeFailureReason(out, errno)));
     return 0;
 }
 

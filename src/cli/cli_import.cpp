@@ -1,9 +1,11 @@
-// morvika-cli import BLOCKFILE: stores a block saved from the device (or made
-// by hand) exactly as a download would.
+// morvika-cli import FILE…: stores runs from GPX, TCX and FIT files and
+// blocks saved from the device (or made by hand), each recognised by its
+// content; a block is stored exactly as a download would store it.
 #include "base/app_error.h"
 #include "cli/cli.h"
 #include "device/block_import.h"
 #include "device/device_texts.h"
+#include "formats/file_import.h"
 #include "store/track_store.h"
 
 #include <QDir>
@@ -68,29 +70,8 @@ QByteArray readBlockFile(const QByteArray &name, const QString &shown)
     return block;
 }
 
-// "do běhu 13", "do běhů 13–15, 17".
-QString intoRuns(const std::vector<qint32> &runs)
-{
-    QStringList parts;
-    for (size_t i = 0; i < runs.size();) {
-        size_t j = i;
-        while (j + 1 < runs.size() && qint64(runs[j + 1]) == qint64(runs[j]) + 1)
-            ++j;
-        if (j == i)
-            parts << QString::number(runs[i]);
-        else
-            parts << QStringLiteral("%1–%2").arg(runs[i]).arg(runs[j]);
-        i = j + 1;
-    }
-    return (runs.size() == 1 ? QStringLiteral("do běhu ") : QStringLiteral("do běhů ")) +
-           parts.join(QStringLiteral(", "));
-}
-
 int importBlock(cli::Context &ctx)
 {
-    if (ctx.args.size() != 1)
-        throw cli::UsageError{
-            QStringLiteral("příkaz import potřebuje právě jeden soubor s blokem dat ze zařízení")};
     const QString path = ctx.args.first();
     const QByteArray block = readBlockFile(ctx.rawArgs.first(), path);
     // Checked before the track file is opened, so that a wrong file changes
@@ -109,11 +90,59 @@ int importBlock(cli::Context &ctx)
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);
     if (!r.stored) // every record was left out; the warning has named them
         throw AppError(FaultKind::DataFormat, QString::fromUtf8(devicetext::kStoreFailed));
-    ctx.out << cli::storedPoints(r.storedCount) << ' ' << intoRuns(r.changedRuns) << ".\n";
+    ctx.out << cli::storedPoints(r.storedCount) << ' ' << formats::intoRunsText(r.changedRuns) << ".\n";
     return 0;
 }
 
+// A lone device block keeps the words it has always had, so that scripts
+// written for it go on working; anything else gets one line per file.
+bool isLoneDeviceBlock(const cli::Context &ctx)
+{
+    if (ctx.args.size() != 1)
+        return false;
+    const int fd = ::open(ctx.rawArgs.first().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // its own words say why it cannot be read
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    char head[4096];
+    ssize_t n;
+    do
+        n = ::read(fd, head, sizeof head);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return true;
+    const formats::FileKind kind = formats::sniff(QByteArrayView(head, n));
+    return kind == formats::FileKind::DeviceBlock || kind == formats::FileKind::Empty;
+}
+
+int importFiles(cli::Context &ctx)
+{
+    if (ctx.args.isEmpty())
+        throw cli::UsageError{QStringLiteral("příkaz import potřebuje aspoň jeden soubor")};
+    if (isLoneDeviceBlock(ctx))
+        return importBlock(ctx);
+
+    TrackStore store(ctx.dbPath);
+    cli::checkBeforeWriting(store);
+    int status = 0;
+    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
+        const formats::FileImportResult r =
+            formats::importFile(store, ctx.rawArgs[i], ctx.args[i], ctx.messenger);
+        if (r.failed) {
+            status = 1;
+            ctx.err << r.line() << '\n';
+            ctx.err.flush();
+        } else {
+            ctx.out << r.line() << '\n';
+            ctx.out.flush();
+        }
+    }
+    return status;
+}
+
 const cli::Register registerImport(QStringLiteral("import"),
-                                   QStringLiteral("import SOUBOR   uloží blok dat ze zařízení"), importBlock);
+                                   QStringLiteral("import SOUBOR…   uloží běhy ze souborů GPX, TCX, FIT "
+                                                  "nebo z bloků dat ze zařízení"),
+                                   importFiles);
 
 } // namespace

@@ -2,13 +2,17 @@
 // but a browser (and the tiles, when online), to keep or to send.
 #include "base/app_error.h"
 #include "base/app_paths.h"
+#include "base/output_file.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "map/map_page.h"
 #include "map/map_settings.h"
 #include "map/route_colours.h"
+#include "store/output_guard.h"
 #include "store/track_store.h"
 
-#include <QSaveFile>
+#include <QIODevice>
+#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -39,20 +43,19 @@ int map(cli::Context &ctx)
         } else if (runText.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
             runText = a;
         } else {
-            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+            throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
         }
     }
     if (runText.isEmpty())
-        throw cli::UsageError{QStringLiteral("zadejte jedno číslo běhu")};
-    bool ok = false;
-    const qint32 run = runText.toInt(&ok);
-    if (!ok)
-        throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(runText)};
+        throw cli::UsageError{QString::fromUtf8(clitext::kOneRunNumber)};
+    const qint32 run = cli::runNumber(runText);
 
     // Reading only: works beside a running window and creates no file.
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    if (!outPath.isEmpty())
+        refuseOutputOverDataFile(outPath, ctx.dbPath);
     if (!store.run(run))
-        throw AppError(noSuchRunText(run, ctx.dbPath));
+        throw noSuchRunError(run, ctx.dbPath);
     const std::vector<TrackPoint> points = store.points(run);
     std::vector<double> latLngs;
     latLngs.reserve(points.size() * 2);
@@ -71,9 +74,12 @@ int map(cli::Context &ctx)
             throw AppError(QStringLiteral("Stránku se nepodařilo zapsat na standardní výstup."));
         return 0;
     }
-    QSaveFile file(outPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit())
-        throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2").arg(outPath, file.errorString()));
+    writeOutputFile(outPath, [&](QIODevice &file) {
+        errno = 0;
+        if (file.write(html) != html.size())
+            throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2")
+                               .arg(outPath, writeFailureReason(file, errno)));
+    });
     return 0;
 }
 

@@ -1,10 +1,10 @@
 // stats RUN [--json]: the details of one run, as the details window shows them.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "runs/run_details.h"
 #include "store/track_store.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -31,19 +31,6 @@ QJsonObject toJson(const RunDetails &d)
     o.insert(QStringLiteral("loss_m"), d.lossM);
     o.insert(QStringLiteral("avg_hr"), orNull(d.avgHr));
     o.insert(QStringLiteral("max_hr"), d.maxHr ? QJsonValue(*d.maxHr) : QJsonValue(QJsonValue::Null));
-    QJsonArray splits;
-    for (const RunDetails::Split &s : d.splits) {
-        QJsonObject so;
-        so.insert(QStringLiteral("km"), s.km);
-        so.insert(QStringLiteral("length_km"), s.lengthKm);
-        so.insert(QStringLiteral("elapsed_s"), s.elapsedS);
-        so.insert(QStringLiteral("moving_s"), s.movingS);
-        so.insert(QStringLiteral("pace_s_per_km"), orNull(s.paceSPerKm));
-        so.insert(QStringLiteral("gain_m"), s.gainM);
-        so.insert(QStringLiteral("avg_hr"), orNull(s.avgHr));
-        splits.append(so);
-    }
-    o.insert(QStringLiteral("splits"), splits);
     return o;
 }
 
@@ -58,17 +45,37 @@ int stats(cli::Context &ctx)
             rest << a;
     }
     if (rest.size() != 1)
-        throw cli::UsageError{QStringLiteral("zadejte jedno číslo běhu")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kOneRunNumber)};
     const qint32 run = cli::runNumber(rest.first());
 
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
-        throw AppError(noSuchRunText(run, ctx.dbPath));
+        throw noSuchRunError(run, ctx.dbPath);
     const std::vector<TrackPoint> points = store.points(run);
     const RunDetails details(points);
 
     if (json) {
-        ctx.out << QJsonDocument(toJson(details)).toJson(QJsonDocument::Indented);
+        // The splits are written one by one: a glitch can make hundreds of
+        // thousands of them, which must not all be objects at once.
+        QByteArray head = QJsonDocument(toJson(details)).toJson(QJsonDocument::Indented);
+        head.chop(head.endsWith("}\n") ? 2 : 0);
+        while (head.endsWith('\n'))
+            head.chop(1);
+        ctx.out << QString::fromUtf8(head) << ",\n    \"splits\": [";
+        const char *sep = "\n        ";
+        for (const RunDetails::Split &s : details.splits) {
+            QJsonObject so;
+            so.insert(QStringLiteral("km"), s.km);
+            so.insert(QStringLiteral("length_km"), s.lengthKm);
+            so.insert(QStringLiteral("elapsed_s"), s.elapsedS);
+            so.insert(QStringLiteral("moving_s"), s.movingS);
+            so.insert(QStringLiteral("pace_s_per_km"), orNull(s.paceSPerKm));
+            so.insert(QStringLiteral("gain_m"), s.gainM);
+            so.insert(QStringLiteral("avg_hr"), orNull(s.avgHr));
+            ctx.out << sep << QString::fromUtf8(QJsonDocument(so).toJson(QJsonDocument::Compact));
+            sep = ",\n        ";
+        }
+        ctx.out << (details.splits.empty() ? "]\n}\n" : "\n    ]\n}\n");
         return 0;
     }
     const QLocale locale;

@@ -2,6 +2,7 @@
 
 #include "base/app_paths.h"
 #include "base/ini_file.h"
+#include "device/device_texts.h"
 
 #include <array>
 
@@ -25,11 +26,11 @@ struct ParityItem {
     Parity parity;
 };
 // The list is not in the order of the parity values.
-const std::array<ParityItem, 5> kParities = {{{"Sudá", Parity::Even},
-                                              {"Lichá", Parity::Odd},
-                                              {"Žádná", Parity::None},
-                                              {"Značka", Parity::Mark},
-                                              {"Mezera", Parity::Space}}};
+const std::array<ParityItem, 5> kParities = {{{devicetext::kParityEven, Parity::Even},
+                                              {devicetext::kParityOdd, Parity::Odd},
+                                              {devicetext::kParityNone, Parity::None},
+                                              {devicetext::kParityMark, Parity::Mark},
+                                              {devicetext::kParitySpace, Parity::Space}}};
 
 struct StopBitsItem {
     const char *text;

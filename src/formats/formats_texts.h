@@ -1,6 +1,8 @@
 #pragma once
-// The words of a failed export, each in one place: the window shows them in a
-// box, morvika-cli on standard error.
+// The words of the file formats, each in one place: of a failed export, which
+// the window shows in a box and morvika-cli on standard error, and of
+// importing, which the window shows in its summary and morvika-cli on its
+// lines. The tests compare them letter for letter.
 namespace formatstext
 {
 
@@ -9,5 +11,81 @@ inline constexpr char kWriteFailed[] = "Do souboru %1 se nepodařilo zapsat: %2"
 inline constexpr char kCreateFailed[] = "Soubor %1 nelze vytvořit: %2";
 // %1 the system's reason.
 inline constexpr char kStdoutFailed[] = "Standardní výstup nelze otevřít: %1";
+
+// ---- Import ----
+
+// The file dialog's filters for importing.
+inline constexpr char kImportFilter[] = "Záznamy běhů (*.gpx *.tcx *.fit)";
+inline constexpr char kAllFilesFilter[] = "Všechny soubory (*)";
+
+// Reasons a file is refused; the caller names the file.
+inline constexpr char kMissing[] = "soubor neexistuje";
+inline constexpr char kUnreadable[] = "soubor nelze otevřít pro čtení (%1)";
+inline constexpr char kReadFailed[] = "chyba při čtení (%1)";
+inline constexpr char kDirectory[] = "je to složka, ne soubor";
+inline constexpr char kEmpty[] = "soubor je prázdný";
+inline constexpr char kUnknown[] = "neznámý formát souboru (čtou se soubory GPX, TCX a FIT)";
+// %1 the root element's name.
+inline constexpr char kUnknownXml[] =
+    "neznámý formát souboru: XML s kořenovým prvkem %1 (čtou se soubory GPX, TCX a FIT)";
+// %1 line, %2 column, %3 the XML reader's own words.
+inline constexpr char kXmlError[] = "chybné XML na řádku %1, ve sloupci %2: %3";
+// %1 the text, %2 the element, %3 line.
+inline constexpr char kBadNumber[] = "neplatné číslo „%1“ v prvku %2 na řádku %3";
+// %1 the text, %2 line.
+inline constexpr char kBadTime[] = "neplatný čas „%1“ na řádku %2";
+inline constexpr char kFitHeader[] = "neplatná hlavička souboru FIT";
+// %1 bytes the header announces, %2 bytes the file has.
+inline constexpr char kFitTruncated[] =
+    "soubor FIT je zkrácený (hlavička ohlašuje %1 B dat, soubor jich má %2)";
+inline constexpr char kFitHeaderCrc[] = "hlavička souboru FIT má chybný kontrolní součet";
+inline constexpr char kFitCrc[] = "soubor FIT je poškozený (nesouhlasí kontrolní součet)";
+// %1 byte offset.
+inline constexpr char kFitNoDefinition[] = "soubor FIT je poškozený (zpráva na pozici %1 nemá definici)";
+// %1 byte offset.
+inline constexpr char kFitCutMessage[] = "soubor FIT je poškozený (zpráva na pozici %1 přesahuje data)";
+// %1 the file type number.
+inline constexpr char kFitNotActivity[] = "soubor FIT neobsahuje aktivitu (typ souboru %1)";
+// %1 megabytes.
+inline constexpr char kTooLarge[] = "soubor je větší než %1 MB";
+// %1 the largest block in bytes.
+inline constexpr char kBlockTooLarge[] =
+    "soubor je větší než největší blok, jaký zařízení může poslat (%1 bajtů)";
+// %1 the file's size, %2 the size of a record.
+inline constexpr char kBlockNoRecord[] =
+    "neobsahuje žádný celý záznam ze zařízení (má %1 B; blok je úvodní bajt a za ním záznamy po %2 B)";
+inline constexpr char kCancelled[] = "Import byl zrušen.";
+
+// What became of one activity of a file. %1 the run number.
+inline constexpr char kAlreadyStored[] = "už je uložen jako běh %1";
+inline constexpr char kNoPosition[] = "bez polohy";
+inline constexpr char kNoTime[] = "bez času";
+// Before the note of one activity of several: %1 its place in the file.
+inline constexpr char kActivityOf[] = "běh %1 v souboru: ";
+
+// How many points a file gave, and into which runs. %1 a number, %2 a list.
+inline constexpr char kStoredOnePoint[] = "uložen 1 bod";
+inline constexpr char kStoredFewPoints[] = "uloženy %1 body";
+inline constexpr char kStoredManyPoints[] = "uloženo %1 bodů";
+inline constexpr char kIntoRun[] = "do běhu %1";
+inline constexpr char kIntoRuns[] = "do běhů %1";
+
+// One line per file. %1 the file.
+inline constexpr char kFileLine[] = "%1: %2";
+inline constexpr char kFileFailed[] = "%1: nelze importovat, %2. Nic z něj nebylo uloženo.";
+inline constexpr char kNothingInFile[] = "neobsahuje žádný běh";
+
+// The window's summary. %1 runs, %2 points (already in words).
+inline constexpr char kSummaryStored[] = "Uloženo: %1, %2.";
+inline constexpr char kOneRun[] = "1 běh";
+inline constexpr char kFewRuns[] = "%1 běhy";
+inline constexpr char kManyRuns[] = "%1 běhů";
+inline constexpr char kOnePoint[] = "1 bod";
+inline constexpr char kFewPoints[] = "%1 body";
+inline constexpr char kManyPoints[] = "%1 bodů";
+inline constexpr char kSummaryNothing[] = "Nebyl uložen žádný nový běh.";
+inline constexpr char kSummarySkipped[] = "Přeskočeno jako již uložené:";
+inline constexpr char kSummaryFailed[] = "Nepodařilo se importovat:";
+inline constexpr char kSummaryCancelled[] = "Import byl zrušen; soubor %1 a soubory po něm nebyly uloženy.";
 
 } // namespace formatstext

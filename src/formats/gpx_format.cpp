@@ -30,7 +30,7 @@ void GpxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
     xml.writeStartElement(QStringLiteral("trk"));
     xml.writeTextElement(QStringLiteral("name"), runcomment::runItemText(run.run));
     if (!run.comment.isEmpty())
-        xml.writeTextElement(QStringLiteral("desc"), run.comment);
+        xml.writeTextElement(QStringLiteral("desc"), xmlvalues::xmlSafeText(run.comment));
     xml.writeTextElement(QStringLiteral("number"), QString::number(run.run));
     xml.writeStartElement(QStringLiteral("trkseg"));
     store.forEachPoint(run.run, [&](const TrackPoint &p) {

@@ -1,16 +1,51 @@
 #include "formats/track_format.h"
 
 #include "base/app_error.h"
+#include "base/output_file.h"
 #include "formats/formats_texts.h"
 #include "formats/gpx_format.h"
 #include "formats/tcx_format.h"
 #include "formats/xml_track_format.h"
+#include "formats/xml_values.h"
+#include "store/output_guard.h"
 #include "store/track_store.h"
 
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamWriter>
 #include <array>
+#include <cerrno>
+
+namespace
+{
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+} // namespace
+
+QString xmlvalues::xmlSafeText(const QString &text)
+{
+    // Almost every comment is clean: it is then handed on without a copy.
+    bool clean = true;
+    for (char32_t c : QStringView(text).toUcs4())
+        if (!isXmlChar(c)) {
+            clean = false;
+            break;
+        }
+    if (clean)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (char32_t c : QStringView(text).toUcs4()) {
+        if (!isXmlChar(c))
+            c = 0xFFFD;
+        out += QStringView(QChar::fromUcs4(c));
+    }
+    return out;
+}
 
 std::span<const TrackFormat *const> trackFormats()
 {
@@ -49,7 +84,8 @@ bool XmlTrackFormat::write(const TrackStore &store, const std::vector<RunSummary
         if (xml.hasError())
             break;
     }
-    end(xml);
+    if (!xml.hasError())
+        end(xml);
     return !xml.hasError();
 }
 
@@ -63,7 +99,7 @@ std::vector<RunSummary> runsToExport(const TrackStore &store, const QList<qint32
         seen.insert(r);
         std::optional<RunSummary> s = store.run(r);
         if (!s)
-            throw AppError(noSuchRunText(r, store.path()));
+            throw noSuchRunError(r, store.path());
         out.push_back(std::move(*s));
     }
     return out;
@@ -72,18 +108,18 @@ std::vector<RunSummary> runsToExport(const TrackStore &store, const QList<qint32
 void writeRuns(const TrackStore &store, const std::vector<RunSummary> &runs, const TrackFormat &format,
                QIODevice &out, const QString &name, QTimeZone zone)
 {
+    // Every text is made fit for XML before it is written, so a failure is
+    // the device's, and errno still holds the system's reason.
+    errno = 0;
     if (!format.write(store, runs, out, std::move(zone)))
-        throw AppError(QString::fromUtf8(formatstext::kWriteFailed).arg(name, out.errorString()));
+        throw AppError(
+            QString::fromUtf8(formatstext::kWriteFailed).arg(name, writeFailureReason(out, errno)));
 }
 
 void exportRunsToFile(const TrackStore &store, const QList<qint32> &runs, const TrackFormat &format,
                       const QString &path, QTimeZone zone)
 {
+    refuseOutputOverDataFile(path, store.path());
     const std::vector<RunSummary> summaries = runsToExport(store, runs);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QString::fromUtf8(formatstext::kCreateFailed).arg(path, file.errorString()));
-    writeRuns(store, summaries, format, file, path, std::move(zone));
-    if (!file.commit())
-        throw AppError(QString::fromUtf8(formatstext::kWriteFailed).arg(path, file.errorString()));
+    writeOutputFile(path, [&](QIODevice &file) { writeRuns(store, summaries, format, file, path, zone); });
 }

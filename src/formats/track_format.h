@@ -48,6 +48,8 @@ void writeRuns(const TrackStore &store, const std::vector<RunSummary> &runs, con
 
 // Writes the runs to `path` through a temporary file that replaces `path` only
 // when everything was written, so a failed export never leaves half a file
-// under that name. Throws AppError with the reason.
+// under that name (a FIFO or a device is written to directly). Refuses the
+// store's own file and its backups by any name. Throws AppError with the
+// reason.
 void exportRunsToFile(const TrackStore &store, const QList<qint32> &runs, const TrackFormat &format,
                       const QString &path, QTimeZone zone = QTimeZone::systemTimeZone());

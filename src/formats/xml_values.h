@@ -66,4 +66,10 @@ inline bool hasHeartRate(qint32 tep)
     return tep > 0 && tep <= 255;
 }
 
+// The text with every character that XML 1.0 cannot carry (controls but tab
+// and line breaks, lone surrogates, U+FFFE, U+FFFF) replaced by U+FFFD: a
+// comment may hold anything, and one such character would make the whole
+// file unreadable.
+QString xmlSafeText(const QString &text);
+
 } // namespace xmlvalues

@@ -186,14 +186,6 @@ QByteArray MapPage::leafletFile(const QString &name)
     return f.readAll();
 }
 
-QByteArray MapPage::messagePage(const QString &title, const QString &text)
-{
-    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"cs\"><head><meta charset=\"utf-8\"><title>%1</title>"
-                          "</head>\n<body><h1>%1</h1>\n<p>%2</p></body></html>\n")
-        .arg(htmlEscaped(title), htmlEscaped(text))
-        .toUtf8();
-}
-
 QByteArray MapPage::colourData(const RouteColours &c)
 {
     // One character a point, the level's digit or '-' for none: a run of
@@ -242,11 +234,9 @@ QByteArray MapPage::colourData(const RouteColours &c)
 QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tileUrl, Leaflet leaflet,
                          const RouteColours *colours)
 {
+    Q_UNUSED(leaflet); // the one way there is
     QByteArray head, script;
-    if (leaflet == Leaflet::Served) {
-        head = "<link rel=\"stylesheet\" href=\"/leaflet/leaflet.css\">\n";
-        script = "<script src=\"/leaflet/leaflet.js\"></script>\n";
-    } else {
+    {
         QByteArray css = leafletFile(QStringLiteral("leaflet.css"));
         QByteArray js = leafletFile(QStringLiteral("leaflet.js"));
         if (css.isEmpty() || js.isEmpty())

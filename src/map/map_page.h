@@ -1,6 +1,7 @@
 #pragma once
-// The route page: what the built-in map page server reads from a request and
-// the page it answers with, which morvika-cli also writes as a standalone file.
+// The route page: the map window reads its own point list back with parse()
+// and shows the page html() builds, which morvika-cli also writes as a
+// standalone file.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -28,23 +29,20 @@ class MapPage
     static Parsed parse(QByteArrayView body);
 
     enum class Leaflet {
-        Served, // linked from /leaflet/ on the same server
-        Inline, // placed into the page, for a file that stands alone
+        Inline, // placed into the page, which then needs nothing else
     };
     // The page that draws the route over the tiles of tileUrl (a Leaflet URL
-    // template). The coordinates are written as numbers by this function,
-    // never copied from a request. Throws AppError when Leaflet is inlined
-    // and its files cannot be read. With colours (one per point of latLngs),
-    // the page offers "Barva trasy": one colour, by speed or by heart rate,
-    // with a legend, starting with colours->initial.
+    // template), which goes into the script as a JSON string only. The
+    // coordinates are written as numbers by this function, never copied from
+    // a request. Throws AppError when Leaflet's files cannot be read. With
+    // colours (one per point of latLngs), the page offers "Barva trasy": one
+    // colour, by speed or by heart rate, with a legend, starting with
+    // colours->initial.
     static QByteArray html(const std::vector<double> &latLngs, const QString &tileUrl, Leaflet leaflet,
                            const RouteColours *colours = nullptr);
 
     // The script object that carries the colours into the page (JSON).
     static QByteArray colourData(const RouteColours &colours);
-
-    // A short Czech page with a title and one sentence, for error answers.
-    static QByteArray messagePage(const QString &title, const QString &text);
 
     // A file of the installed Leaflet (leaflet.js, leaflet.css); empty when it
     // cannot be read.

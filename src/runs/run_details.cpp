@@ -20,7 +20,7 @@ struct OpenSplit {
     qint64 hrCount = 0;
 };
 
-RunDetails::Split closeSplit(const OpenSplit &o, int km, double lengthKm, double endMs)
+RunDetails::Split closeSplit(const OpenSplit &o, qint64 km, double lengthKm, double endMs)
 {
     RunDetails::Split s;
     s.km = km;
@@ -50,8 +50,9 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
 
     const qint64 firstMs = stampMs(first.datum, first.cas);
     qint64 prevMs = firstMs;
-    geo::LatTrig prevLat = geo::latTrig(first.z_sirka * geo::kDegToRad);
-    double prevLon = first.z_delka * geo::kDegToRad;
+    qint64 earliestMs = firstMs, latestMs = firstMs;
+    geo::Route route;
+    route.add(first.z_sirka, first.z_delka);
     double reference = first.n_vyska;
     double distance = 0;
     qint64 movingMs = 0;
@@ -80,28 +81,48 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         const TrackPoint &p = points[i];
         const qint64 ms = stampMs(p.datum, p.cas);
         const qint64 dt = ms - prevMs;
-        const geo::LatTrig lat = geo::latTrig(p.z_sirka * geo::kDegToRad);
-        const double lon = p.z_delka * geo::kDegToRad;
-        const double len = geo::stepKm(prevLat, lat, prevLon, lon);
+        earliestMs = std::min(earliestMs, ms);
+        latestMs = std::max(latestMs, ms);
+        const double len = route.add(p.z_sirka, p.z_delka);
         const bool moving = dt > 0 && dt <= kMovingMaxLegMs && p.rychlost >= kMovingMinKmh;
 
         // Cut the leg at every whole kilometre it reaches; time and moving
         // time are shared out in proportion to the length on either side.
         const double legEnd = distance + len;
         double doneFraction = 0;
-        while (len > 0) {
-            const double boundary = double(splits.size() + 1);
-            if (legEnd < boundary)
-                break;
+        auto closeAt = [&](double boundary) {
             const double f = std::clamp((boundary - distance) / len, 0.0, 1.0);
             const double atMs = double(prevMs) + f * double(dt);
             if (moving)
                 open.movingMs += (f - doneFraction) * double(dt);
-            splits.push_back(closeSplit(open, int(splits.size() + 1), 1.0, atMs));
+            doneFraction = f;
+            return atMs;
+        };
+        if (len > 0 && legEnd >= double(splits.size() + 1)) {
+            // The kilometre that was open when the leg began.
+            double atMs = closeAt(double(splits.size() + 1));
+            splits.append(closeSplit(open, qint64(splits.size() + 1), 1.0, atMs));
             lastClosed = open;
             open = OpenSplit{};
             open.startMs = atMs;
-            doneFraction = f;
+            // Every further whole kilometre of the leg takes the same share
+            // of it: one is computed and stored with its count.
+            const qsizetype whole = qsizetype(std::floor(legEnd)) - splits.size();
+            if (whole > 0) {
+                // Measured from the leg's own time, not as the difference of
+                // two moments: those are large numbers, and their rounding
+                // would add up over thousands of kilometres.
+                const double perKmMs = double(dt) / len;
+                OpenSplit alike;
+                alike.movingMs = moving ? perKmMs : 0;
+                splits.append(closeSplit(alike, qint64(splits.size() + 1), 1.0, perKmMs), whole);
+                lastClosed = alike;
+                doneFraction = std::clamp((double(splits.size()) - distance) / len, 0.0, 1.0);
+                const double endMs = double(prevMs) + doneFraction * double(dt);
+                lastClosed.startMs = endMs - perKmMs;
+                open = OpenSplit{};
+                open.startMs = endMs;
+            }
         }
         if (moving) {
             open.movingMs += (1.0 - doneFraction) * double(dt);
@@ -128,12 +149,10 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         countHeartRate(p.tep);
         maxSpeedKmh = std::max(maxSpeedKmh, p.rychlost);
         prevMs = ms;
-        prevLat = lat;
-        prevLon = lon;
     }
 
     distanceKm = distance;
-    elapsedS = double(prevMs - firstMs) / 1000.0;
+    elapsedS = double(latestMs - earliestMs) / 1000.0;
     movingS = double(movingMs) / 1000.0;
     if (movingS > 0) {
         avgSpeedKmh = distanceKm / (movingS / 3600.0);
@@ -148,7 +167,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
     const double restKm = distance - double(splits.size());
     if (!splits.empty() && restKm < kMinRestKm) {
         // The rest joins the last whole kilometre.
-        Split &last = splits.back();
+        Split &last = splits.last();
         OpenSplit merged = lastClosed;
         merged.movingMs += open.movingMs;
         merged.gainM += open.gainM;
@@ -156,8 +175,36 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         merged.hrCount += open.hrCount;
         last = closeSplit(merged, last.km, last.lengthKm + std::max(restKm, 0.0), double(prevMs));
     } else if (restKm > 0) {
-        splits.push_back(closeSplit(open, int(splits.size() + 1), restKm, double(prevMs)));
+        splits.append(closeSplit(open, qint64(splits.size() + 1), restKm, double(prevMs)));
     }
+}
+
+RunDetails::Split RunDetails::Splits::operator[](qsizetype i) const
+{
+    // The stretch holding kilometre i + 1: the last one starting at or before it.
+    auto it = std::upper_bound(m_stretches.begin(), m_stretches.end(), i + 1,
+                               [](qsizetype km, const Stretch &s) { return km < s.first.km; });
+    Split s = std::prev(it)->first;
+    s.km = qint64(i + 1);
+    return s;
+}
+
+void RunDetails::Splits::append(const Split &s, qsizetype count)
+{
+    m_stretches.push_back({s, count});
+    m_count += count;
+}
+
+RunDetails::Split &RunDetails::Splits::last()
+{
+    Stretch &back = m_stretches.back();
+    if (back.count > 1) {
+        --back.count;
+        Split alone = back.first;
+        alone.km += back.count;
+        m_stretches.push_back({alone, 1});
+    }
+    return m_stretches.back().first;
 }
 
 namespace detailtext

@@ -31,13 +31,62 @@ class RunDetails
     static constexpr double kMinRestKm = 0.05;
 
     struct Split {
-        int km = 0;          // 1, 2, …; the last split carries the rest
+        qint64 km = 0;       // 1, 2, …; the last split carries the rest
         double lengthKm = 0; // 1 for a whole kilometre
         double elapsedS = 0;
         double movingS = 0;
         std::optional<double> paceSPerKm; // none without moving time
         double gainM = 0;
         std::optional<double> avgHr; // none when no point had a heart rate
+    };
+
+    // The splits in km order. One leg between two points can cross many
+    // kilometres (a glitch of the receiver jumps thousands of them), and
+    // every kilometre wholly inside one leg is alike: such a stretch is kept
+    // as one entry with a count, so memory and time follow the points, not
+    // the kilometres. Each split is made when asked for.
+    class Splits
+    {
+      public:
+        qsizetype size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        // How many entries hold them: at most two per leg and one more.
+        qsizetype storedEntries() const { return qsizetype(m_stretches.size()); }
+        // The split of kilometre i + 1; 0 <= i < size().
+        Split operator[](qsizetype i) const;
+
+        class const_iterator
+        {
+          public:
+            using value_type = Split;
+            using difference_type = qsizetype;
+            const_iterator(const Splits *s, qsizetype i) : m_s(s), m_i(i) {}
+            Split operator*() const { return (*m_s)[m_i]; }
+            const_iterator &operator++()
+            {
+                ++m_i;
+                return *this;
+            }
+            bool operator==(const const_iterator &o) const { return m_i == o.m_i; }
+
+          private:
+            const Splits *m_s;
+            qsizetype m_i;
+        };
+        const_iterator begin() const { return {this, 0}; }
+        const_iterator end() const { return {this, m_count}; }
+
+      private:
+        friend class RunDetails;
+        struct Stretch {
+            Split first; // km of the first of `count` alike splits
+            qsizetype count = 1;
+        };
+        void append(const Split &s, qsizetype count = 1);
+        // The last split, made alone so that it can be changed.
+        Split &last();
+        std::vector<Stretch> m_stretches;
+        qsizetype m_count = 0;
     };
 
     // Computes the details from the points of one run in rising ID.
@@ -48,6 +97,8 @@ class RunDetails
     QDate date;  // of the first point
     QTime start; // of the first point
     double distanceKm = 0;
+    // The latest moment minus the earliest, as the run list's duration: a
+    // clock that jumps back never makes it negative.
     double elapsedS = 0;
     double movingS = 0;
     std::optional<double> paceSPerKm;  // moving time per km; none without distance or moving time
@@ -57,7 +108,7 @@ class RunDetails
     double lossM = 0;
     std::optional<double> avgHr; // over the points with a heart rate above 0
     std::optional<int> maxHr;
-    std::vector<Split> splits;
+    Splits splits;
 };
 
 // The texts of the details, in the Czech words the window shows and the

@@ -1,305 +1,45 @@
 #include "store/track_store.h"
 
 #include "base/app_error.h"
+#include "store/backup_file.h"
+#include "store/file_lock.h"
 #include "store/geo.h"
+#include "store/point_codec.h"
+#include "store/sqlite_statement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
 #include <unistd.h>
 
-namespace
-{
-
-constexpr int kBusyWaitMs = 5000;
-constexpr int kReportedProblemLines = 3;
-
-QString displayName(const QString &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-// A prepared statement that finalizes itself and turns SQLite failures into
-// StoreError with the file's name.
-class Stmt
-{
-  public:
-    Stmt(sqlite3 *db, const char *sql, const QString &path) : m_db(db), m_path(path)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
-            check(sqlite3_errcode(db));
-    }
-    ~Stmt() { sqlite3_finalize(m_st); }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-
-    Stmt &bind(int i, qint64 v)
-    {
-        check(sqlite3_bind_int64(m_st, i, v));
-        return *this;
-    }
-    Stmt &bind(int i, double v)
-    {
-        check(sqlite3_bind_double(m_st, i, v));
-        return *this;
-    }
-    Stmt &bindBlob(int i, const QByteArray &data)
-    {
-        check(sqlite3_bind_blob(m_st, i, data.constData(), int(data.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Stmt &bind(int i, const QByteArray &utf8)
-    {
-        check(sqlite3_bind_text(m_st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    // True while a row is available.
-    bool step()
-    {
-        int rc = sqlite3_step(m_st);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        check(rc);
-        return false;
-    }
-    void run()
-    {
-        step();
-        sqlite3_reset(m_st);
-    }
-    void reset()
-    {
-        sqlite3_reset(m_st);
-        sqlite3_clear_bindings(m_st);
-    }
-    qint64 i64(int c) const { return sqlite3_column_int64(m_st, c); }
-    double dbl(int c) const { return sqlite3_column_double(m_st, c); }
-    bool isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
-    QString text(int c) const
-    {
-        auto p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, c));
-        const int n = sqlite3_column_bytes(m_st, c);
-        return (p && n > 0) ? QString::fromUtf8(p, n) : QString();
-    }
-    // Valid until the next step; no copy.
-    QByteArrayView bytes(int c) const
-    {
-        auto p = reinterpret_cast<const char *>(sqlite3_column_blob(m_st, c));
-        return p ? QByteArrayView(p, sqlite3_column_bytes(m_st, c)) : QByteArrayView();
-    }
-
-    void check(int rc) const;
-
-  private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_st = nullptr;
-    QString m_path;
-};
-
-QString reasonText(int rc, sqlite3 *db)
-{
-    switch (rc & 0xff) {
-    case SQLITE_NOTADB:
-        return QStringLiteral("soubor není databáze programu Morvika");
-    case SQLITE_CORRUPT:
-        return QStringLiteral("soubor je poškozený");
-    case SQLITE_READONLY:
-        return QStringLiteral("do souboru nelze zapisovat (je jen pro čtení)");
-    case SQLITE_FULL:
-        return QStringLiteral("na disku není dost místa");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("soubor nelze otevřít");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("soubor používá jiný program");
-    case SQLITE_IOERR:
-        return QStringLiteral("chyba čtení nebo zápisu na disk");
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return QStringLiteral("k souboru chybí přístupová práva");
-    default:
-        return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    }
-}
-
-[[noreturn]] void throwStore(const QString &path, const QString &reason)
-{
-    throw StoreError(QStringLiteral("Soubor s daty %1 nelze použít: %2.").arg(displayName(path), reason));
-}
-
-void Stmt::check(int rc) const
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throwStore(m_path, reasonText(rc, m_db));
-}
-
-// One write transaction. BEGIN IMMEDIATE takes the write lock at once, so a
-// busy file fails before anything is prepared; a transaction that is left
-// without commit() (an exception on the way) is rolled back, so a failed write
-// leaves the file as it was.
-class Transaction
-{
-  public:
-    Transaction(sqlite3 *db, const QString &path) : m_db(db), m_path(path) { exec("BEGIN IMMEDIATE"); }
-    ~Transaction()
-    {
-        if (!m_committed)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // a failure here has no one to tell
-    }
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    void commit()
-    {
-        exec("COMMIT");
-        m_committed = true;
-    }
-
-  private:
-    void exec(const char *sql)
-    {
-        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throwStore(m_path, reasonText(rc, m_db));
-    }
-
-    sqlite3 *m_db;
-    QString m_path;
-    bool m_committed = false;
-};
-
-QByteArray dateText(const QDate &d)
-{
-    return d.toString(Qt::ISODate).toLatin1();
-}
-QByteArray timeText(const QTime &t)
-{
-    return t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
-}
-
-// Fixed-width digits written by this file; parsed by hand since the general
-// Qt parsers dominate reading a long history.
-int digits(const char *p, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        v = v * 10 + (p[i] - '0');
-    }
-    return v;
-}
-
-QDate parseDate(QByteArrayView s)
-{
-    const char *p = s.data();
-    if (s.size() == 10 && p[4] == '-' && p[7] == '-')
-        return QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
-    return QDate::fromString(QString::fromLatin1(s), Qt::ISODate);
-}
-
-QTime parseTime(QByteArrayView s)
-{
-    const char *p = s.data();
-    if (s.size() == 12 && p[2] == ':' && p[5] == ':' && p[8] == '.')
-        return QTime(digits(p, 2), digits(p + 3, 2), digits(p + 6, 2), digits(p + 9, 3));
-    return QTime::fromString(QString::fromLatin1(s), QStringLiteral("HH:mm:ss.zzz"));
-}
-
-// The per-run numbers are one fixed little-endian record in a BLOB: listing
-// runs at start-up then costs one column per run instead of a dozen, which
-// is most of the time a long history takes to list.
-constexpr int kSummaryFields = 11;
-constexpr int kSummaryBytes = kSummaryFields * 8;
-
-QByteArray packSummary(const RunSummary &r)
-{
-    quint64 v[kSummaryFields] = {quint64(r.firstId), quint64(r.date.toJulianDay()), quint64(r.minStampMs),
-                                 quint64(r.maxStampMs), quint64(r.pointCount)};
-    const double d[] = {r.speedSum, r.altMin, r.altMax, r.routeKm, r.lastLat, r.lastLon};
-    std::memcpy(v + 5, d, sizeof d);
-    QByteArray out(kSummaryBytes, Qt::Uninitialized);
-    for (int i = 0; i < kSummaryFields; ++i)
-        qToLittleEndian(v[i], out.data() + 8 * i);
-    return out;
-}
-
-bool unpackSummary(QByteArrayView blob, RunSummary &r)
-{
-    if (blob.size() != kSummaryBytes)
-        return false;
-    quint64 v[kSummaryFields];
-    for (int i = 0; i < kSummaryFields; ++i)
-        v[i] = qFromLittleEndian<quint64>(blob.data() + 8 * i);
-    r.firstId = qint32(v[0]);
-    r.date = QDate::fromJulianDay(qint64(v[1]));
-    r.minStampMs = qint64(v[2]);
-    r.maxStampMs = qint64(v[3]);
-    r.pointCount = qint64(v[4]);
-    double d[6];
-    std::memcpy(d, v + 5, sizeof d);
-    r.speedSum = d[0];
-    r.altMin = d[1];
-    r.altMax = d[2];
-    r.routeKm = d[3];
-    r.lastLat = d[4];
-    r.lastLon = d[5];
-    return true;
-}
-
-// A row of SELECT ID_beh, komentar, summary FROM runs.
-RunSummary readRun(const Stmt &s, const QString &path)
-{
-    RunSummary r;
-    r.run = qint32(s.i64(0));
-    r.comment = s.text(1);
-    if (!unpackSummary(s.bytes(2), r))
-        throwStore(path, QStringLiteral("souhrn běhu %1 je poškozený").arg(r.run));
-    return r;
-}
-
-TrackPoint readPoint(const Stmt &s)
-{
-    TrackPoint p;
-    p.ID = qint32(s.i64(0));
-    p.ID_beh = qint32(s.i64(1));
-    p.datum = parseDate(s.bytes(2));
-    p.cas = parseTime(s.bytes(3));
-    p.z_sirka = s.dbl(4);
-    p.z_delka = s.dbl(5);
-    p.n_vyska = s.dbl(6);
-    p.rychlost = s.dbl(7);
-    p.tep = qint32(s.i64(8));
-    p.komentar = s.text(9);
-    return p;
-}
-
-} // namespace
+using namespace storesql;
 
 TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(name)), m_mode(mode)
 {
     const bool readOnly = mode == Mode::ReadOnly;
     if (!readOnly)
-        lockFile();
+        m_lock = std::make_unique<FileLock>(m_path);
     QFileInfo fi(m_path);
+    // A reader never creates a file: a mistyped name must not read as an
+    // empty history.
+    if (readOnly && !fi.exists())
+        throw StoreError(QStringLiteral("Soubor s daty %1 neexistuje.").arg(displayName(m_path)));
     // An empty file can only be a creation that never got its first commit:
-    // there is nothing in it to lose, so it is set up like a missing one.
+    // there is nothing in it to lose, so a writer sets it up like a missing
+    // one. A reader has nothing to read in it.
     bool fresh = !fi.exists() || (fi.isFile() && fi.size() == 0);
     if (fi.exists() && !fi.isFile())
         throwStore(m_path, QStringLiteral("není to soubor"));
-    if (fresh && readOnly) {
-        m_check = CheckState::Passed;
-        return; // reads as an empty table; a reader creates nothing
-    }
+    if (fresh && readOnly)
+        throwStore(m_path, QStringLiteral("soubor je prázdný, nejsou v něm žádná data programu Morvika"));
+    const bool makesFile = m_lock && m_lock->createdFile();
 
     // No SQLITE_OPEN_URI: the absolute path is a file name and nothing else.
     const int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
@@ -325,14 +65,39 @@ TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(nam
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
+        if (makesFile)
+            removeOwnFile();
         throw;
     }
+    m_madeFile = makesFile;
+    m_uncaughtAtOpen = std::uncaught_exceptions();
 }
 
 TrackStore::~TrackStore()
 {
+    // A command that fails before storing anything leaves no file behind
+    // that it made itself: the next try starts from the same place.
+    if (std::uncaught_exceptions() > m_uncaughtAtOpen)
+        discardIfUnused();
     if (m_db)
         sqlite3_close(m_db);
+}
+
+void TrackStore::discardIfUnused()
+{
+    if (!m_madeFile || m_storedSinceOpen)
+        return;
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+    removeOwnFile();
+    m_madeFile = false;
+}
+
+void TrackStore::removeOwnFile()
+{
+    for (const QString &name : {m_path, m_path + QStringLiteral("-journal")})
+        ::unlink(QFile::encodeName(name).constData());
 }
 
 QString TrackStore::absolutePath(const QString &name)
@@ -348,33 +113,6 @@ QString TrackStore::absolutePath(const QString &name)
 QString TrackStore::backupPath() const
 {
     return m_path + QStringLiteral(".bak");
-}
-
-void TrackStore::lockFile()
-{
-    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
-    // Only a lock whose owner is gone is stale; age alone never is, since
-    // Morvika may run for days.
-    m_lock->setStaleLockTime(0);
-    // QLockFile gives only a coarse error kind; the system's own error of the
-    // call that failed is still in errno and tells the user what to mend.
-    errno = 0;
-    if (!m_lock->tryLock(0)) {
-        const int err = errno;
-        if (m_lock->error() == QLockFile::LockFailedError)
-            throw StoreError(QStringLiteral("Soubor s daty %1 právě používá jiný spuštěný program Morvika. "
-                                            "Ukončete ho a zkuste to znovu.")
-                                 .arg(displayName(m_path)));
-        const QString lockName = QFileInfo(m_path + QStringLiteral(".lock")).fileName();
-        const bool permission =
-            err == EACCES || err == EPERM || (err == 0 && m_lock->error() == QLockFile::PermissionError);
-        QString reason = QStringLiteral("ve složce nelze vytvořit zámek %1").arg(lockName);
-        if (err != 0)
-            reason += QStringLiteral(": ") + qt_error_string(err);
-        if (permission)
-            reason += QStringLiteral(" (chybí právo zápisu?)");
-        throwStore(m_path, reason);
-    }
 }
 
 void TrackStore::fail(const QString &what) const
@@ -421,11 +159,16 @@ void TrackStore::createSchema()
 
 void TrackStore::openExisting()
 {
-    // Only reads here: a file we refuse must stay exactly as it was.
-    QFile f(m_path);
-    QByteArray header;
-    if (f.open(QIODevice::ReadOnly))
-        header = f.read(100);
+    // Only reads here: a file we refuse must stay exactly as it was. The
+    // header is read through SQLite's own descriptor: opening and closing
+    // one of ours would drop every POSIX lock this process holds on the
+    // file, SQLite's included (another connection's, a writer's in the
+    // window while its check runs here).
+    QByteArray header(100, '\0');
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xRead(file, header.data(), int(header.size()), 0) != SQLITE_OK)
+        header.clear();
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         fail(QStringLiteral("soubor není databáze programu Morvika"));
 
@@ -580,9 +323,11 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             r.speedSum += p.rychlost;
             r.altMin = std::min(r.altMin, p.n_vyska);
             r.altMax = std::max(r.altMax, p.n_vyska);
-            if (r.pointCount > 0)
-                r.routeKm += geo::stepKm(r.lastLat * geo::kDegToRad, r.lastLon * geo::kDegToRad,
-                                         p.z_sirka * geo::kDegToRad, p.z_delka * geo::kDegToRad);
+            if (r.pointCount > 0) {
+                geo::Route route(r.routeKm, r.lastLat, r.lastLon);
+                route.add(p.z_sirka, p.z_delka);
+                r.routeKm = route.km();
+            }
             r.lastLat = p.z_sirka;
             r.lastLon = p.z_delka;
             ++r.pointCount;
@@ -595,10 +340,58 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
         }
     }
     tx.commit();
+    m_storedSinceOpen = true;
     std::vector<qint32> changed;
     for (const auto &kv : touched)
         changed.push_back(kv.first);
     return changed;
+}
+
+std::optional<TrackPoint> TrackStore::point(qint32 id) const
+{
+    if (!m_db)
+        return std::nullopt;
+    Stmt s(m_db,
+           "SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, komentar "
+           "FROM track_points WHERE ID = ?",
+           m_path);
+    s.bind(1, qint64(id));
+    if (!s.step())
+        return std::nullopt;
+    return readPoint(s);
+}
+
+TrackStore::Batch::Batch(TrackStore &store) : m_store(store)
+{
+    store.beforeWrite();
+    store.exec("BEGIN IMMEDIATE");
+}
+
+TrackStore::Batch::~Batch()
+{
+    if (!m_done)
+        sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr,
+                     nullptr); // a failure here has no one to tell
+}
+
+void TrackStore::Batch::commit()
+{
+    m_store.exec("COMMIT");
+    m_done = true;
+}
+
+void TrackStore::Batch::mark()
+{
+    if (m_marked)
+        m_store.exec("RELEASE batch_mark");
+    m_store.exec("SAVEPOINT batch_mark");
+    m_marked = true;
+}
+
+void TrackStore::Batch::undoToMark()
+{
+    if (m_marked)
+        m_store.exec("ROLLBACK TO batch_mark");
 }
 
 std::vector<TrackPoint> TrackStore::points(qint32 run) const
@@ -708,6 +501,7 @@ bool TrackStore::setComment(qint32 run, const QString &text)
         s.run();
     }
     tx.commit();
+    m_storedSinceOpen = true;
     return true;
 }
 
@@ -719,205 +513,18 @@ void TrackStore::beforeWrite()
         acceptCheck(quickCheck());
     if (m_check == CheckState::Failed)
         throw StoreError(checkFailureText());
-    backupIfDue();
-}
-
-namespace
-{
-
-// A read-only connection of its own, for checks that may run in another
-// thread than the store's.
-struct CheckConnection {
-    explicit CheckConnection(const QString &path)
-    {
-        rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc == SQLITE_OK)
-            sqlite3_busy_timeout(db, kBusyWaitMs);
-    }
-    ~CheckConnection() { sqlite3_close(db); }
-    CheckConnection(const CheckConnection &) = delete;
-    CheckConnection &operator=(const CheckConnection &) = delete;
-
-    // The rows of a check pragma, or the reason it could not run.
-    QStringList rows(const char *sql)
-    {
-        QStringList out;
-        sqlite3_stmt *st = nullptr;
-        if (rc == SQLITE_OK)
-            rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-            rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW)
-                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            out << reasonText(rc, db);
-        return out;
-    }
-
-    sqlite3 *db = nullptr;
-    int rc = SQLITE_OK;
-};
-
-} // namespace
-
-void TrackStore::CheckStop::stop()
-{
-    const std::lock_guard<std::mutex> g(m_lock);
-    m_stopped = true;
-    if (m_db)
-        sqlite3_interrupt(m_db); // safe from another thread while the check runs
-}
-
-bool TrackStore::CheckStop::stopped() const
-{
-    const std::lock_guard<std::mutex> g(m_lock);
-    return m_stopped;
-}
-
-bool TrackStore::CheckStop::begin(sqlite3 *db)
-{
-    const std::lock_guard<std::mutex> g(m_lock);
-    m_db = db;
-    return !m_stopped;
-}
-
-void TrackStore::CheckStop::end()
-{
-    const std::lock_guard<std::mutex> g(m_lock);
-    m_db = nullptr;
-}
-
-TrackStore::CheckResult TrackStore::quickCheck(CheckStop *stop) const
-{
-    CheckResult r;
-    if (!m_db) {
-        r.ok = true; // no file: nothing that could be damaged
-        return r;
-    }
-    CheckConnection c(m_path);
-    if (stop && !stop->begin(c.db))
-        return r;
-    const QStringList rows = c.rows("PRAGMA quick_check");
-    if (stop)
-        stop->end(); // before the connection closes
-    r.ok = rows == QStringList{QStringLiteral("ok")};
-    if (!r.ok) {
-        QStringList shown;
-        // A report starts with a line naming the database ("*** in database
-        // main ***"), which tells the user nothing.
-        for (const QString &row : rows)
-            for (const QString &line : row.split(u'\n', Qt::SkipEmptyParts))
-                if (!line.startsWith(QStringLiteral("***")) && shown.size() < kReportedProblemLines)
-                    shown << line.trimmed();
-        r.problem = shown.join(QStringLiteral("; "));
-    }
-    return r;
-}
-
-void TrackStore::acceptCheck(const CheckResult &result)
-{
-    m_check = result.ok ? CheckState::Passed : CheckState::Failed;
-    m_checkProblem = result.ok ? QString() : result.problem;
-}
-
-QStringList TrackStore::integrityCheck() const
-{
-    if (!m_db)
-        return {QStringLiteral("ok")};
-    CheckConnection c(m_path);
-    return c.rows("PRAGMA integrity_check");
-}
-
-QString TrackStore::checkFailureText() const
-{
-    if (m_check != CheckState::Failed)
-        return {};
-    const QString backup = backupPath();
-    QString text = QStringLiteral("Soubor s daty %1 je poškozený (%2). Program do něj nic nezapíše.")
-                       .arg(displayName(m_path), m_checkProblem);
-    if (QFileInfo::exists(backup))
-        text += QStringLiteral(" Poslední záloha je v souboru %1: ukončete program a zkopírujte zálohu "
-                               "na místo poškozeného souboru (postup popisuje README, oddíl "
-                               "\u201eData safety\u201c).")
-                    .arg(displayName(backup));
-    else
-        text += QStringLiteral(" Záloha %1 neexistuje.").arg(displayName(backup));
-    return text;
-}
-
-void TrackStore::setToday(std::function<QDate()> today)
-{
-    m_today = std::move(today);
-    m_backupDay = QDate();
-}
-
-void TrackStore::backupIfDue()
-{
-    const QDate today = m_today ? m_today() : QDate::currentDate();
-    if (m_backupDay == today)
-        return;
-    // The backup's own modification date says which day it holds: it
-    // survives a restart without a record in the file itself, which a
-    // reader of an older format would not know, and a backup the user has
-    // deleted is made again at the next write.
-    const QFileInfo backup(backupPath());
-    if (backup.exists() && backup.lastModified().date() == today) {
-        m_backupDay = today;
-        return;
-    }
-    {
-        Stmt s(m_db, "SELECT EXISTS (SELECT 1 FROM track_points)", m_path);
-        if (!s.step() || s.i64(0) == 0)
-            return; // nothing to lose yet
-    }
-    writeBackup();
-    m_backupDay = today;
-}
-
-void TrackStore::writeBackup()
-{
-    // Written under another name and renamed into place: a crash leaves
-    // the previous backup whole, never half a new one.
-    const QString backup = backupPath();
-    const QByteArray tmpName = QFile::encodeName(backup + QStringLiteral(".tmp"));
-    const QByteArray backupName = QFile::encodeName(backup);
-    ::unlink(tmpName.constData()); // a leftover of a crash
-
-    QString reason;
-    sqlite3 *dst = nullptr;
-    int rc = sqlite3_open_v2(tmpName.constData(), &dst,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_backup *b = sqlite3_backup_init(dst, "main", m_db, "main");
-        if (!b) {
-            rc = sqlite3_errcode(dst);
-        } else {
-            sqlite3_backup_step(b, -1);
-            rc = sqlite3_backup_finish(b);
-        }
-    }
-    if (rc != SQLITE_OK)
-        reason = reasonText(rc, dst);
-    sqlite3_close(dst);
-    if (reason.isEmpty() && ::rename(tmpName.constData(), backupName.constData()) != 0)
-        reason = qt_error_string(errno);
-    if (!reason.isEmpty()) {
-        ::unlink(tmpName.constData());
-        throwStore(m_path, QStringLiteral("zálohu %1 nelze vytvořit: %2").arg(displayName(backup), reason));
-    }
-    // The rename itself lasts only once the folder is on disk.
-    const int dir =
-        ::open(QFile::encodeName(QFileInfo(backup).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // Inside a batch the backup was made when the batch began; one taken
+    // now would hold half of it.
+    if (sqlite3_get_autocommit(m_db))
+        backupIfDue();
 }
 
 QString noSuchRunText(qint64 run, const QString &path)
 {
     return QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(path);
+}
+
+AppError noSuchRunError(qint64 run, const QString &path)
+{
+    return AppError(FaultKind::Store, noSuchRunText(run, path));
 }

@@ -3,6 +3,7 @@
 // and one summary row per run. Every change is committed when it happens.
 // Before the first write of a day a copy of the file is kept beside it as
 // <file>.bak (one generation), made with SQLite's online backup API.
+#include "base/app_error.h"
 #include "store/track_point.h"
 
 #include <QDate>
@@ -15,11 +16,14 @@
 #include <vector>
 
 struct sqlite3;
-class QLockFile;
+class FileLock;
 
 // The words for a run number that has no points in the file at `path`;
 // every reader of one run says it the same way.
 QString noSuchRunText(qint64 run, const QString &path);
+// The failure of asking for a run the file does not hold, of one kind in
+// every command.
+AppError noSuchRunError(qint64 run, const QString &path);
 
 class TrackStore
 {
@@ -28,19 +32,23 @@ class TrackStore
     static constexpr int kFormatVersion = 1;
 
     enum class Mode {
-        // Takes the exclusive lock file beside the file (a second writer is
-        // refused), creates a missing file, and may write.
+        // Takes the writer's lock of the file, whatever name reached it (a
+        // second writer through any name is refused), creates a missing
+        // file, and may write.
         ReadWrite,
         // Opens the file read-only and takes no lock file, so it works in a
         // read-only folder or mount and while a writer has the file open;
-        // SQLite's own locking keeps what it reads consistent. A missing or
-        // empty file reads as an empty table and is not created. Every write
-        // is refused with StoreError.
+        // SQLite's own locking keeps what it reads consistent. A missing file
+        // is refused with StoreError ("Soubor s daty … neexistuje.") and
+        // never created; so is an empty one. Every write is refused with
+        // StoreError.
         ReadOnly,
     };
 
     // Opens the file named `name` (made absolute by absolutePath()), or, in
     // ReadWrite mode, creates it empty when it does not exist (or is empty).
+    // A file created here is removed again when the store is destroyed by an
+    // exception before anything was stored in it.
     // Throws AppError for an empty name, and StoreError, naming the file and
     // the reason, for a file that is not ours, is damaged, has a newer format
     // or is in use by another writer. A file that is refused is never written.
@@ -56,6 +64,11 @@ class TrackStore
     // resource. Throws AppError of kind Usage for an empty name, which names
     // no file: the caller was called the wrong way.
     static QString absolutePath(const QString &name);
+
+    // When this store created the file and nothing was stored in it since,
+    // closes and removes it, so that a command that failed leaves nothing
+    // behind; the store cannot be used afterwards. Otherwise does nothing.
+    void discardIfUnused();
 
     // The absolute path of the file.
     const QString &path() const { return m_path; }
@@ -85,6 +98,32 @@ class TrackStore
     // stored. Returns the changed run numbers in rising order.
     std::vector<qint32> appendPoints(const std::vector<TrackPoint> &points);
 
+    // Several writes as one, all or nothing: appendPoints and setComment
+    // called while a batch is open become part of it, and nothing of them
+    // reaches the file until commit(). A batch destroyed without commit() (an
+    // exception on the way) leaves the file as it was. The check and the
+    // daily backup run when the batch opens. One batch at a time.
+    class Batch
+    {
+      public:
+        explicit Batch(TrackStore &store);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        void commit();
+        // A point inside the batch to come back to: undoToMark() forgets
+        // every write since the last mark(), and the batch goes on.
+        void mark();
+        void undoToMark();
+
+      private:
+        TrackStore &m_store;
+        bool m_done = false;
+        bool m_marked = false;
+    };
+
+    // One point by its number.
+    std::optional<TrackPoint> point(qint32 id) const;
     // The points of one run in rising ID.
     std::vector<TrackPoint> points(qint32 run) const;
     void forEachPoint(qint32 run, const std::function<void(const TrackPoint &)> &fn) const;
@@ -147,6 +186,9 @@ class TrackStore
     // nothing in this object, so it may run in a worker thread while this
     // store is used (and written) elsewhere.
     CheckResult quickCheck(CheckStop *stop = nullptr) const;
+    // The verdict on the rows a check pragma returned, with the first lines
+    // of its report as the problem, whichever check ran.
+    static CheckResult checkResultOf(const QStringList &rows);
     // Takes a result of quickCheck() as the check before the first write.
     void acceptCheck(const CheckResult &result);
     CheckState checkState() const { return m_check; }
@@ -164,18 +206,23 @@ class TrackStore
   private:
     void openExisting();
     void createSchema();
-    void lockFile();
     void beforeWrite();
     void backupIfDue();
     void writeBackup();
     [[noreturn]] void fail(const QString &what) const;
     void exec(const char *sql) const;
+    void removeOwnFile();
 
     QString m_path;
     Mode m_mode = Mode::ReadWrite;
-    sqlite3 *m_db = nullptr; // null for a missing file opened read-only
-    std::unique_ptr<QLockFile> m_lock;
+    // The lock is declared first so that it is destroyed last, after the
+    // database is closed: its descriptor must outlive SQLite's locks.
+    std::unique_ptr<FileLock> m_lock;
+    sqlite3 *m_db = nullptr;
     bool m_createdNew = false;
+    bool m_madeFile = false;        // the file did not exist before this store
+    bool m_storedSinceOpen = false; // a change was committed
+    int m_uncaughtAtOpen = 0;
     CheckState m_check = CheckState::Unchecked;
     QString m_checkProblem;
     std::function<QDate()> m_today;

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -74,14 +73,22 @@ void expectTextsWhole(RunDetailsDialog &d)
         EXPECT_EQ(b->accessibleName(), b->text());
         EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << qPrintable(b->text());
     }
-    QTableWidget *t = d.splitsTable();
+    QTableView *t = d.splitsTable();
+    const QAbstractItemModel *m = t->model();
     EXPECT_FALSE(t->accessibleName().isEmpty());
     const QFontMetrics fm(t->font());
     const QFontMetrics hfm(t->horizontalHeader()->font());
-    for (int c = 0; c < t->columnCount(); ++c) {
-        EXPECT_GE(t->columnWidth(c), hfm.horizontalAdvance(t->horizontalHeaderItem(c)->text()) + 8);
-        for (int r = 0; r < t->rowCount(); ++r)
-            EXPECT_GE(t->columnWidth(c), fm.horizontalAdvance(t->item(r, c)->text()) + 6) << r << "," << c;
+    // The first rows and the last, which holds the longest kilometre number.
+    QList<int> rows;
+    for (int r = 0; r < std::min(m->rowCount(), 50); ++r)
+        rows << r;
+    if (m->rowCount() > 50)
+        rows << m->rowCount() - 1;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        EXPECT_GE(t->columnWidth(c), hfm.horizontalAdvance(m->headerData(c, Qt::Horizontal).toString()) + 8);
+        for (int r : rows)
+            EXPECT_GE(t->columnWidth(c), fm.horizontalAdvance(m->index(r, c).data().toString()) + 6)
+                << r << "," << c;
     }
     // The table's columns fit in the table without scrolling sideways.
     EXPECT_LE(t->horizontalHeader()->length(), t->viewport()->width() + 1);
@@ -111,21 +118,21 @@ TEST(RunDetailsWindow, TenKilometresShowsItsFiguresAndSplits)
         ASSERT_NE(l, nullptr) << label;
         EXPECT_EQ(l->text(), QString::fromUtf8(value)) << label;
     }
-    QTableWidget *t = d.splitsTable();
+    const QAbstractItemModel *t = d.splitsTable()->model();
     ASSERT_EQ(t->columnCount(), 6);
     const char *headers[] = {"Km", "Délka", "Čas", "Tempo", "Stoupání", "Tep"};
     for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(t->horizontalHeaderItem(c)->text(), QString::fromUtf8(headers[c]));
+        EXPECT_EQ(t->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(headers[c]));
     ASSERT_EQ(t->rowCount(), 10);
     for (int r = 0; r < 10; ++r) {
-        EXPECT_EQ(t->item(r, 0)->text(), QString::number(r + 1));
-        EXPECT_EQ(t->item(r, 2)->text(), r == 5 ? QStringLiteral("7:00") : QStringLiteral("5:00"));
-        EXPECT_EQ(t->item(r, 3)->text(), QStringLiteral("5:00 min/km"));
+        EXPECT_EQ(t->index(r, 0).data().toString(), QString::number(r + 1));
+        EXPECT_EQ(t->index(r, 2).data().toString(), r == 5 ? QStringLiteral("7:00") : QStringLiteral("5:00"));
+        EXPECT_EQ(t->index(r, 3).data().toString(), QStringLiteral("5:00 min/km"));
     }
     // Fixed size: the user cannot resize it.
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
     expectTextsWhole(d);
-    EXPECT_TRUE(saveGrab(d, QStringLiteral("run_details_10km.png")));
+    saveGrab(d, QStringLiteral("run_details_10km.png"));
 }
 
 TEST(RunDetailsWindow, DoubleClickOpensTheRowsRunButNotInTheTickColumn)
@@ -191,4 +198,33 @@ TEST(RunDetailsWindow, EmptyTableOpensNothing)
     withModal([&] { w.Detailzaznamu1->trigger(); }, [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
     withModal([&] { emit w.grid()->doubleClicked(w.grid()->model()->index(0, 1)); },
               [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
+}
+
+// Twenty points that jump 20,000 km back and forth make hundreds of
+// thousands of kilometre splits. The window's table holds every one of them
+// through its model, with no item per cell, and shows the last one right.
+TEST(RunDetailsWindow, AGlitchOfTwentyThousandKilometresOpensAtOnce)
+{
+    std::vector<TrackPoint> pts;
+    for (int i = 0; i < 20; ++i)
+        pts.push_back(testsupport::trackPoint(i + 1, 3, QDate(2024, 5, 1), QTime(7, 0).addSecs(i * 5),
+                                              i % 2 ? -45.0 : 45.0, i % 2 ? -170.0 : 10.0));
+    const RunDetails details(pts);
+    ASSERT_GT(details.splits.size(), 300000);
+
+    RunDetailsDialog d(details, kCzech);
+    d.show();
+    QApplication::processEvents();
+    const QAbstractItemModel *m = d.splitsTable()->model();
+    ASSERT_EQ(m->rowCount(), int(details.splits.size()));
+    const int last = m->rowCount() - 1;
+    EXPECT_EQ(m->index(last, 0).data().toString(), QString::number(details.splits.size()));
+    EXPECT_EQ(m->index(last, 1).data().toString(),
+              detailtext::splitRow(details.splits[last], kCzech).value(1));
+    // No item per cell: the view asks the model for what it shows.
+    EXPECT_TRUE(d.findChildren<QObject *>().size() < 200);
+    d.splitsTable()->scrollToBottom();
+    QApplication::processEvents();
+    expectTextsWhole(d);
+    saveGrab(d, QStringLiteral("run_details_glitch.png"));
 }

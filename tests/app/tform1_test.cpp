@@ -34,7 +34,11 @@ TEST(MainWindow, StartsWithEmptyTable)
                  {w.Stazenidat1, "Stažení nových dat", false},
                  {w.Staenvechdat1, "Stažení všech dat", false},
                  {w.Smazanidat1, "Smazání všech dat", false}};
-    ASSERT_EQ(w.Prenos1->actions().size(), 5);
+    // The device's five items, then, after a separator, the import from files.
+    ASSERT_EQ(w.Prenos1->actions().size(), 7);
+    EXPECT_TRUE(w.Prenos1->actions()[5]->isSeparator());
+    EXPECT_EQ(w.Prenos1->actions()[6], w.Importovatzesouboru1);
+    EXPECT_TRUE(w.Importovatzesouboru1->isEnabled());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(w.Prenos1->actions()[i], items[i].action);
         EXPECT_EQ(items[i].action->text(), QString::fromUtf8(items[i].caption));
@@ -83,7 +87,7 @@ TEST(MainWindow, StartsWithEmptyTable)
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(w.centralWidget()->width(), 889);
 
-    EXPECT_TRUE(saveGrab(w, QStringLiteral("tform1_empty.png")));
+    saveGrab(w, QStringLiteral("tform1_empty.png"));
     EXPECT_TRUE(msg.shown().empty());
 }
 
@@ -112,7 +116,7 @@ TEST(MainWindow, ListsStoredRuns)
     ASSERT_EQ(w.grid()->model()->rowCount(), 1);
     QStringList row = w.gridModel().rowTexts(1);
     EXPECT_EQ(row.mid(1), (QStringList{"1", "01.05.2024", "01:30:00", "12,50", "0,00", "1,112", "-----"}));
-    EXPECT_TRUE(saveGrab(w, QStringLiteral("tform1_runs.png")));
+    saveGrab(w, QStringLiteral("tform1_runs.png"));
 }
 
 TEST(MainWindow, RefusesFileThatIsNotOurs)

@@ -1,9 +1,9 @@
 // The map window on the offscreen platform: its layout, the request its
 // browser sends (caught by a small server of the test), and the route page
-// of the built-in server as the browser draws it.
+// it builds itself as the browser draws it, with no port open.
 #include "app/tform3.h"
 
-#include "map/map_page_server.h"
+#include "map/map_page_scheme.h"
 #include "map/map_request.h"
 #include "map/route_colours.h"
 #include "test_support.h"
@@ -11,8 +11,11 @@
 #include "window_fixtures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -122,7 +125,6 @@ TEST(MapWindow, PostsThePointsToTheNamedMapServer)
     form.GetMap({QStringLiteral("new GLatLng(49.1234, 16.5678)"), QStringLiteral("new GLatLng(, 16.5678)"),
                  QStringLiteral("new GLatLng(-49.5, 1.2E-6)")});
     ASSERT_TRUE(spinUntil([&] { return server.caught(); }, 60000));
-    EXPECT_EQ(form.pageServer(), nullptr); // nothing of its own started
 
     const QList<QByteArray> lines = server.head().split('\n');
     EXPECT_EQ(lines.first().trimmed(), QByteArray("POST /map/index.php HTTP/1.1"));
@@ -137,6 +139,33 @@ TEST(MapWindow, PostsThePointsToTheNamedMapServer)
     EXPECT_EQ(server.body(), QByteArray("latlngs[]=new+GLatLng(49.1234%2C+16.5678)&"
                                         "latlngs[]=new+GLatLng(%2C+16.5678)&"
                                         "latlngs[]=new+GLatLng(-49.5%2C+1.2E-6)&"));
+}
+
+// The TCP ports this process listens on, from the kernel's own tables: the
+// sockets among our descriptors that are in the LISTEN state.
+QStringList listeningPorts()
+{
+    QSet<QString> inodes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.contains(QLatin1String("socket:[")))
+            inodes << target.section(u'[', 1).chopped(1);
+    }
+    QStringList ports;
+    for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the header
+        while (!f.atEnd()) {
+            const QStringList cols = QString::fromLatin1(f.readLine()).simplified().split(u' ');
+            // local address, state 0A (LISTEN), inode in column 10
+            if (cols.size() > 9 && cols[3] == QLatin1String("0A") && inodes.contains(cols[9]))
+                ports << cols[1];
+        }
+    }
+    return ports;
 }
 
 // Pixels near a colour, for finding the route's line and marks in a picture.
@@ -154,7 +183,7 @@ int countNear(const QImage &img, QColor c, int tolerance = 40)
     return n;
 }
 
-TEST(MapWindow, BuiltInServerPageDrawsTheRouteWithoutTiles)
+TEST(MapWindow, OwnPageDrawsTheRouteWithoutTilesAndListensOnNoPort)
 {
     TempDir dir;
     const QString ini = dir.file(QStringLiteral("setting.ini"));
@@ -169,19 +198,18 @@ TEST(MapWindow, BuiltInServerPageDrawsTheRouteWithoutTiles)
             mapreq::coordinateText(49.19 + 0.01 * std::sin(t) + 0.00002 * i, czech),
             mapreq::coordinateText(16.60 + 0.02 * std::cos(t) * std::sin(t / 2), czech));
     }
+    const QStringList portsBefore = listeningPorts();
 
     TForm3 form;
     form.setSettingsPath(ini);
     QList<bool> loaded;
     QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
     form.GetMap(items);
-    ASSERT_NE(form.pageServer(), nullptr);
-    const quint16 port = form.pageServer()->port();
-    EXPECT_NE(port, 0);
     form.show();
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_TRUE(loaded.first());
-    EXPECT_EQ(form.WebBrowser1->url().toString(), form.pageServer()->mapPageUrl());
+    EXPECT_EQ(form.WebBrowser1->url(), form.pageScheme()->pageUrl());
+    EXPECT_EQ(form.WebBrowser1->url().scheme(), QLatin1String(MapPageScheme::kScheme));
     // Leaflet draws after the load; give the compositor a few frames.
     QImage picture;
     spinUntil(
@@ -195,13 +223,19 @@ TEST(MapWindow, BuiltInServerPageDrawsTheRouteWithoutTiles)
     EXPECT_GT(countNear(picture, QColor(0xd7, 0x19, 0x1c)), 500); // the line
     EXPECT_GT(countNear(picture, QColor(0x1a, 0x96, 0x41)), 40);  // the start
     EXPECT_GT(countNear(picture, QColor(0, 0, 0), 10), 40);       // the finish
+    // The page came from no port: none is open while it is shown.
+    EXPECT_EQ(listeningPorts(), portsBefore);
+    EXPECT_TRUE(portsBefore.isEmpty()) << portsBefore.join(' ').toStdString();
 
-    // The next opening sends a new request to the same server.
+    // The next opening loads the new page.
     loaded.clear();
+    const QUrl first = form.WebBrowser1->url();
     form.GetMap(items.mid(0, 10));
-    EXPECT_EQ(form.pageServer()->port(), port);
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_TRUE(loaded.first());
+    EXPECT_NE(form.WebBrowser1->url(), first);
+    form.hide();
+    EXPECT_EQ(listeningPorts(), portsBefore);
 }
 
 TEST(MapWindow, StandalonePageOfTheCommandLineToolDrawsTheRoute)
@@ -252,7 +286,6 @@ TEST(MapWindow, MapWithoutATickedRunShowsTheErrorAndNoWindow)
     EXPECT_EQ(messenger.shown().front().kind, MsgKind::Error);
     ASSERT_NE(form.mapWindow(), nullptr);
     EXPECT_FALSE(form.mapWindow()->isVisible());
-    EXPECT_EQ(form.mapWindow()->pageServer(), nullptr);
 }
 
 TEST(MapWindow, RouteColouredBySpeedShowsItsColdAndWarmEnds)

@@ -139,9 +139,8 @@ TEST(CliImport, FailuresExitWithOneClearLine)
          QStringLiteral(
              "Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
              "Neuloženo: 1 z 1 (záznam č. 1).\nPri ukladani dat nastala chyba.\n"),
-         true},
+         false}, // nothing was stored: the file it made is gone again
         {"no file named", {}, {"import"}, 2, QStringLiteral("morvika-cli: "), false},
-        {"two files", {}, {"import", "a", "b"}, 2, QStringLiteral("morvika-cli: "), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,7 +151,7 @@ TEST(CliImport, FailuresExitWithOneClearLine)
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
         EXPECT_TRUE(QString::fromUtf8(r.err).startsWith(c.errStart)) << r.err.constData();
-        if (c.exitCode == 1 && !c.dbCreated) {
+        if (c.exitCode == 1 && !c.errStart.contains(QLatin1Char('\n'))) {
             EXPECT_EQ(QString::fromUtf8(r.err).count(QLatin1Char('\n')), 1) << r.err.constData();
         }
         EXPECT_EQ(QFile::exists(dir.file("behy.cds")), c.dbCreated);

@@ -119,7 +119,12 @@ TEST(CliRuns, JsonIsWhatQJsonDocumentWrites)
               QStringLiteral("\x01\x1f\x7f\b\f/ \u00e9\u20ac") + QString::fromUcs4(U"\U0001F3C3") +
                   QStringLiteral("\"\\"));
 
+    // A file without runs, made by a writer: a reader refuses only a
+    // missing one.
     TempDir empty;
+    {
+        const TrackStore created(empty.file("behy.cds"));
+    }
     const auto e =
         runProgram(QStringLiteral(MORVIKA_CLI_PATH), {"--db", empty.file("behy.cds"), "runs", "--json"},
                    empty.path(), {}, 60000, {});

@@ -73,11 +73,11 @@ TEST(RouteColours, PageCarriesTheLevelsTheLegendAndTheChoice)
     EXPECT_TRUE(data.contains(QString::fromUtf8("\"label\":\"Barva trasy\"").toUtf8()));
     EXPECT_TRUE(data.contains(QString::fromUtf8("\"speed\":\"Podle rychlosti\"").toUtf8()));
     const QByteArray page = MapPage::html(latLngs, QStringLiteral("https://t.example/{z}/{x}/{y}.png"),
-                                          MapPage::Leaflet::Served, &c);
+                                          MapPage::Leaflet::Inline, &c);
     EXPECT_TRUE(page.contains("const colouring = " + data + ";"));
     // Without colours the page is the plain one, with no choice.
     const QByteArray plain =
-        MapPage::html(latLngs, QStringLiteral("https://t.example/{z}/{x}/{y}.png"), MapPage::Leaflet::Served);
+        MapPage::html(latLngs, QStringLiteral("https://t.example/{z}/{x}/{y}.png"), MapPage::Leaflet::Inline);
     EXPECT_TRUE(plain.contains("const colouring = null;"));
 }
 

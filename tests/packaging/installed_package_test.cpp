@@ -143,6 +143,8 @@ TEST(InstalledPackage, RunsForAUserWhoCannotWriteTheProgramsFolder)
     const QString bin = QDir(root).filePath(QStringLiteral("usr/bin"));
     const QString self = QDir(bin).filePath(QStringLiteral("packaging_tests"));
     ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), self));
+    const QString devsim = QDir(bin).filePath(QStringLiteral("morvika-devsim"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_DEVSIM_PATH), devsim));
 
     UserFolders user{tmp.file(QStringLiteral("home")), tmp.file(QStringLiteral("work")),
                      tmp.file(QStringLiteral("runtime"))};
@@ -181,6 +183,7 @@ TEST(InstalledPackage, RunsForAUserWhoCannotWriteTheProgramsFolder)
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
     env.insert(QStringLiteral("MORVIKA_PACKAGE_ROOT"), root);
     env.insert(QStringLiteral("MORVIKA_PACKAGE_WORK"), user.work);
+    env.insert(QStringLiteral("MORVIKA_TEST_DEVSIM"), devsim);
     QProcess inside;
     inside.setProcessEnvironment(env);
     inside.setWorkingDirectory(user.work);

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -289,6 +290,62 @@ INSTANTIATE_TEST_SUITE_P(SyntheticRuns, RunDetailsTable,
                          [](const testing::TestParamInfo<Case> &info) {
                              return std::string(info.param.name);
                          });
+
+// A receiver glitch: twenty points jumping 20,000 km back and forth. The
+// splits are all there, alike within each leg, and what is kept of them
+// grows with the points, not with the kilometres.
+TEST(RunDetails, AGlitchOfManyKilometresKeepsSplitsInProportionToThePoints)
+{
+    std::vector<TrackPoint> pts;
+    for (int i = 0; i < 20; ++i)
+        pts.push_back(testsupport::trackPoint(i + 1, 3, QDate(2024, 5, 1), QTime(7, 0).addSecs(i * 5),
+                                              i % 2 ? -45.0 : 45.0, i % 2 ? -170.0 : 10.0, 300, 20));
+    const RunDetails d(pts);
+    ASSERT_GT(d.distanceKm, 300000);
+    // Every whole kilometre, and the rest as one more split unless it joined
+    // the last.
+    const qsizetype whole = qsizetype(std::floor(d.distanceKm));
+    EXPECT_TRUE(d.splits.size() == whole || d.splits.size() == whole + 1) << d.splits.size();
+    EXPECT_LE(d.splits.storedEntries(), 2 * qsizetype(pts.size()) + 1);
+
+    double elapsed = 0, moving = 0, length = 0;
+    qint64 km = 0;
+    for (const RunDetails::Split &s : d.splits) {
+        EXPECT_EQ(s.km, ++km);
+        elapsed += s.elapsedS;
+        moving += s.movingS;
+        length += s.lengthKm;
+    }
+    EXPECT_NEAR(elapsed, d.elapsedS, 1e-3);
+    EXPECT_NEAR(length, d.distanceKm, 1e-3);
+    EXPECT_NEAR(moving, d.movingS, 1e-3);
+    // A kilometre in the middle of the first leg takes its share of the 5 s.
+    const RunDetails::Split mid = d.splits[1000];
+    EXPECT_EQ(mid.km, 1001);
+    EXPECT_NEAR(mid.elapsedS, 5.0 / (d.distanceKm / 19), 1e-3);
+    EXPECT_EQ(mid.lengthKm, 1.0);
+}
+
+// A clock that jumps back: the elapsed time is the latest moment minus the
+// earliest, as the run list's duration is, never negative.
+TEST(RunDetails, ElapsedTimeIsLatestMinusEarliestLikeTheRunList)
+{
+    const QDate day(2024, 5, 1);
+    std::vector<TrackPoint> pts = {
+        testsupport::trackPoint(1, 1, day, QTime(8, 0), 49.2, 16.6),
+        testsupport::trackPoint(2, 1, day, QTime(8, 10), 49.201, 16.6),
+        testsupport::trackPoint(3, 1, day, QTime(7, 55), 49.202, 16.6),
+        testsupport::trackPoint(4, 1, day, QTime(7, 58), 49.203, 16.6),
+    };
+    const RunDetails d(pts);
+    EXPECT_EQ(d.elapsedS, 15 * 60);
+    testsupport::TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    store.appendPoints(pts);
+    const RunSummary r = *store.run(1);
+    EXPECT_EQ(d.elapsedS, double(r.maxStampMs - r.minStampMs) / 1000.0);
+    EXPECT_EQ(detailtext::summary(d, QLocale::c())[3].second, QStringLiteral("15:00"));
+}
 
 TEST(RunDetails, NoPointsGiveEmptyDetails)
 {

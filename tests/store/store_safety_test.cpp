@@ -263,17 +263,24 @@ TEST(TrackStoreReadOnly, ReadsWhileAnotherProcessHoldsTheWriterLock)
     EXPECT_TRUE(writer.release());
 }
 
-TEST(TrackStoreReadOnly, MissingFileReadsEmptyAndIsNotCreated)
+// A reader never invents a file: a missing or empty one is an error that
+// names it, and nothing is created.
+TEST(TrackStoreReadOnly, MissingOrEmptyFileIsRefusedAndNotCreated)
 {
     TempDir dir;
     const QString path = dir.file("behy.cds");
-    TrackStore reader(path, TrackStore::Mode::ReadOnly);
-    EXPECT_TRUE(reader.runs().empty());
-    EXPECT_EQ(reader.numberingBase().lastId, 0);
-    EXPECT_FALSE(reader.run(1).has_value());
-    EXPECT_TRUE(reader.points(1).empty());
-    EXPECT_FALSE(QFileInfo::exists(path));
+    for (const QString &name : {path, dir.file("chybi/behy.cds")}) {
+        try {
+            TrackStore reader(name, TrackStore::Mode::ReadOnly);
+            ADD_FAILURE() << "opened";
+        } catch (const StoreError &e) {
+            EXPECT_EQ(e.userText(), QStringLiteral("Soubor s daty %1 neexistuje.").arg(name));
+        }
+    }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    writeFile(path, {});
+    EXPECT_THROW(TrackStore(path, TrackStore::Mode::ReadOnly), StoreError);
+    EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
 TEST(TrackStoreReadOnly, ReadsInAFolderWithoutWriteRight)

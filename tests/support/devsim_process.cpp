@@ -9,11 +9,18 @@ namespace testsupport
 
 DevsimProcess::DevsimProcess(const QStringList &args)
 {
+    // A test that runs as another user names a copy that user can reach:
+    // the build tree may sit in a folder only its owner can enter.
+    const QString copy = qEnvironmentVariable("MORVIKA_TEST_DEVSIM");
+    if (!copy.isEmpty()) {
+        m_process.setProgram(copy);
+    } else {
 #ifdef MORVIKA_DEVSIM_PATH
-    m_process.setProgram(QStringLiteral(MORVIKA_DEVSIM_PATH));
+        m_process.setProgram(QStringLiteral(MORVIKA_DEVSIM_PATH));
 #else
-    throw std::runtime_error("this build has no morvika-devsim");
+        throw std::runtime_error("this build has no morvika-devsim");
 #endif
+    }
     m_process.setArguments(args);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();

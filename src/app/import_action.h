@@ -1,0 +1,31 @@
+#pragma once
+// "Přenos" → "Importovat ze souborů…" and files dropped on the main window:
+// runs from GPX, TCX and FIT files, with a progress dialog and one summary.
+#include "formats/file_import.h"
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class Messenger;
+class QWidget;
+class TrackStore;
+
+// What the open dialog gives back: the chosen files, none when cancelled.
+using ImportFileDialog = std::function<QStringList(QWidget *parent, const QStringList &filters)>;
+
+// The dialog's filters, in the order shown.
+QStringList importFilters();
+
+// The file dialog of the platform, several files at once.
+QStringList askImportFiles(QWidget *parent, const QStringList &filters);
+
+// Imports the files one by one, each in its own transaction, with a progress
+// dialog whose "Storno" stops the file under way (nothing of it is stored)
+// and leaves the rest; then shows one summary. `stored` is told after each
+// file that stored runs, so the grid shows them at once. Files that are not
+// GPX, TCX or FIT are refused: device blocks come from the device.
+// Returns the result of each file tried.
+std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, TrackStore &store,
+                                                               const QStringList &paths, Messenger &messenger,
+                                                               const std::function<void()> &stored);

@@ -1,0 +1,342 @@
+#include "formats/file_import.h"
+
+#include "base/app_error.h"
+#include "device/block_import.h"
+#include "device/device_format.h"
+#include "device/device_texts.h"
+#include "formats/fit_decoder.h"
+#include "formats/formats_texts.h"
+#include "formats/xml_track_reader.h"
+#include "store/track_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace formats
+{
+namespace
+{
+
+constexpr qsizetype kSniffBytes = 4096;
+// A FIT file is read whole. Watches write a few megabytes for the longest
+// activity; anything far larger is not one, and must not fill the memory.
+constexpr qsizetype kMaxFitBytes = qsizetype(64) << 20;
+
+[[noreturn]] void refuse(const QString &reason)
+{
+    throw AppError(FaultKind::DataFormat, reason);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Reads up to `cap` + 1 bytes from the start, so that the caller sees an
+// oversized file without reading all of it.
+QByteArray readUpTo(int fd, qsizetype cap)
+{
+    QByteArray data;
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == data.size()) {
+            if (data.size() > cap)
+                break;
+            data.resize(std::min<qsizetype>(cap + 1, std::max<qsizetype>(data.size() * 2, 1 << 16)));
+        }
+        const ssize_t n = ::read(fd, data.data() + filled, size_t(data.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            refuse(QString::fromUtf8(formatstext::kReadFailed).arg(systemReason(errno)));
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    data.truncate(filled);
+    return data;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+FileKind sniff(QByteArrayView head, QString *root)
+{
+    if (head.isEmpty())
+        return FileKind::Empty;
+    if (looksLikeFit(head))
+        return FileKind::Fit;
+    qsizetype i = 0;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    while (i < head.size() && isSpace(head[i]))
+        ++i;
+    if (i >= head.size() || head[i] != '<')
+        return FileKind::DeviceBlock;
+    // Past the declaration, comments and the document type to the first
+    // element.
+    while (i < head.size()) {
+        while (i < head.size() && isSpace(head[i]))
+            ++i;
+        if (i >= head.size() || head[i] != '<')
+            return FileKind::UnknownXml;
+        const QByteArrayView rest = head.sliced(i);
+        qsizetype close = -1;
+        if (rest.startsWith("<?"))
+            close = rest.indexOf("?>") + 2;
+        else if (rest.startsWith("<!--"))
+            close = rest.indexOf("-->") + 3;
+        else if (rest.startsWith("<!"))
+            close = rest.indexOf(">") + 1;
+        else
+            break;
+        if (close <= 1)
+            return FileKind::UnknownXml;
+        i += close;
+    }
+    qsizetype e = ++i;
+    while (e < head.size() && !isSpace(head[e]) && head[e] != '>' && head[e] != '/')
+        ++e;
+    QByteArrayView name = head.sliced(i, e - i);
+    if (root)
+        *root = QString::fromUtf8(name.first(std::min<qsizetype>(name.size(), 80)));
+    const qsizetype colon = name.lastIndexOf(':');
+    if (colon >= 0)
+        name = name.sliced(colon + 1);
+    if (name == QByteArrayView("gpx"))
+        return FileKind::Gpx;
+    if (name == QByteArrayView("TrainingCenterDatabase"))
+        return FileKind::Tcx;
+    return FileKind::UnknownXml;
+}
+
+QString storedPointsText(qint64 n)
+{
+    if (n == 1)
+        return QString::fromUtf8(formatstext::kStoredOnePoint);
+    if (n >= 2 && n <= 4)
+        return QString::fromUtf8(formatstext::kStoredFewPoints).arg(n);
+    return QString::fromUtf8(formatstext::kStoredManyPoints).arg(n);
+}
+
+QString intoRunsText(const std::vector<qint32> &runs)
+{
+    QStringList parts;
+    for (size_t i = 0; i < runs.size();) {
+        size_t j = i;
+        while (j + 1 < runs.size() && qint64(runs[j + 1]) == qint64(runs[j]) + 1)
+            ++j;
+        if (j == i)
+            parts << QString::number(runs[i]);
+        else
+            parts << QStringLiteral("%1–%2").arg(runs[i]).arg(runs[j]);
+        i = j + 1;
+    }
+    return QString::fromUtf8(runs.size() == 1 ? formatstext::kIntoRun : formatstext::kIntoRuns)
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+namespace
+{
+
+QString counted(qint64 n, const char *one, const char *few, const char *many)
+{
+    if (n == 1)
+        return QString::fromUtf8(one);
+    return QString::fromUtf8(n >= 2 && n <= 4 ? few : many).arg(n);
+}
+
+} // namespace
+
+QString importSummary(const std::vector<FileImportResult> &results)
+{
+    qint64 runs = 0, points = 0;
+    QStringList skipped, failed;
+    QString cancelled;
+    for (const FileImportResult &r : results) {
+        runs += qint64(r.storedRuns.size());
+        points += r.storedPoints;
+        if (r.failed)
+            failed << r.line();
+        else if (r.cancelled)
+            cancelled =
+                QString::fromUtf8(formatstext::kSummaryCancelled).arg(QDir::toNativeSeparators(r.name));
+        else if (r.skippedAny())
+            skipped << r.line();
+    }
+    QStringList parts;
+    parts << (runs > 0 ? QString::fromUtf8(formatstext::kSummaryStored)
+                             .arg(counted(runs, formatstext::kOneRun, formatstext::kFewRuns,
+                                          formatstext::kManyRuns),
+                                  counted(points, formatstext::kOnePoint, formatstext::kFewPoints,
+                                          formatstext::kManyPoints))
+                       : QString::fromUtf8(formatstext::kSummaryNothing));
+    if (!skipped.isEmpty())
+        parts << QString::fromUtf8(formatstext::kSummarySkipped) + QLatin1Char('\n') +
+                     skipped.join(QLatin1Char('\n'));
+    if (!failed.isEmpty())
+        parts << QString::fromUtf8(formatstext::kSummaryFailed) + QLatin1Char('\n') +
+                     failed.join(QLatin1Char('\n'));
+    if (!cancelled.isEmpty())
+        parts << cancelled;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+bool FileImportResult::skippedAny() const
+{
+    for (const runimport::ActivityResult &a : activities)
+        if (a.kind == runimport::ActivityResult::Kind::Duplicate)
+            return true;
+    return false;
+}
+
+QString FileImportResult::line() const
+{
+    using Kind = runimport::ActivityResult::Kind;
+    const QString shown = QDir::toNativeSeparators(name);
+    if (failed) {
+        // The sentence goes on after the reason, which may end with its own
+        // full stop (Qt's XML messages do).
+        QString why = reason;
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        return QString::fromUtf8(formatstext::kFileFailed).arg(shown, why);
+    }
+    if (cancelled)
+        return QString::fromUtf8(formatstext::kFileLine)
+            .arg(shown, QString::fromUtf8(formatstext::kCancelled));
+    QStringList parts;
+    if (storedPoints > 0)
+        parts << storedPointsText(storedPoints) + QLatin1Char(' ') + intoRunsText(storedRuns);
+    const bool several = activities.size() > 1;
+    for (size_t i = 0; i < activities.size(); ++i) {
+        const runimport::ActivityResult &a = activities[i];
+        QString note;
+        if (a.kind == Kind::Duplicate)
+            note = QString::fromUtf8(formatstext::kAlreadyStored).arg(a.run);
+        else if (a.kind == Kind::NoPosition)
+            note = QString::fromUtf8(formatstext::kNoPosition);
+        else if (a.kind == Kind::NoTime)
+            note = QString::fromUtf8(formatstext::kNoTime);
+        else
+            continue;
+        parts << (several ? QString::fromUtf8(formatstext::kActivityOf).arg(i + 1) : QString()) + note;
+    }
+    if (parts.isEmpty())
+        parts << QString::fromUtf8(formatstext::kNothingInFile);
+    return QString::fromUtf8(formatstext::kFileLine).arg(shown, parts.join(QStringLiteral("; "))) +
+           QLatin1Char('.');
+}
+
+FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const QString &name,
+                            Messenger &messenger, const ImportOptions &options)
+{
+    FileImportResult result;
+    result.name = name;
+    try {
+        const int fd = ::open(rawName.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            refuse(error == ENOENT ? QString::fromUtf8(formatstext::kMissing)
+                                   : QString::fromUtf8(formatstext::kUnreadable).arg(systemReason(error)));
+        }
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+            refuse(QString::fromUtf8(formatstext::kDirectory));
+        const qint64 total = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+
+        QByteArray head = readUpTo(fd, kSniffBytes - 1);
+        QString root;
+        result.kind = sniff(head, &root);
+        if (result.kind == FileKind::DeviceBlock && !options.deviceBlocks)
+            result.kind = FileKind::Unknown;
+        switch (result.kind) {
+        case FileKind::Empty:
+            refuse(QString::fromUtf8(formatstext::kEmpty));
+        case FileKind::Unknown:
+            refuse(QString::fromUtf8(formatstext::kUnknown));
+        case FileKind::UnknownXml:
+            refuse(QString::fromUtf8(formatstext::kUnknownXml).arg(root));
+        case FileKind::DeviceBlock: {
+            const QByteArray block = head + readUpTo(fd, deviceformat::kMaxBlockSize - head.size());
+            if (block.size() > deviceformat::kMaxBlockSize)
+                refuse(QString::fromUtf8(formatstext::kBlockTooLarge).arg(deviceformat::kMaxBlockSize));
+            if (deviceformat::recordCount(block.size()) < 1)
+                refuse(QString::fromUtf8(formatstext::kBlockNoRecord)
+                           .arg(block.size())
+                           .arg(deviceformat::kRecordSize));
+            const BlockImportResult r = importDownloadedRecords(store, block, messenger);
+            if (!r.stored)
+                refuse(QString::fromUtf8(devicetext::kStoreFailed));
+            result.storedPoints = r.storedCount;
+            result.storedRuns = r.changedRuns;
+            return result;
+        }
+        case FileKind::Fit: {
+            const QByteArray data = head + readUpTo(fd, kMaxFitBytes - head.size());
+            if (data.size() > kMaxFitBytes)
+                refuse(QString::fromUtf8(formatstext::kTooLarge).arg(kMaxFitBytes >> 20));
+            runimport::RunImporter importer(store, options.zone);
+            decodeFit(data, importer);
+            if (options.progress && !options.progress(total, total))
+                throw AppError(FaultKind::Cancelled, QString::fromUtf8(formatstext::kCancelled));
+            importer.commit();
+            result.activities = importer.results();
+            break;
+        }
+        case FileKind::Gpx:
+        case FileKind::Tcx: {
+            if (::lseek(fd, 0, SEEK_SET) != 0)
+                refuse(QString::fromUtf8(formatstext::kReadFailed).arg(systemReason(errno)));
+            QFile in;
+            if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                refuse(QString::fromUtf8(formatstext::kUnreadable).arg(in.errorString()));
+            runimport::RunImporter importer(store, options.zone);
+            ReadProgress progress;
+            if (options.progress)
+                progress = [&](qint64 done) { return options.progress(done, total); };
+            readXmlTracks(in, result.kind == FileKind::Gpx ? XmlTrackKind::Gpx : XmlTrackKind::Tcx, importer,
+                          progress);
+            importer.commit();
+            result.activities = importer.results();
+            break;
+        }
+        }
+    } catch (const StoreError &) {
+        throw;
+    } catch (const AppError &e) {
+        if (e.kind() == FaultKind::Store)
+            throw;
+        result.activities.clear();
+        result.storedPoints = 0;
+        result.storedRuns.clear();
+        if (e.kind() == FaultKind::Cancelled) {
+            result.cancelled = true;
+        } else {
+            result.failed = true;
+            result.reason = e.userText();
+        }
+        return result;
+    }
+    for (const runimport::ActivityResult &a : result.activities) {
+        if (a.kind == runimport::ActivityResult::Kind::Stored) {
+            result.storedPoints += a.points;
+            result.storedRuns.push_back(a.run);
+        }
+    }
+    return result;
+}
+
+} // namespace formats

@@ -1,0 +1,422 @@
+#include "formats/fit_decoder.h"
+
+#include "base/app_error.h"
+#include "formats/formats_texts.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace formats
+{
+namespace
+{
+
+using runimport::ImportedPoint;
+
+// Seconds from the Unix epoch to FIT's, 1989-12-31 00:00 UTC.
+constexpr qint64 kFitEpochUnix = 631065600;
+constexpr double kSemicircleDeg = 180.0 / 2147483648.0;
+
+// Global message and field numbers of the protocol's profile.
+constexpr int kMsgFileId = 0;
+constexpr int kMsgSession = 18;
+constexpr int kMsgRecord = 20;
+constexpr int kFieldTimestamp = 253;
+constexpr int kFileIdType = 0;
+constexpr int kFileTypeActivity = 4;
+// A course made from a recorded track keeps its times; it is what other
+// programs (gpsbabel among them) write when they convert a track to FIT.
+constexpr int kFileTypeCourse = 6;
+constexpr int kSessionStartTime = 2;
+constexpr int kRecordLat = 0;
+constexpr int kRecordLon = 1;
+constexpr int kRecordAltitude = 2;
+constexpr int kRecordHeartRate = 3;
+constexpr int kRecordSpeed = 6;
+constexpr int kRecordEnhancedSpeed = 73;
+constexpr int kRecordEnhancedAltitude = 78;
+
+[[noreturn]] void damaged(const char *text)
+{
+    throw AppError(FaultKind::DataFormat, QString::fromUtf8(text));
+}
+
+[[noreturn]] void damagedAt(const char *text, qsizetype at)
+{
+    throw AppError(FaultKind::DataFormat, QString::fromUtf8(text).arg(at));
+}
+
+// What a field of a message means to us; everything else is skipped.
+enum class Role : quint8 {
+    Timestamp,
+    Lat,
+    Lon,
+    Altitude,
+    EnhancedAltitude,
+    HeartRate,
+    Speed,
+    EnhancedSpeed,
+    SessionStart,
+    FileType,
+};
+
+// A field worth reading, planned when its definition arrives so that each
+// data message only reads the fields it needs at fixed offsets.
+struct Planned {
+    Role role;
+    quint16 offset;
+    quint8 size;
+    quint64 invalid;
+};
+
+struct Definition {
+    bool defined = false;
+    bool bigEndian = false;
+    quint16 global = 0;
+    std::vector<Planned> fields;
+    qsizetype size = 0; // bytes of a data message after its header, developer fields included
+};
+
+std::optional<Role> roleOf(quint16 global, quint8 num, quint8 size)
+{
+    if (num == kFieldTimestamp)
+        return size == 4 ? std::optional(Role::Timestamp) : std::nullopt;
+    if (global == kMsgRecord) {
+        switch (num) {
+        case kRecordLat:
+            return size == 4 ? std::optional(Role::Lat) : std::nullopt;
+        case kRecordLon:
+            return size == 4 ? std::optional(Role::Lon) : std::nullopt;
+        case kRecordAltitude:
+            return size == 2 ? std::optional(Role::Altitude) : std::nullopt;
+        case kRecordEnhancedAltitude:
+            return size == 4 ? std::optional(Role::EnhancedAltitude) : std::nullopt;
+        case kRecordHeartRate:
+            return size == 1 ? std::optional(Role::HeartRate) : std::nullopt;
+        case kRecordSpeed:
+            return size == 2 ? std::optional(Role::Speed) : std::nullopt;
+        case kRecordEnhancedSpeed:
+            return size == 4 ? std::optional(Role::EnhancedSpeed) : std::nullopt;
+        default:
+            return std::nullopt;
+        }
+    }
+    if (global == kMsgSession && num == kSessionStartTime && size == 4)
+        return Role::SessionStart;
+    if (global == kMsgFileId && num == kFileIdType && size == 1)
+        return Role::FileType;
+    return std::nullopt;
+}
+
+// The base type's value for "no value": all ones, the largest positive
+// number of a signed type, or zero of a "z" type.
+quint64 invalidOf(quint8 baseType, quint8 size)
+{
+    const quint64 allOnes = size >= 8 ? ~quint64(0) : (quint64(1) << (8 * size)) - 1;
+    switch (baseType & 0x1F) {
+    case 1: // sint8
+    case 3: // sint16
+    case 5: // sint32
+        return allOnes >> 1;
+    case 10: // uint8z
+    case 11: // uint16z
+    case 12: // uint32z
+        return 0;
+    default:
+        return allOnes;
+    }
+}
+
+quint64 readValue(const uchar *p, int size, bool bigEndian)
+{
+    quint64 v = 0;
+    if (bigEndian) {
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | p[i];
+    } else {
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+qint64 signExtended(quint64 v, int size)
+{
+    const int bits = 8 * size;
+    if (bits < 64 && (v >> (bits - 1)) & 1)
+        return qint64(v) - (qint64(1) << bits);
+    return qint64(v);
+}
+
+class Decoder
+{
+  public:
+    explicit Decoder(QByteArrayView data) : m_data(data) {}
+
+    // Two passes over the bytes: the sessions first (their messages come
+    // at the end of a file), then the records, each handed over at once, so
+    // that memory does not grow with the number of records.
+    void decode(runimport::ActivitySink &sink)
+    {
+        walk(nullptr);
+        std::sort(m_sessionStarts.begin(), m_sessionStarts.end());
+        if (m_sessionStarts.size() < 2 || m_sessionWithoutStart)
+            m_sessionStarts.clear();
+        m_sink = &sink;
+        sink.beginActivity();
+        walk(&sink);
+        sink.endActivity();
+    }
+
+  private:
+    void walk(runimport::ActivitySink *sink)
+    {
+        m_records = sink != nullptr;
+        m_lastTime = -1;
+        qsizetype at = 0;
+        do {
+            at = decodeFile(at);
+        } while (at < m_data.size());
+    }
+
+    qsizetype decodeFile(qsizetype start)
+    {
+        const auto *bytes = reinterpret_cast<const uchar *>(m_data.data());
+        const qsizetype left = m_data.size() - start;
+        if (left < 12 || !looksLikeFit(m_data.sliced(start)))
+            damaged(formatstext::kFitHeader);
+        const int headerSize = bytes[start];
+        if (left < headerSize)
+            damaged(formatstext::kFitHeader);
+        const quint32 dataSize = quint32(bytes[start + 4]) | quint32(bytes[start + 5]) << 8 |
+                                 quint32(bytes[start + 6]) << 16 | quint32(bytes[start + 7]) << 24;
+        const qsizetype end = start + headerSize + qsizetype(dataSize);
+        if (!m_records) { // checked once, in the first pass
+            if (headerSize >= 14) {
+                const quint16 stored = quint16(bytes[start + 12] | bytes[start + 13] << 8);
+                if (stored != 0 && stored != fitCrc(m_data.sliced(start, 12)))
+                    damaged(formatstext::kFitHeaderCrc);
+            }
+            if (qint64(headerSize) + qint64(dataSize) + 2 > left)
+                throw AppError(FaultKind::DataFormat, QString::fromUtf8(formatstext::kFitTruncated)
+                                                          .arg(qint64(dataSize))
+                                                          .arg(std::max<qint64>(0, left - headerSize - 2)));
+            const quint16 fileCrc = quint16(bytes[end] | bytes[end + 1] << 8);
+            if (fileCrc != fitCrc(m_data.sliced(start, end - start)))
+                damaged(formatstext::kFitCrc);
+        }
+
+        for (auto &d : m_defs)
+            d = Definition{};
+        qsizetype pos = start + headerSize;
+        while (pos < end) {
+            const quint8 header = bytes[pos];
+            const qsizetype msgAt = pos;
+            ++pos;
+            if (header & 0x80) { // compressed timestamp header
+                const int local = (header >> 5) & 0x03;
+                const int offset = header & 0x1F;
+                qint64 t = -1;
+                if (m_lastTime >= 0) {
+                    t = (m_lastTime & ~qint64(0x1F)) + offset;
+                    if (offset < (m_lastTime & 0x1F))
+                        t += 32;
+                    m_lastTime = t;
+                }
+                pos = dataMessage(local, pos, end, msgAt, t);
+            } else if (header & 0x40) {
+                pos = definition(header & 0x0F, (header & 0x20) != 0, pos, end, msgAt);
+            } else {
+                pos = dataMessage(header & 0x0F, pos, end, msgAt, -1);
+            }
+        }
+        return end + 2;
+    }
+
+    qsizetype definition(int local, bool dev, qsizetype pos, qsizetype end, qsizetype msgAt)
+    {
+        const auto *bytes = reinterpret_cast<const uchar *>(m_data.data());
+        auto need = [&](qsizetype n) {
+            if (end - pos < n)
+                damagedAt(formatstext::kFitCutMessage, msgAt);
+        };
+        need(5);
+        Definition d;
+        d.defined = true;
+        d.bigEndian = bytes[pos + 1] == 1;
+        d.global = d.bigEndian ? quint16(bytes[pos + 2] << 8 | bytes[pos + 3])
+                               : quint16(bytes[pos + 2] | bytes[pos + 3] << 8);
+        const int n = bytes[pos + 4];
+        pos += 5;
+        need(qsizetype(n) * 3);
+        for (int i = 0; i < n; ++i, pos += 3) {
+            const quint8 num = bytes[pos], size = bytes[pos + 1], type = bytes[pos + 2];
+            if (const std::optional<Role> role = roleOf(d.global, num, size))
+                d.fields.push_back(Planned{*role, quint16(d.size), size, invalidOf(type, size)});
+            d.size += size;
+        }
+        if (dev) {
+            need(1);
+            const int nd = bytes[pos];
+            ++pos;
+            need(qsizetype(nd) * 3);
+            for (int i = 0; i < nd; ++i, pos += 3)
+                d.size += bytes[pos + 1];
+        }
+        m_defs[size_t(local)] = std::move(d);
+        return pos;
+    }
+
+    qsizetype dataMessage(int local, qsizetype pos, qsizetype end, qsizetype msgAt, qint64 compressedTime)
+    {
+        const Definition &d = m_defs[size_t(local)];
+        if (!d.defined)
+            damagedAt(formatstext::kFitNoDefinition, msgAt);
+        if (end - pos < d.size)
+            damagedAt(formatstext::kFitCutMessage, msgAt);
+        const auto *p = reinterpret_cast<const uchar *>(m_data.data()) + pos;
+        if (d.global == kMsgRecord && m_records)
+            record(d, p, compressedTime);
+        else
+            other(d, p);
+        return pos + d.size;
+    }
+
+    // Every message's timestamp is the base of the compressed ones after it.
+    void other(const Definition &d, const uchar *p)
+    {
+        bool session = d.global == kMsgSession, sessionStart = false;
+        for (const Planned &f : d.fields) {
+            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
+            if (v == f.invalid)
+                continue;
+            switch (f.role) {
+            case Role::Timestamp:
+                m_lastTime = qint64(v);
+                break;
+            case Role::SessionStart:
+                if (!m_records)
+                    m_sessionStarts.push_back(qint64(v));
+                sessionStart = true;
+                break;
+            case Role::FileType:
+                if (v != kFileTypeActivity && v != kFileTypeCourse)
+                    throw AppError(FaultKind::DataFormat,
+                                   QString::fromUtf8(formatstext::kFitNotActivity).arg(v));
+                break;
+            default:
+                break;
+            }
+        }
+        if (session && !sessionStart && !m_records)
+            m_sessionWithoutStart = true;
+    }
+
+    void record(const Definition &d, const uchar *p, qint64 compressedTime)
+    {
+        ImportedPoint point;
+        qint64 time = compressedTime;
+        bool enhancedSpeed = false, enhancedAltitude = false, haveLat = false, haveLon = false;
+        qint64 lat = 0, lon = 0;
+        for (const Planned &f : d.fields) {
+            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
+            if (v == f.invalid)
+                continue;
+            switch (f.role) {
+            case Role::Timestamp:
+                time = qint64(v);
+                m_lastTime = time;
+                break;
+            case Role::Lat:
+                lat = signExtended(v, 4); // sint32 by the profile, whatever the file declares
+                haveLat = true;
+                break;
+            case Role::Lon:
+                lon = signExtended(v, 4);
+                haveLon = true;
+                break;
+            case Role::Altitude:
+                if (!enhancedAltitude)
+                    point.altitude = double(v) / 5.0 - 500.0;
+                break;
+            case Role::EnhancedAltitude:
+                point.altitude = double(v) / 5.0 - 500.0;
+                enhancedAltitude = true;
+                break;
+            case Role::HeartRate:
+                point.heartRate = int(v);
+                break;
+            case Role::Speed:
+                if (!enhancedSpeed)
+                    point.speedMs = double(v) / 1000.0;
+                break;
+            case Role::EnhancedSpeed:
+                point.speedMs = double(v) / 1000.0;
+                enhancedSpeed = true;
+                break;
+            default:
+                break;
+            }
+        }
+        if (haveLat && haveLon) {
+            point.lat = double(lat) * kSemicircleDeg;
+            point.lon = double(lon) * kSemicircleDeg;
+        }
+        if (time >= 0) {
+            point.utcMs = (time + kFitEpochUnix) * 1000;
+            // A record past the start of the next session begins its activity.
+            while (m_session + 1 < m_sessionStarts.size() && time >= m_sessionStarts[m_session + 1]) {
+                ++m_session;
+                m_sink->endActivity();
+                m_sink->beginActivity();
+            }
+        }
+        m_sink->addPoint(point);
+    }
+
+    QByteArrayView m_data;
+    std::array<Definition, 16> m_defs;
+    qint64 m_lastTime = -1;
+    bool m_records = false; // the second pass, which hands records over
+    std::vector<qint64> m_sessionStarts;
+    bool m_sessionWithoutStart = false;
+    size_t m_session = 0;
+    runimport::ActivitySink *m_sink = nullptr;
+};
+
+constexpr std::array<std::uint16_t, 16> kCrcTable = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
+                                                     0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
+                                                     0x5000, 0x9C01, 0x8801, 0x4400};
+
+} // namespace
+
+std::uint16_t fitCrc(QByteArrayView data, std::uint16_t crc)
+{
+    for (char c : data) {
+        const auto byte = std::uint8_t(c);
+        std::uint16_t tmp = kCrcTable[crc & 0xF];
+        crc = (crc >> 4) & 0x0FFF;
+        crc = crc ^ tmp ^ kCrcTable[byte & 0xF];
+        tmp = kCrcTable[crc & 0xF];
+        crc = (crc >> 4) & 0x0FFF;
+        crc = crc ^ tmp ^ kCrcTable[(byte >> 4) & 0xF];
+    }
+    return crc;
+}
+
+bool looksLikeFit(QByteArrayView head)
+{
+    if (head.size() < 12)
+        return false;
+    const int headerSize = uchar(head[0]);
+    return headerSize >= 12 && head.sliced(8, 4) == QByteArrayView(".FIT");
+}
+
+void decodeFit(QByteArrayView data, runimport::ActivitySink &sink)
+{
+    Decoder(data).decode(sink);
+}
+
+} // namespace formats

@@ -1,0 +1,231 @@
+#include "runs/run_import.h"
+
+#include "base/app_error.h"
+#include "runs/run_comment.h"
+#include "runs/runs_texts.h"
+#include "store/geo.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace runimport
+{
+namespace
+{
+
+constexpr qint64 kDayMs = 86400000;
+constexpr qint64 kJulianDayOfEpoch = 2440588; // 1970-01-01
+constexpr qint64 kMaxNumber = std::numeric_limits<qint32>::max();
+// Points handed to the store at a time: memory stays flat however long an
+// activity is, and the inserts still run in long rows.
+constexpr size_t kChunk = 4096;
+constexpr double kSamePlaceDeg = 1e-5;
+
+[[noreturn]] void numberingOverflow()
+{
+    throw AppError(FaultKind::Store, QString::fromUtf8(runstext::kNumberingOverflow).arg(kMaxNumber));
+}
+
+} // namespace
+
+UtcToLocal::UtcToLocal(QTimeZone zone) : m_zone(std::move(zone)) {}
+
+qint64 UtcToLocal::localMs(qint64 utcMs)
+{
+    if (utcMs < m_from || utcMs >= m_to) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
+        m_offsetMs = qint64(m_zone.offsetFromUtc(at)) * 1000;
+        m_from = std::numeric_limits<qint64>::min();
+        m_to = std::numeric_limits<qint64>::max();
+        if (m_zone.hasTransitions()) {
+            const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+            if (next.atUtc.isValid())
+                m_to = next.atUtc.toMSecsSinceEpoch();
+            // The transition that brought the offset in force, found just
+            // after the instant so that one exactly at it counts.
+            const QTimeZone::OffsetData prev = m_zone.previousTransition(at.addMSecs(1));
+            if (prev.atUtc.isValid())
+                m_from = prev.atUtc.toMSecsSinceEpoch();
+        }
+        // Zone data that disagrees with itself is taken one instant at a time.
+        if (m_from > utcMs || m_to <= utcMs) {
+            m_from = utcMs;
+            m_to = utcMs + 1;
+        }
+    }
+    return utcMs + m_offsetMs;
+}
+
+RunImporter::RunImporter(TrackStore &store, QTimeZone zone)
+    : m_store(store), m_batch(store), m_time(std::move(zone))
+{
+    const TrackStore::NumberingBase base = store.numberingBase();
+    m_lastId = base.lastId;
+    m_lastRun = base.lastRun;
+    for (const RunSummary &r : store.runs())
+        m_known.emplace(std::pair(r.date.toJulianDay(), r.pointCount), Candidate{r.run, r.firstId});
+}
+
+RunImporter::~RunImporter() = default;
+
+void RunImporter::beginActivity()
+{
+    if (m_lastRun + 1 > kMaxNumber)
+        numberingOverflow();
+    m_batch.mark();
+    m_open = true;
+    m_comment.clear();
+    m_count = 0;
+    m_anyPosition = false;
+    m_first.reset();
+    m_pending.clear();
+    m_waitingForAltitude = 0;
+    m_haveAltitude = false;
+    m_altitude = 0;
+}
+
+void RunImporter::setComment(const QString &text)
+{
+    m_comment = text;
+}
+
+void RunImporter::addPoint(const ImportedPoint &p)
+{
+    if (p.hasPosition()) {
+        if (!(std::abs(p.lat) <= 90.0) || !(std::abs(p.lon) <= 180.0))
+            throw AppError(FaultKind::DataFormat,
+                           QString::fromUtf8(runstext::kPositionOutOfRange)
+                               .arg(QString::number(p.lat, 'g', 10), QString::number(p.lon, 'g', 10)));
+    }
+    if (p.utcMs && (*p.utcMs < kFirstUtcMs || *p.utcMs > kLastUtcMs))
+        throw AppError(FaultKind::DataFormat,
+                       QString::fromUtf8(runstext::kTimeOutOfRange)
+                           .arg(QDateTime::fromMSecsSinceEpoch(*p.utcMs, Qt::UTC).toString(Qt::ISODate)));
+    if (!p.hasPosition())
+        return;
+    m_anyPosition = true;
+    if (!p.utcMs)
+        return;
+
+    const qint64 utc = *p.utcMs;
+    const qint64 local = m_time.localMs(utc);
+    TrackPoint t;
+    if (m_lastId + qint64(m_pending.size()) + 1 > kMaxNumber)
+        numberingOverflow();
+    t.ID = qint32(m_lastId + qint64(m_pending.size()) + 1);
+    t.ID_beh = qint32(m_lastRun + 1);
+    qint64 day = local / kDayMs, ms = local % kDayMs;
+    if (ms < 0) {
+        ms += kDayMs;
+        --day;
+    }
+    t.datum = QDate::fromJulianDay(day + kJulianDayOfEpoch);
+    t.cas = QTime::fromMSecsSinceStartOfDay(int(ms));
+    t.z_sirka = p.lat;
+    t.z_delka = p.lon;
+    if (!std::isnan(p.altitude)) {
+        m_altitude = p.altitude;
+        if (!m_haveAltitude) {
+            for (size_t i = m_pending.size() - size_t(m_waitingForAltitude); i < m_pending.size(); ++i)
+                m_pending[i].n_vyska = p.altitude;
+            m_waitingForAltitude = 0;
+        }
+        m_haveAltitude = true;
+    } else if (!m_haveAltitude) {
+        ++m_waitingForAltitude;
+    }
+    t.n_vyska = m_altitude;
+    t.tep = (p.heartRate >= 0 && p.heartRate <= 255) ? p.heartRate : 0;
+    if (std::isfinite(p.speedMs) && p.speedMs >= 0) {
+        t.rychlost = p.speedMs * 3.6;
+    } else if (m_count > 0 && utc > m_prevUtc) {
+        const double km = geo::stepKm(m_prevLat * geo::kDegToRad, m_prevLon * geo::kDegToRad,
+                                      p.lat * geo::kDegToRad, p.lon * geo::kDegToRad);
+        t.rychlost = km / (double(utc - m_prevUtc) / 3600000.0);
+    }
+    m_prevLat = p.lat;
+    m_prevLon = p.lon;
+    m_prevUtc = utc;
+    if (m_count == 0)
+        m_first = t;
+    ++m_count;
+    m_pending.push_back(std::move(t));
+    if (m_pending.size() >= kChunk)
+        flush();
+}
+
+void RunImporter::flush()
+{
+    if (m_pending.empty())
+        return;
+    m_store.appendPoints(m_pending);
+    m_lastId += qint64(m_pending.size());
+    m_pending.clear();
+    m_waitingForAltitude = 0;
+}
+
+std::optional<qint32> RunImporter::storedAs(const TrackPoint &first, qint64 count) const
+{
+    const auto range = m_known.equal_range(std::pair(first.datum.toJulianDay(), count));
+    for (auto it = range.first; it != range.second; ++it) {
+        const std::optional<TrackPoint> p = m_store.point(it->second.firstId);
+        if (p && p->datum == first.datum && p->cas == first.cas &&
+            std::abs(p->z_sirka - first.z_sirka) <= kSamePlaceDeg &&
+            std::abs(p->z_delka - first.z_delka) <= kSamePlaceDeg)
+            return it->second.run;
+    }
+    return std::nullopt;
+}
+
+void RunImporter::endActivity()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    ActivityResult r;
+    if (m_count == 0) {
+        r.kind = m_anyPosition ? ActivityResult::Kind::NoTime : ActivityResult::Kind::NoPosition;
+        m_results.push_back(r);
+        return;
+    }
+    const qint64 firstIdBefore = m_lastId;
+    if (const std::optional<qint32> run = storedAs(*m_first, m_count)) {
+        // Points already handed over belong to this activity alone: the
+        // mark set at its start forgets them.
+        m_batch.undoToMark();
+        m_lastId = firstIdBefore - (m_count - qint64(m_pending.size()));
+        m_pending.clear();
+        r.kind = ActivityResult::Kind::Duplicate;
+        r.run = *run;
+        r.points = m_count;
+        m_results.push_back(r);
+        return;
+    }
+    flush();
+    ++m_lastRun;
+    const QString comment = runcomment::storedForm(m_comment);
+    if (!comment.isEmpty())
+        m_store.setComment(qint32(m_lastRun), comment);
+    m_known.emplace(std::pair(m_first->datum.toJulianDay(), m_count),
+                    Candidate{qint32(m_lastRun), m_first->ID});
+    r.kind = ActivityResult::Kind::Stored;
+    r.run = qint32(m_lastRun);
+    r.points = m_count;
+    m_results.push_back(r);
+}
+
+void RunImporter::commit()
+{
+    m_batch.commit();
+}
+
+qint64 RunImporter::storedPoints() const
+{
+    qint64 n = 0;
+    for (const ActivityResult &r : m_results)
+        if (r.kind == ActivityResult::Kind::Stored)
+            n += r.points;
+    return n;
+}
+
+} // namespace runimport

@@ -1,0 +1,105 @@
+// "Přenos" → "Importovat ze souborů…" and files dropped on the window: the
+// runs appear in the grid at once and one summary tells what happened.
+#include "../formats/import_fixtures.h"
+#include "app/import_action.h"
+#include "app/tform1.h"
+#include "store/track_store.h"
+#include "test_support.h"
+#include "window_fixtures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+
+namespace
+{
+
+void writeFixtures(const TempDir &dir)
+{
+    ASSERT_NO_FATAL_FAILURE(importtest::writeWithGpsbabel(dir.path(), "beh.gpx",
+                                                          QStringLiteral("gpx,gpxver=1.1,garminextensions")));
+    ASSERT_NO_FATAL_FAILURE(importtest::writeWithGpsbabel(dir.path(), "beh.tcx",
+                                                          QStringLiteral("gtrnctr,course=0,sport=Running")));
+    testsupport::writeFile(dir.file("zly.gpx"), "<gpx><trk></gpx>");
+    testsupport::writeFile(dir.file("blok.bin"), QByteArray(47, '\1'));
+}
+
+TEST(ImportAction, MenuItemImportsTheChosenFilesAndSumsThemUp)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(writeFixtures(dir));
+    ScriptedMessenger m;
+    TForm1 w(windowOptions(dir, m));
+    ASSERT_TRUE(w.Prenos1->actions().contains(w.Importovatzesouboru1));
+    EXPECT_EQ(w.Importovatzesouboru1->text(), QStringLiteral("Importovat ze souborů…"));
+    EXPECT_TRUE(w.Importovatzesouboru1->isEnabled()); // no device needed
+    QStringList offered;
+    w.importDialog = [&](QWidget *, const QStringList &filters) {
+        offered = filters;
+        return QStringList{dir.file("beh.gpx"), dir.file("zly.gpx"), dir.file("beh.tcx"),
+                           dir.file("blok.bin")};
+    };
+    w.Importovatzesouboru1->trigger();
+    EXPECT_EQ(offered, QStringList({QStringLiteral("Záznamy běhů (*.gpx *.tcx *.fit)"),
+                                    QStringLiteral("Všechny soubory (*)")}));
+    EXPECT_EQ(w.gridModel().rowCount(), 2);
+    ASSERT_EQ(m.shown().size(), 1u);
+    EXPECT_EQ(m.shown()[0].kind, MsgKind::Warning);
+    const QString text = m.shown()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Uloženo: 2 běhy, 7 bodů.\n\nPřeskočeno jako již uložené:\n") +
+                                dir.file("beh.tcx") +
+                                QStringLiteral(": běh 1 v souboru: už je uložen jako běh 1; běh 2 v souboru: "
+                                               "už je uložen jako běh 2.\n\nNepodařilo se importovat:\n") +
+                                dir.file("zly.gpx") + QStringLiteral(": nelze importovat, chybné XML")))
+        << text.toStdString();
+    // A device block is not taken from a file in the window.
+    EXPECT_TRUE(
+        text.endsWith(dir.file("blok.bin") +
+                      QStringLiteral(": nelze importovat, neznámý formát souboru (čtou se soubory GPX, TCX a "
+                                     "FIT). Nic z něj nebylo uloženo.")))
+        << text.toStdString();
+    w.show();
+    saveGrab(w, QStringLiteral("import-window.png"));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Morvika"), text, QMessageBox::Ok, &w);
+    box.show();
+    saveGrab(box, QStringLiteral("import-summary.png"));
+}
+
+TEST(ImportAction, DroppedFilesAreImportedAndShownAtOnce)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(writeFixtures(dir));
+    ScriptedMessenger m;
+    TForm1 w(windowOptions(dir, m));
+    w.show();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dir.file("beh.gpx"))});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    for (int i = 0; i < 50 && m.shown().empty(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(w.gridModel().rowCount(), 2);
+    ASSERT_EQ(m.shown().size(), 1u);
+    EXPECT_EQ(m.shown()[0].kind, MsgKind::Information);
+    EXPECT_EQ(m.shown()[0].text, QStringLiteral("Uloženo: 2 běhy, 7 bodů."));
+
+    // Dropping text is not a file: nothing is taken.
+    QMimeData text;
+    text.setText(QStringLiteral("beh.gpx"));
+    QDragEnterEvent enterText(QPoint(100, 100), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enterText);
+    EXPECT_FALSE(enterText.isAccepted());
+}
+
+} // namespace

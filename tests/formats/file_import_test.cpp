@@ -1,0 +1,371 @@
+// Files into the track point file: gpsbabel's GPX, TCX and FIT, the round
+// trip through our own export, numbering, the duplicate rule, and files that
+// are refused without storing anything.
+#include "base/app_error.h"
+#include "base/messenger.h"
+#include "device/block_import.h"
+#include "example_block.h"
+#include "formats/file_import.h"
+#include "formats/track_format.h"
+#include "import_fixtures.h"
+#include "store/track_store.h"
+#include "track_fixtures.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace importtest;
+using testsupport::TempDir;
+
+namespace
+{
+
+// Made when asked: a zone made while static objects are built may miss the
+// zone data another test of this program sets up then.
+QTimeZone prague()
+{
+    return QTimeZone("Europe/Prague");
+}
+
+formats::FileImportResult importInto(TrackStore &store, const QString &path, QTimeZone zone = prague())
+{
+    ScriptedMessenger messenger;
+    formats::ImportOptions options;
+    options.zone = std::move(zone);
+    return formats::importFile(store, QFile::encodeName(path), path, messenger, options);
+}
+
+struct WriterCase {
+    const char *name;
+    const char *format; // gpsbabel's output format with its options
+    const char *file;
+    bool heartRate;     // the writer keeps heart rates
+    double positionTol; // FIT keeps positions in semicircles
+    double altitudeTol; // and altitudes in fifths of a metre
+    int runs;           // gpsbabel's FIT is one course of all tracks
+};
+
+class GpsbabelFiles : public ::testing::TestWithParam<WriterCase>
+{
+};
+
+// The table's points in Prague time: the first run passes the change to
+// summer time between its first and second point.
+TEST_P(GpsbabelFiles, ImportWithTheirPointsLocalTimesAndHeartRates)
+{
+    const WriterCase &c = GetParam();
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(
+        writeWithGpsbabel(dir.path(), QString::fromUtf8(c.file), QString::fromUtf8(c.format)));
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    const formats::FileImportResult r = importInto(store, dir.file(QString::fromUtf8(c.file)));
+    ASSERT_FALSE(r.failed) << r.reason.toStdString();
+    ASSERT_EQ(store.runCount(), c.runs);
+
+    struct Want {
+        int run;
+        QTime time;
+        double lat, lon, alt;
+        int hr;
+    };
+    const Want want[] = {
+        {1, QTime(1, 59, 50), 50.08, 14.42, 200.0, 120},
+        {1, QTime(3, 0, 0), 50.0801, 14.4201, 201.0, 121},
+        {1, QTime(3, 0, 10), 50.0802, 14.4202, 201.0, 0},
+        {1, QTime(3, 0, 20), 50.0803, 14.4203, 203.5, 123},
+        {1, QTime(3, 0, 30), 50.0804, 14.4204, 204.0, 124},
+        {2, QTime(10, 0, 0), 50.09, 14.43, 210.0, 130},
+        {2, QTime(10, 0, 5), 50.0901, 14.4301, 211.0, 131},
+    };
+    std::vector<TrackPoint> got = store.points(1);
+    const std::vector<TrackPoint> second = store.points(2);
+    got.insert(got.end(), second.begin(), second.end());
+    ASSERT_EQ(got.size(), std::size(want));
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].ID, int(i + 1));
+        EXPECT_EQ(got[i].ID_beh, c.runs == 1 ? 1 : want[i].run);
+        EXPECT_EQ(got[i].datum, QDate(2024, 3, 31));
+        EXPECT_EQ(got[i].cas, want[i].time);
+        EXPECT_NEAR(got[i].z_sirka, want[i].lat, c.positionTol);
+        EXPECT_NEAR(got[i].z_delka, want[i].lon, c.positionTol);
+        // A point without altitude keeps the previous one.
+        EXPECT_NEAR(got[i].n_vyska, want[i].alt, c.altitudeTol);
+        EXPECT_EQ(got[i].tep, c.heartRate ? want[i].hr : 0);
+    }
+    EXPECT_EQ(got[0].rychlost, 0);
+    EXPECT_GT(got[1].rychlost, 4.0);
+    EXPECT_LT(got[1].rychlost, 5.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, GpsbabelFiles,
+    ::testing::Values(WriterCase{"gpx10", "gpx,gpxver=1.0", "run.gpx", false, 1e-9, 1e-9, 2},
+                      WriterCase{"gpx11_garmin", "gpx,gpxver=1.1,garminextensions", "run.gpx", true, 1e-9,
+                                 1e-9, 2},
+                      WriterCase{"tcx", "gtrnctr,course=0,sport=Running", "run.tcx", true, 1e-9, 1e-9, 2},
+                      WriterCase{"fit", "garmin_fit", "run.fit", false, 1e-6, 0.2, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FileImport, SecondImportOfTheSameFilesStoresNothing)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(writeWithGpsbabel(dir.path(), QStringLiteral("a.gpx"),
+                                              QStringLiteral("gpx,gpxver=1.1,garminextensions")));
+    ASSERT_NO_FATAL_FAILURE(writeWithGpsbabel(dir.path(), QStringLiteral("b.tcx"),
+                                              QStringLiteral("gtrnctr,course=0,sport=Running")));
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    EXPECT_EQ(importInto(store, dir.file(QStringLiteral("a.gpx"))).storedPoints, 7);
+    // The same runs through another format are already stored.
+    const formats::FileImportResult tcx = importInto(store, dir.file(QStringLiteral("b.tcx")));
+    EXPECT_EQ(tcx.storedPoints, 0);
+    EXPECT_EQ(tcx.line(),
+              dir.file(QStringLiteral("b.tcx")) +
+                  QStringLiteral(": běh 1 v souboru: už je uložen jako běh 1; běh 2 v souboru: už je "
+                                 "uložen jako běh 2."));
+    EXPECT_EQ(importInto(store, dir.file(QStringLiteral("a.gpx"))).storedPoints, 0);
+    EXPECT_EQ(store.runCount(), 2);
+    EXPECT_EQ(store.numberingBase().lastId, 7);
+}
+
+TEST(FileImport, RunsAreNumberedAfterTheHighestRunAndPointsAfterTheHighestPoint)
+{
+    TempDir dir;
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    ScriptedMessenger m;
+    importDownloadedRecords(store, testsupport::kExampleBlock, m); // run 1, points 1–2
+    store.appendPoints({testsupport::trackPoint(40, 7, QDate(2020, 1, 1), QTime(8, 0), 1, 1)});
+    ASSERT_NO_FATAL_FAILURE(writeWithGpsbabel(dir.path(), QStringLiteral("a.gpx"), QStringLiteral("gpx")));
+    const formats::FileImportResult r = importInto(store, dir.file(QStringLiteral("a.gpx")));
+    EXPECT_EQ(r.storedRuns, (std::vector<qint32>{8, 9}));
+    EXPECT_EQ(r.line(), dir.file(QStringLiteral("a.gpx")) + QStringLiteral(": uloženo 7 bodů do běhů 8–9."));
+    EXPECT_EQ(store.points(8).front().ID, 41);
+    EXPECT_EQ(store.points(9).back().ID, 47);
+}
+
+// Export of a downloaded run read back: every value the formats carry
+// comes back, and so does the comment.
+TEST(FileImport, RoundTripThroughOurOwnGpxAndTcx)
+{
+    for (const char *name : {"gpx", "tcx"}) {
+        SCOPED_TRACE(name);
+        const TrackFormat &format = *trackFormatNamed(QString::fromLatin1(name));
+        TempDir dir;
+        TrackStore from(dir.file(QStringLiteral("from.cds")));
+        ScriptedMessenger m;
+        importDownloadedRecords(from, testsupport::kExampleBlock, m);
+        // A second run across the change to winter time, with distinct times.
+        std::vector<TrackPoint> autumn;
+        for (int i = 0; i < 4; ++i)
+            autumn.push_back(testsupport::trackPoint(3 + i, 2, QDate(2024, 10, 27),
+                                                     QTime(1, 59, 58).addSecs(i * 2), 49.1234567 + i * 1e-7,
+                                                     16.7654321 - i * 1e-7, 250.5 + i, 10, 130 + i));
+        from.appendPoints(autumn);
+        from.setComment(2, QStringLiteral("Podzimní běh\r\ns <diakritikou> & znaky"));
+        const QString file = dir.file(QStringLiteral("x.") + format.suffix());
+        exportRunsToFile(from, {1, 2}, format, file, prague());
+
+        TrackStore to(dir.file(QStringLiteral("to.cds")));
+        const formats::FileImportResult r = importInto(to, file);
+        ASSERT_FALSE(r.failed) << r.reason.toStdString();
+        ASSERT_EQ(to.runCount(), 2);
+        for (qint32 run : {1, 2}) {
+            const std::vector<TrackPoint> a = from.points(run), b = to.points(run);
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_NEAR(a[i].z_sirka, b[i].z_sirka, 1e-7);
+                EXPECT_NEAR(a[i].z_delka, b[i].z_delka, 1e-7);
+                EXPECT_EQ(a[i].n_vyska, b[i].n_vyska);
+                EXPECT_EQ(a[i].datum, b[i].datum);
+                EXPECT_EQ(a[i].cas, b[i].cas);
+                EXPECT_EQ(a[i].tep, b[i].tep);
+            }
+        }
+        EXPECT_EQ(to.run(2)->comment, from.run(2)->comment);
+        // And read again, nothing new.
+        EXPECT_EQ(importInto(to, file).storedPoints, 0);
+    }
+}
+
+TEST(FileImport, SpeedIsTheFilesOwnElseTheLegsAndAltitudeFillsFromTheNextKnown)
+{
+    TempDir dir;
+    testsupport::writeFile(
+        dir.file(QStringLiteral("s.gpx")),
+        "<gpx version=\"1.0\" xmlns=\"http://www.topografix.com/GPX/1/0\"><trk><trkseg>"
+        "<trkpt lat=\"49\" lon=\"16\"><time>2024-05-01T08:00:00Z</time></trkpt>"
+        "<trkpt lat=\"49.001\" lon=\"16\"><ele>300</ele><time>2024-05-01T08:00:10Z</time></trkpt>"
+        "<trkpt lat=\"49.002\" lon=\"16\"><time>2024-05-01T08:00:20Z</time><speed>2</speed></trkpt>"
+        "</trkseg></trk></gpx>");
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    ASSERT_EQ(importInto(store, dir.file(QStringLiteral("s.gpx"))).storedPoints, 3);
+    const std::vector<TrackPoint> p = store.points(1);
+    EXPECT_EQ(p[0].rychlost, 0);
+    // 0.001° of latitude in 10 s, on the run list's sphere of 6371.1 km.
+    EXPECT_NEAR(p[1].rychlost, 6371.1 * 0.001 * M_PI / 180 / (10.0 / 3600), 1e-6);
+    EXPECT_DOUBLE_EQ(p[2].rychlost, 7.2);
+    EXPECT_EQ(p[0].n_vyska, 300);
+    EXPECT_EQ(p[2].n_vyska, 300);
+    EXPECT_EQ(p[0].tep, 0);
+}
+
+TEST(FileImport, LongCommentIsCutAsTheCommentDialogCutsIt)
+{
+    TempDir dir;
+    const QByteArray longText(300, 'x');
+    testsupport::writeFile(
+        dir.file(QStringLiteral("c.tcx")),
+        "<TrainingCenterDatabase><Activities><Activity><Lap><Track><Trackpoint>"
+        "<Time>2024-05-01T08:00:00Z</Time><Position><LatitudeDegrees>1</LatitudeDegrees>"
+        "<LongitudeDegrees>2</LongitudeDegrees></Position></Trackpoint></Track></Lap><Notes>" +
+            longText + "</Notes></Activity></Activities></TrainingCenterDatabase>");
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    ASSERT_EQ(importInto(store, dir.file(QStringLiteral("c.tcx"))).storedPoints, 1);
+    EXPECT_EQ(store.run(1)->comment, QString(256, QLatin1Char('x')));
+}
+
+TEST(FileImport, ActivityWithoutPositionIsReportedAndNotStored)
+{
+    TempDir dir;
+    testsupport::writeFile(dir.file(QStringLiteral("i.gpx")),
+                           "<gpx><trk><trkseg><trkpt><time>2024-05-01T08:00:00Z</time></trkpt></trkseg></trk>"
+                           "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T09:00:00Z</time></trkpt>"
+                           "</trkseg></trk></gpx>");
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    const formats::FileImportResult r = importInto(store, dir.file(QStringLiteral("i.gpx")));
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.line(), dir.file(QStringLiteral("i.gpx")) +
+                            QStringLiteral(": uložen 1 bod do běhu 1; běh 1 v souboru: bez polohy."));
+    EXPECT_EQ(store.runCount(), 1);
+}
+
+struct RefusedCase {
+    const char *name;
+    QByteArray content; // written to the file unless null (then it is missing)
+    const char *reason;
+};
+
+class RefusedFiles : public ::testing::TestWithParam<RefusedCase>
+{
+};
+
+// Each file is refused with its reason; what was stored before stays, and
+// nothing of the refused file is stored, not even its good first run.
+TEST_P(RefusedFiles, AreRefusedWholeWithTheirReason)
+{
+    const RefusedCase &c = GetParam();
+    TempDir dir;
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    store.appendPoints({testsupport::trackPoint(1, 1, QDate(2020, 1, 1), QTime(8, 0), 1, 1)});
+    const QString path = dir.file(QStringLiteral("bad.gpx"));
+    if (!c.content.isNull())
+        testsupport::writeFile(path, c.content);
+    ScriptedMessenger messenger;
+    formats::ImportOptions options;
+    options.zone = prague();
+    options.deviceBlocks = false;
+    const formats::FileImportResult r =
+        formats::importFile(store, QFile::encodeName(path), path, messenger, options);
+    EXPECT_TRUE(r.failed);
+    EXPECT_TRUE(r.reason.startsWith(QString::fromUtf8(c.reason))) << r.reason.toStdString();
+    EXPECT_TRUE(
+        r.line().startsWith(path + QStringLiteral(": nelze importovat, ") + QString::fromUtf8(c.reason)));
+    EXPECT_TRUE(r.line().endsWith(QStringLiteral(". Nic z něj nebylo uloženo.")));
+    EXPECT_FALSE(r.line().contains(QStringLiteral("..")));
+    EXPECT_EQ(store.runCount(), 1);
+    EXPECT_EQ(store.numberingBase().lastId, 1);
+}
+
+const QByteArray kGoodTrack =
+    "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time></trkpt>"
+    "</trkseg></trk>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedFiles,
+    ::testing::Values(
+        RefusedCase{"missing", QByteArray(), "soubor neexistuje"},
+        RefusedCase{"empty", "", "soubor je prázdný"},
+        RefusedCase{"unknown", "hello, world\n", "neznámý formát souboru (čtou se"},
+        RefusedCase{"other_xml", "<?xml version=\"1.0\"?><!-- x --><kml></kml>",
+                    "neznámý formát souboru: XML s kořenovým prvkem kml"},
+        RefusedCase{"malformed_after_a_good_run", "<gpx>" + kGoodTrack + "\n<trk><trkseg></trk></gpx>",
+                    "chybné XML na řádku 2, ve sloupci"},
+        RefusedCase{"latitude_out_of_range",
+                    "<gpx>" + kGoodTrack +
+                        "<trk><trkseg><trkpt lat=\"91\" lon=\"2\"><time>2024-05-01T08:00:00Z</time></trkpt>"
+                        "</trkseg></trk></gpx>",
+                    "poloha mimo rozsah (šířka 91°, délka 2°)"},
+        RefusedCase{"longitude_out_of_range",
+                    "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"-180.5\"/></trkseg></trk></gpx>",
+                    "poloha mimo rozsah"},
+        RefusedCase{"before_1990",
+                    "<gpx>" + kGoodTrack +
+                        "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>1989-12-31T23:59:59Z</time></trkpt>"
+                        "</trkseg></trk></gpx>",
+                    "čas 1989-12-31T23:59:59Z leží mimo roky 1990 až 2100"},
+        RefusedCase{"after_2100",
+                    "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2101-01-01T00:00:00Z</time></trkpt>"
+                    "</trkseg></trk></gpx>",
+                    "čas 2101-01-01T00:00:00Z leží mimo roky 1990 až 2100"},
+        RefusedCase{"damaged_fit",
+                    [] {
+                        FitBuilder fit;
+                        activityStart(fit);
+                        record(fit, fitTime(2024, 5, 1, 8, 0, 0), 1, 2, 3, 4, 5);
+                        QByteArray f = fit.file();
+                        f[20] = char(f[20] ^ 0x40);
+                        return f;
+                    }(),
+                    "soubor FIT je poškozený (nesouhlasí kontrolní součet)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FileImport, DirectoryIsRefused)
+{
+    TempDir dir;
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    const formats::FileImportResult r = importInto(store, dir.path());
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.reason, QStringLiteral("je to složka, ne soubor"));
+}
+
+TEST(FileImport, CancelStoresNothingOfTheFile)
+{
+    TempDir dir;
+    QByteArray gpx = "<gpx><trk><trkseg>";
+    for (int i = 0; i < 3000; ++i)
+        gpx += "<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:" + QByteArray::number(10 + i / 60) + ":" +
+               QByteArray::number(10 + i % 60 % 50) + "Z</time></trkpt>";
+    gpx += "</trkseg></trk></gpx>";
+    testsupport::writeFile(dir.file(QStringLiteral("l.gpx")), gpx);
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    ScriptedMessenger messenger;
+    formats::ImportOptions options;
+    int calls = 0;
+    options.progress = [&](qint64 done, qint64 total) {
+        EXPECT_LE(done, total);
+        return ++calls < 2;
+    };
+    const QString path = dir.file(QStringLiteral("l.gpx"));
+    const formats::FileImportResult r =
+        formats::importFile(store, QFile::encodeName(path), path, messenger, options);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(store.runCount(), 0);
+}
+
+TEST(FileSniff, RecognisesContentNotNames)
+{
+    QString root;
+    EXPECT_EQ(formats::sniff("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE x>\n<gpx:gpx>", &root),
+              formats::FileKind::Gpx);
+    EXPECT_EQ(root, QStringLiteral("gpx:gpx"));
+    EXPECT_EQ(formats::sniff("  <TrainingCenterDatabase xmlns=\"x\">"), formats::FileKind::Tcx);
+    EXPECT_EQ(formats::sniff("<?xml version=\"1.0\"?><kml>"), formats::FileKind::UnknownXml);
+    EXPECT_EQ(formats::sniff("<!-- never closed"), formats::FileKind::UnknownXml);
+    EXPECT_EQ(formats::sniff(QByteArray("\x0e\x10\x08\x08\x00\x00\x00\x00.FIT\x00\x00", 14)),
+              formats::FileKind::Fit);
+    EXPECT_EQ(formats::sniff(testsupport::kExampleBlock), formats::FileKind::DeviceBlock);
+    EXPECT_EQ(formats::sniff(""), formats::FileKind::Empty);
+}
+
+} // namespace

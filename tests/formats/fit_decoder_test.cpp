@@ -1,0 +1,225 @@
+// The FIT decoder on small hand-made files: byte orders, compressed
+// timestamps, developer fields, sessions, invalid values and damage.
+#include "base/app_error.h"
+#include "formats/fit_decoder.h"
+#include "import_fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace importtest;
+
+namespace
+{
+
+std::vector<Activity> decode(const QByteArray &file)
+{
+    CollectingSink sink;
+    formats::decodeFit(file, sink);
+    return sink.activities;
+}
+
+qint64 utcMs(qint64 fitSeconds)
+{
+    return (fitSeconds + 631065600) * 1000;
+}
+
+TEST(FitDecoder, CrcOfTheProtocolsCheckValue)
+{
+    // CRC-16/ARC, which FIT's nibble table computes, of "123456789".
+    EXPECT_EQ(formats::fitCrc("123456789"), 0xBB3D);
+}
+
+class FitByteOrder : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(FitByteOrder, RecordsGiveTimePositionAltitudeHeartRateAndSpeed)
+{
+    FitBuilder fit(GetParam());
+    activityStart(fit);
+    const qint64 t0 = fitTime(2024, 5, 1, 8, 0, 0);
+    record(fit, t0, 49.1872427, -16.2263187, 287.4, 140, 2.5);
+    record(fit, t0 + 5, -33.5, 151.25, -12.2, -1, -1.0 / 1000); // no heart rate, no speed
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts.size(), 1u);
+    ASSERT_EQ(acts[0].points.size(), 2u);
+    const auto &a = acts[0].points[0];
+    EXPECT_EQ(*a.utcMs, utcMs(t0));
+    EXPECT_NEAR(a.lat, 49.1872427, 1e-7);
+    EXPECT_NEAR(a.lon, -16.2263187, 1e-7);
+    EXPECT_NEAR(a.altitude, 287.4, 1e-9);
+    EXPECT_EQ(a.heartRate, 140);
+    EXPECT_NEAR(a.speedMs, 2.5, 1e-9);
+    const auto &b = acts[0].points[1];
+    EXPECT_NEAR(b.lat, -33.5, 1e-7);
+    EXPECT_NEAR(b.altitude, -12.2, 1e-9);
+    EXPECT_EQ(b.heartRate, -1);
+    EXPECT_TRUE(std::isnan(b.speedMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FitByteOrder, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "big_endian" : "little_endian"; });
+
+TEST(FitDecoder, InvalidPositionReadsAsNoneAndEnhancedFieldsWin)
+{
+    FitBuilder fit;
+    fit.define(0, 20,
+               {{253, 4, kUint32},
+                {0, 4, kSint32},
+                {1, 4, kSint32},
+                {2, 2, kUint16},
+                {78, 4, kUint32},
+                {6, 2, kUint16},
+                {73, 4, kUint32}});
+    const qint64 t0 = fitTime(2024, 5, 1, 8, 0, 0);
+    fit.data(0, {t0, -1, -1, 3000, 3100, 1000, 4500});
+    fit.data(0, {t0 + 1, semicircles(1), semicircles(2), 3000, -1, 1000, -1});
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts[0].points.size(), 2u);
+    EXPECT_FALSE(acts[0].points[0].hasPosition());
+    EXPECT_DOUBLE_EQ(acts[0].points[0].altitude, 3100 / 5.0 - 500);
+    EXPECT_DOUBLE_EQ(acts[0].points[0].speedMs, 4.5);
+    EXPECT_DOUBLE_EQ(acts[0].points[1].altitude, 3000 / 5.0 - 500);
+    EXPECT_DOUBLE_EQ(acts[0].points[1].speedMs, 1.0);
+}
+
+TEST(FitDecoder, CompressedTimestampsReplaceTheLowBitsAndRollOver)
+{
+    FitBuilder fit;
+    activityStart(fit);
+    // A record definition without a timestamp field for the compressed ones.
+    fit.define(2, 20, {{0, 4, kSint32}, {1, 4, kSint32}, {3, 1, kUint8}});
+    const qint64 t0 = fitTime(2024, 5, 1, 8, 0, 0) / 32 * 32 + 28; // low bits 28
+    record(fit, t0, 1, 2, 100, 100, 1);
+    fit.compressed(2, 30, {semicircles(1.001), semicircles(2), 101}); // 28 → 30: +2
+    fit.compressed(2, 3, {semicircles(1.002), semicircles(2), 102});  // 30 → 3: rolls over, +5
+    fit.compressed(2, 3, {semicircles(1.003), semicircles(2), 103});  // same offset: same second
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts[0].points.size(), 4u);
+    EXPECT_EQ(*acts[0].points[1].utcMs, utcMs(t0 + 2));
+    EXPECT_EQ(*acts[0].points[2].utcMs, utcMs(t0 + 7));
+    EXPECT_EQ(*acts[0].points[3].utcMs, utcMs(t0 + 7));
+    EXPECT_EQ(acts[0].points[3].heartRate, 103);
+}
+
+TEST(FitDecoder, DeveloperFieldsAreSkippedByTheirSize)
+{
+    FitBuilder fit;
+    fit.define(0, 20, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}, {3, 1, kUint8}}, {3, 2});
+    const qint64 t0 = fitTime(2024, 5, 1, 8, 0, 0);
+    fit.data(0, {t0, semicircles(10), semicircles(20), 150}, QByteArray("\x01\x02\x03\x04\x05", 5));
+    fit.data(0, {t0 + 1, semicircles(11), semicircles(21), 151}, QByteArray("\xFF\xFF\xFF\xFF\xFF", 5));
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts[0].points.size(), 2u);
+    EXPECT_NEAR(acts[0].points[1].lat, 11, 1e-7);
+    EXPECT_EQ(acts[0].points[1].heartRate, 151);
+    EXPECT_EQ(*acts[0].points[1].utcMs, utcMs(t0 + 1));
+}
+
+TEST(FitDecoder, SeveralSessionsAreSeveralActivities)
+{
+    FitBuilder fit;
+    activityStart(fit);
+    const qint64 a = fitTime(2024, 5, 1, 8, 0, 0), b = fitTime(2024, 5, 1, 18, 0, 0);
+    record(fit, a, 1, 1, 10, 100, 1);
+    record(fit, a + 1, 1.0001, 1, 10, 100, 1);
+    record(fit, b, 2, 2, 10, 100, 1);
+    fit.define(3, 18, {{253, 4, kUint32}, {2, 4, kUint32}});
+    fit.data(3, {a + 1, a});
+    fit.data(3, {b, b});
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts.size(), 2u);
+    EXPECT_EQ(acts[0].points.size(), 2u);
+    ASSERT_EQ(acts[1].points.size(), 1u);
+    EXPECT_NEAR(acts[1].points[0].lat, 2, 1e-7);
+}
+
+TEST(FitDecoder, TwoChainedFilesAreReadOneAfterTheOther)
+{
+    FitBuilder one, two;
+    activityStart(one);
+    activityStart(two);
+    const qint64 t = fitTime(2024, 5, 1, 8, 0, 0);
+    record(one, t, 1, 1, 10, 100, 1);
+    record(two, t + 1, 1, 1, 10, 100, 1);
+    const auto acts = decode(one.file() + two.file());
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts[0].points.size(), 2u);
+}
+
+struct DamageCase {
+    const char *name;
+    std::function<QByteArray()> make;
+    const char *message;
+};
+
+QByteArray goodFile()
+{
+    FitBuilder fit;
+    activityStart(fit);
+    record(fit, fitTime(2024, 5, 1, 8, 0, 0), 1, 2, 3, 4, 5);
+    return fit.file();
+}
+
+class FitDamage : public ::testing::TestWithParam<DamageCase>
+{
+};
+
+TEST_P(FitDamage, IsRefusedWithItsReason)
+{
+    try {
+        decode(GetParam().make());
+        FAIL() << "accepted";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.kind(), FaultKind::DataFormat);
+        EXPECT_TRUE(e.userText().startsWith(QString::fromUtf8(GetParam().message)))
+            << e.userText().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitDamage,
+    ::testing::Values(
+        DamageCase{"flipped_byte",
+                   [] {
+                       QByteArray f = goodFile();
+                       f[f.size() - 5] = char(f[f.size() - 5] ^ 0x10);
+                       return f;
+                   },
+                   "soubor FIT je poškozený (nesouhlasí kontrolní součet)"},
+        DamageCase{"header_crc",
+                   [] {
+                       QByteArray f = goodFile();
+                       f[12] = char(f[12] ^ 1);
+                       return f;
+                   },
+                   "hlavička souboru FIT má chybný kontrolní součet"},
+        DamageCase{"truncated", [] { return goodFile().chopped(7); }, "soubor FIT je zkrácený"},
+        DamageCase{"no_definition",
+                   [] {
+                       FitBuilder fit;
+                       fit.raw(QByteArray("\x05\x00", 2));
+                       return fit.file();
+                   },
+                   "soubor FIT je poškozený (zpráva na pozici 14 nemá definici)"},
+        DamageCase{"message_past_the_data",
+                   [] {
+                       FitBuilder fit;
+                       fit.define(0, 20, {{253, 4, kUint32}});
+                       fit.raw(QByteArray("\x00\x01", 2));
+                       return fit.file();
+                   },
+                   "soubor FIT je poškozený (zpráva na pozici"},
+        DamageCase{"settings_file",
+                   [] {
+                       FitBuilder fit;
+                       activityStart(fit, 2);
+                       return fit.file();
+                   },
+                   "soubor FIT neobsahuje aktivitu (typ souboru 2)"},
+        DamageCase{"not_fit", [] { return QByteArray("\x0e\x10\x00\x00\x00\x00\x00\x00.FIX\x00\x00", 14); },
+                   "neplatná hlavička souboru FIT"},
+        DamageCase{"trailing_bytes", [] { return goodFile() + "xyz"; }, "neplatná hlavička souboru FIT"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
