@@ -139,7 +139,8 @@ void CliChartPng(benchmark::State &state, bool large)
     const QString db = fileFor(large);
     QStringList args = {QStringLiteral("--db"), db, QStringLiteral("chart")};
     TrackStore store(db, TrackStore::Mode::ReadOnly);
-    for (qint32 run : allRuns(store).items())
+    const TIntList runs = allRuns(store);
+    for (qint32 run : runs.items())
         args << QString::number(run);
     const QString out = QDir(benchdata::cacheDir()).filePath(QStringLiteral("chart-bench.png"));
     args << QStringLiteral("--x") << QStringLiteral("distance") << QStringLiteral("-o") << out;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace
@@ -28,14 +29,9 @@ class SeriesBuilder
             // 24:00 instead of jumping back before its start.
             x = double(stampMs - m_t0);
         } else {
-            // Summed as the run list sums its route length, leg by leg in
-            // point order, so the last point lies at the grid's figure.
-            if (!m_first)
-                m_km += geo::stepKm(m_lat * geo::kDegToRad, m_lon * geo::kDegToRad, lat * geo::kDegToRad,
-                                    lon * geo::kDegToRad);
-            m_lat = lat;
-            m_lon = lon;
-            x = m_km;
+            // Filled in by fillDistances once the run is read.
+            m_lats.push_back(lat);
+            m_lons.push_back(lon);
         }
         m_first = false;
         double y = kNaN;
@@ -57,9 +53,14 @@ class SeriesBuilder
         }
         if (std::isnan(y))
             m_s.hasBreaks = true;
-        m_s.x.push_back(x);
+        if (m_a == ChartAxisX::Time)
+            m_s.x.push_back(x);
         m_s.y.push_back(y);
     }
+
+    // The coordinates that the distance axis is summed from.
+    std::vector<double> takeLats() { return std::move(m_lats); }
+    std::vector<double> takeLons() { return std::move(m_lons); }
 
   private:
     ChartSeries &m_s;
@@ -67,8 +68,21 @@ class SeriesBuilder
     ChartAxisX m_a;
     bool m_first = true;
     qint64 m_t0 = 0;
-    double m_km = 0, m_lat = 0, m_lon = 0;
+    std::vector<double> m_lats, m_lons;
 };
+
+// Kilometres from the start at each point, summed as the run list sums its
+// route length, leg by leg in point order, so that the last point lies at the
+// grid's "Délka trasy" to the last bit.
+void fillDistances(std::vector<double> &x, const std::vector<double> &lats, const std::vector<double> &lons)
+{
+    x.resize(lats.size());
+    geo::Route route;
+    for (size_t i = 0; i < lats.size(); ++i) {
+        route.add(lats[i], lons[i]);
+        x[i] = route.km();
+    }
+}
 } // namespace
 
 ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis)
@@ -86,18 +100,31 @@ ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity,
         const qint64 ms = dayMs + (p.cas.isValid() ? p.cas.msecsSinceStartOfDay() : 0);
         b.add(ms, p.z_sirka, p.z_delka, p.n_vyska, p.rychlost, p.tep);
     }
+    if (axis == ChartAxisX::Distance)
+        fillDistances(s.x, b.takeLats(), b.takeLons());
     return s;
 }
 
 std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TIntList &runs,
                                           ChartQuantity quantity, ChartAxisX axis)
 {
-    std::vector<ChartSeries> out;
-    out.reserve(size_t(runs.Count()));
-    for (qint32 run : runs.items()) {
-        ChartSeries s;
+    std::vector<ChartSeries> out(size_t(runs.Count()));
+    // The distance of each run is summed on a second core while the next run
+    // is read: the long-double trigonometry of the route sum costs as much
+    // as the reading. Declared after `out`, so that a failed read waits for
+    // the sums under way before their series go.
+    std::vector<std::future<void>> sums;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const qint32 run = runs.items()[i];
+        ChartSeries &s = out[i];
         s.run = run;
-        s.color = chartpalette::colorAt(int(out.size()));
+        s.color = chartpalette::colorAt(int(i));
+        // Room made at once: a long run would otherwise be copied a dozen
+        // times on its way in.
+        if (const std::optional<RunSummary> summary = store.run(run)) {
+            s.x.reserve(size_t(summary->pointCount));
+            s.y.reserve(size_t(summary->pointCount));
+        }
         SeriesBuilder b(s, quantity, axis);
         if (quantity == ChartQuantity::Speed && axis == ChartAxisX::Time) {
             // The chart as it opens reads no more than it shows.
@@ -107,8 +134,14 @@ std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TIntLis
                 b.add(p.stampMs, p.lat, p.lon, p.alt, p.speed, p.hr);
             });
         }
-        out.push_back(std::move(s));
+        if (axis == ChartAxisX::Distance)
+            sums.push_back(
+                std::async(std::launch::async, [&x = s.x, lats = b.takeLats(), lons = b.takeLons()] {
+                    fillDistances(x, lats, lons);
+                }));
     }
+    for (std::future<void> &f : sums)
+        f.get();
     return out;
 }
 
