@@ -6,8 +6,8 @@
 
 struct MapSettings {
     // Scheme, host and optional port of the user's own map server, such as
-    // "http://mapy.example.cz:8080"; empty: the page server built into the
-    // program.
+    // "http://mapy.example.cz:8080"; empty: the route page the program
+    // builds itself.
     QString mapServer;
     // A Leaflet URL template of the map tiles.
     QString tileUrl;
