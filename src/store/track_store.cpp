@@ -414,9 +414,25 @@ void TrackStore::createSchema()
          " ID_beh INTEGER PRIMARY KEY,"
          " komentar TEXT NOT NULL DEFAULT '',"
          " summary BLOB NOT NULL)");
+    createZoneSets();
     exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     tx.commit();
+    m_version = kFormatVersion;
+}
+
+void TrackStore::createZoneSets()
+{
+    // The definition as the runner gave it and the bounds it made, so that
+    // a run is counted with the bounds the runner saw when saving the set.
+    exec("CREATE TABLE zone_sets ("
+         " valid_from TEXT PRIMARY KEY,"
+         " method TEXT NOT NULL CHECK (method IN ('hrmax','hrr','custom')),"
+         " max_bpm INTEGER,"
+         " rest_bpm INTEGER,"
+         " b1 INTEGER NOT NULL, b2 INTEGER NOT NULL, b3 INTEGER NOT NULL,"
+         " b4 INTEGER NOT NULL, b5 INTEGER NOT NULL, b6 INTEGER NOT NULL,"
+         " CHECK (b1 < b2 AND b2 < b3 AND b3 < b4 AND b4 < b5 AND b5 < b6))");
 }
 
 void TrackStore::openExisting()
@@ -461,15 +477,173 @@ void TrackStore::openExisting()
         fail(QStringLiteral("soubor pochází z novější verze programu Morvika (formát %1, tato verze zná %2)")
                  .arg(version)
                  .arg(kFormatVersion));
-    if (version < 1)
+    if (version < kOldestFormatVersion)
         fail(QStringLiteral("soubor má neznámý formát %1").arg(version));
+    m_version = version;
 
     Stmt check(m_db,
                "SELECT (SELECT count(*) FROM sqlite_schema WHERE name IN "
-               "('track_points','runs','track_points_beh'))",
+               "('track_points','runs','track_points_beh')),"
+               " (SELECT count(*) FROM sqlite_schema WHERE name = 'zone_sets')",
                m_path);
-    if (!check.step() || check.i64(0) != 3)
+    if (!check.step() || check.i64(0) != 3 || (version >= 2 && check.i64(1) != 1))
         fail(QStringLiteral("v souboru chybí tabulky programu Morvika"));
+}
+
+QString TrackStore::migrationBackupPath(int version) const
+{
+    return m_path + QStringLiteral(".v%1.bak").arg(version);
+}
+
+void TrackStore::migrate()
+{
+    const int from = m_version;
+    // The copy comes first and is made only once: a migration that did not
+    // reach its commit leaves the file in its old format, and the next try
+    // keeps the copy of that same file.
+    const QString copy = migrationBackupPath(from);
+    if (!QFileInfo::exists(copy))
+        copyForMigration(copy);
+
+    Transaction tx(m_db, m_path);
+    if (from < 2)
+        createZoneSets();
+    exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
+    if (m_beforeMigrationCommit)
+        m_beforeMigrationCommit();
+    tx.commit();
+    m_version = kFormatVersion;
+}
+
+void TrackStore::copyForMigration(const QString &target)
+{
+    // A read transaction holds SQLite's shared lock for the copy, so no
+    // other connection commits into the file while its bytes are read, and
+    // a hot journal left by a crash has been rolled back before.
+    exec("BEGIN");
+    QString reason;
+    {
+        Stmt s(m_db, "SELECT count(*) FROM sqlite_schema", m_path);
+        s.step();
+        const QString tmp = target + QStringLiteral(".tmp");
+        QFile::remove(tmp); // a leftover of a crash
+        QFile in(m_path);
+        QFile out(tmp);
+        if (!in.open(QIODevice::ReadOnly))
+            reason = in.errorString();
+        else if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            reason = out.errorString();
+        while (reason.isEmpty()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (chunk.isEmpty()) {
+                if (in.error() != QFileDevice::NoError)
+                    reason = in.errorString();
+                break;
+            }
+            if (out.write(chunk) != chunk.size())
+                reason = out.errorString();
+        }
+        if (reason.isEmpty() && (!out.flush() || ::fsync(out.handle()) != 0))
+            reason = out.errorString().isEmpty() ? qt_error_string(errno) : out.errorString();
+        out.close();
+        if (reason.isEmpty() &&
+            ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+            reason = qt_error_string(errno);
+        if (!reason.isEmpty())
+            QFile::remove(tmp);
+    }
+    exec("COMMIT");
+    if (!reason.isEmpty())
+        throwStore(m_path, QStringLiteral("před převodem na nový formát nelze uložit kopii %1: %2")
+                               .arg(displayName(target), reason));
+    const int dir =
+        ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+std::vector<ZoneSet> TrackStore::zoneSets() const
+{
+    std::vector<ZoneSet> out;
+    if (!m_db || m_version < 2)
+        return out;
+    Stmt s(m_db,
+           "SELECT valid_from, method, max_bpm, rest_bpm, b1, b2, b3, b4, b5, b6 FROM zone_sets "
+           "ORDER BY valid_from",
+           m_path);
+    while (s.step()) {
+        ZoneSet z;
+        z.validFrom = parseDate(s.bytes(0));
+        const QByteArrayView method = s.bytes(1);
+        if (!z.validFrom.isValid())
+            throwStore(m_path, QStringLiteral("sada tepových zón má neplatné datum"));
+        z.method = method == "hrmax" ? ZoneMethod::HrMax
+                   : method == "hrr" ? ZoneMethod::HrReserve
+                                     : ZoneMethod::Custom;
+        if (!s.isNull(2))
+            z.maxBpm = int(s.i64(2));
+        if (!s.isNull(3))
+            z.restBpm = int(s.i64(3));
+        for (int i = 0; i < 6; ++i)
+            z.bounds[size_t(i)] = int(s.i64(4 + i));
+        out.push_back(z);
+    }
+    return out;
+}
+
+void TrackStore::putZoneSet(const ZoneSet &set, const QDate &replaces)
+{
+    if (!set.validFrom.isValid())
+        throw std::invalid_argument("putZoneSet: a set needs its valid-from date");
+    beforeWrite();
+    Transaction tx(m_db, m_path);
+    if (replaces.isValid() && replaces != set.validFrom) {
+        Stmt s(m_db, "DELETE FROM zone_sets WHERE valid_from = ?", m_path);
+        s.bind(1, dateText(replaces));
+        s.run();
+    }
+    {
+        Stmt s(m_db,
+               "INSERT OR REPLACE INTO zone_sets (valid_from, method, max_bpm, rest_bpm, b1, b2, b3, b4, b5, "
+               "b6) "
+               "VALUES (?,?,?,?,?,?,?,?,?,?)",
+               m_path);
+        const char *method = set.method == ZoneMethod::HrMax       ? "hrmax"
+                             : set.method == ZoneMethod::HrReserve ? "hrr"
+                                                                   : "custom";
+        s.bind(1, dateText(set.validFrom)).bind(2, QByteArray(method));
+        if (set.maxBpm)
+            s.bind(3, qint64(*set.maxBpm));
+        if (set.restBpm)
+            s.bind(4, qint64(*set.restBpm));
+        for (int i = 0; i < 6; ++i)
+            s.bind(5 + i, qint64(set.bounds[size_t(i)]));
+        s.run();
+    }
+    tx.commit();
+}
+
+bool TrackStore::removeZoneSet(const QDate &day)
+{
+    if (!day.isValid() || m_version < 2 || !m_db)
+        return false;
+    {
+        Stmt s(m_db, "SELECT 1 FROM zone_sets WHERE valid_from = ?", m_path);
+        s.bind(1, dateText(day));
+        if (!s.step())
+            return false; // nothing to remove, nothing written
+    }
+    beforeWrite();
+    Transaction tx(m_db, m_path);
+    {
+        Stmt s(m_db, "DELETE FROM zone_sets WHERE valid_from = ?", m_path);
+        s.bind(1, dateText(day));
+        s.run();
+    }
+    tx.commit();
+    return true;
 }
 
 std::vector<RunSummary> TrackStore::runs() const
@@ -689,6 +863,8 @@ void TrackStore::beforeWrite()
         acceptCheck(quickCheck());
     if (m_check == CheckState::Failed)
         throw StoreError(checkFailureText());
+    if (m_version < kFormatVersion)
+        migrate();
     backupIfDue();
 }
 
