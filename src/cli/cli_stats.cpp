@@ -2,6 +2,8 @@
 #include "base/app_error.h"
 #include "cli/cli.h"
 #include "runs/run_details.h"
+#include "runs/zones.h"
+#include "runs/zones_texts.h"
 #include "store/track_store.h"
 
 #include <QJsonArray>
@@ -17,7 +19,25 @@ QJsonValue orNull(const std::optional<double> &v)
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject toJson(const RunDetails &d)
+// Six objects, zone 0 to 5, or null when no set holds on the run's day.
+QJsonValue zonesJson(const std::optional<zones::RunZones> &z)
+{
+    if (!z)
+        return QJsonValue(QJsonValue::Null);
+    QJsonArray a;
+    for (int k = 0; k < zones::kZoneCount; ++k) {
+        const zones::Range r = zones::range(z->set.bounds, k);
+        QJsonObject o;
+        o.insert(QStringLiteral("zone"), k);
+        o.insert(QStringLiteral("low_bpm"), r.low ? QJsonValue(*r.low) : QJsonValue(QJsonValue::Null));
+        o.insert(QStringLiteral("high_bpm"), r.high);
+        o.insert(QStringLiteral("time_s"), z->seconds[size_t(k)]);
+        a.append(o);
+    }
+    return a;
+}
+
+QJsonObject toJson(const RunDetails &d, const std::optional<zones::RunZones> &z)
 {
     QJsonObject o;
     o.insert(QStringLiteral("run"), d.run);
@@ -44,6 +64,7 @@ QJsonObject toJson(const RunDetails &d)
         splits.append(so);
     }
     o.insert(QStringLiteral("splits"), splits);
+    o.insert(QStringLiteral("zones"), zonesJson(z));
     return o;
 }
 
@@ -66,9 +87,10 @@ int stats(cli::Context &ctx)
         throw AppError(noSuchRunText(run, ctx.dbPath));
     const std::vector<TrackPoint> points = store.points(run);
     const RunDetails details(points);
+    const std::optional<zones::RunZones> runZones = zones::forRun(points, store.zoneSets());
 
     if (json) {
-        ctx.out << QJsonDocument(toJson(details)).toJson(QJsonDocument::Indented);
+        ctx.out << QJsonDocument(toJson(details, runZones)).toJson(QJsonDocument::Indented);
         return 0;
     }
     const QLocale locale;
@@ -78,6 +100,14 @@ int stats(cli::Context &ctx)
     ctx.out << '\n' << detailtext::splitHeaders().join(QLatin1Char('\t')) << '\n';
     for (const RunDetails::Split &s : details.splits)
         ctx.out << detailtext::splitRow(s, locale).join(QLatin1Char('\t')) << '\n';
+    ctx.out << '\n' << zonetext::timeInZones() << '\n';
+    if (!runZones) {
+        ctx.out << zonetext::noZoneSet() << '\n';
+        return 0;
+    }
+    ctx.out << zones::rowHeaders().join(QLatin1Char('\t')) << '\n';
+    for (int k = zones::kZoneCount - 1; k >= 0; --k)
+        ctx.out << zones::row(*runZones, k, locale).join(QLatin1Char('\t')) << '\n';
     return 0;
 }
 
