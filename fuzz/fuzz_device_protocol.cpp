@@ -8,7 +8,6 @@
 // holds more than the block still lacks while one is awaited, and less than
 // one whole reply otherwise (everything readable has been read).
 #include "base/app_error.h"
-#include "base/messenger.h"
 #include "device/device_format.h"
 #include "device/device_protocol.h"
 #include "device/tvacomm.h"
@@ -24,7 +23,6 @@ namespace
 
 struct Run {
     TVaBuffer buffer;
-    ScriptedMessenger messenger;
     int blocksRequested = 0; // "D" or "A" sent
     int blocksImported = 0;
     bool importAllowed = false; // a block was requested and not yet imported
@@ -32,7 +30,7 @@ struct Run {
     bool failImport = false;
     bool throwFromImport = false;
     bool failSend = false;
-    DeviceProtocol protocol{buffer, messenger,
+    DeviceProtocol protocol{buffer,
                             [this](const QByteArray &c) {
                                 FUZZ_CHECK(c.size() == 1);
                                 if (failSend)

@@ -1,5 +1,6 @@
 #include "app/export_action.h"
 
+#include "app/app_texts.h"
 #include "base/app_error.h"
 #include "base/messenger.h"
 #include "formats/track_format.h"
@@ -29,7 +30,7 @@ void exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> 
                         const ExportFileDialog &dialog)
 {
     if (runs.isEmpty()) {
-        messenger.error(QStringLiteral("Nabyl zvolen žádný záznam!"));
+        messenger.error(QString::fromUtf8(apptext::kNoRunChosen));
         return;
     }
     const ExportTarget target = dialog(parent, exportFilters());

@@ -1,5 +1,6 @@
 #include "app/tform1.h"
 
+#include "app/app_texts.h"
 #include "app/download_progress_dialog.h"
 #include "app/export_action.h"
 #include "app/run_details_dialog.h"
@@ -14,6 +15,7 @@
 #include "device/device_texts.h"
 #include "map/map_request.h"
 #include "runs/zones.h"
+#include "store/background_check.h"
 #include "store/track_store.h"
 
 #include <QApplication>
@@ -27,10 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
-#include <future>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace
 {
@@ -43,34 +42,15 @@ constexpr int kColumnWidths[runtext::ColumnCount] = {70, 79, 77, 83, 126, 126, 1
 TForm1::TForm1(const Options &options, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_device(std::make_unique<DeviceSession>(*options.messenger)), VaComm1(m_device->port()),
-      m_opt(options), m_msg(*options.messenger)
+      m_device(std::make_unique<DeviceSession>()), VaComm1(m_device->port()), m_opt(options),
+      m_msg(*options.messenger)
 {
     FormCreate();
 }
 
-// The check's result on its way from the worker to the window. The worker
-// holds its own share and reads the file through a connection of its own, so
-// the window may close before the check ends, without waiting for the rest
-// of a long file (which it stops reading).
-struct TForm1::CheckHandOver {
-    bool started = false; // the worker runs (UI thread only)
-    TrackStore::CheckStop stop;
-    std::mutex lock;
-    TForm1 *window = nullptr; // to be told; null once the window needs no notice
-    // Empty when the check could not run; the first write then runs it.
-    std::promise<std::optional<TrackStore::CheckResult>> promise;
-    std::shared_future<std::optional<TrackStore::CheckResult>> result = promise.get_future().share();
-};
-
-TForm1::~TForm1()
-{
-    if (m_check) {
-        m_check->stop.stop();
-        const std::lock_guard<std::mutex> g(m_check->lock);
-        m_check->window = nullptr;
-    }
-}
+// A check still running is stopped by its own destructor; the window does
+// not wait for the rest of a long file.
+TForm1::~TForm1() = default;
 
 void TForm1::FormCreate()
 {
@@ -92,6 +72,7 @@ void TForm1::FormCreate()
     const auto hook = [this](std::exception_ptr e) { HandleAppException(e); };
     m_device->onException = hook;
     m_device->onOutcome = [this](const DeviceOutcome &o) { deviceOutcome(o); };
+    m_device->onQuestion = [this](DeviceQuestion q, qint64 records) { return askThrough(m_msg, q, records); };
     LoadPortSettings();
     // The track point file; a missing one is created empty.
     ClientDataSet1 = std::make_unique<TrackStore>(m_opt.dbPath);
@@ -99,6 +80,8 @@ void TForm1::FormCreate()
     m_device->setStore(ClientDataSet1.get());
     // The grid shows the new runs before the question about marking them.
     m_device->onImported = [this](const BlockImportResult &r) {
+        if (!r.skipped.empty())
+            m_msg.warning(skippedRecordsWarning(r.skipped, r.recordCount));
         m_model->updateRuns(*ClientDataSet1, r.changedRuns);
     };
     m_progress = std::make_unique<DownloadProgressDialog>(
@@ -108,12 +91,13 @@ void TForm1::FormCreate()
     // The chart and map windows, then the settings dialog.
     Form2 = new TForm2(this);
     Form3 = new TForm3(this);
-    Form3->setSettingsPath(iniPath());
+    // An empty path lets each look the file up again at every use.
+    Form3->setSettingsPath(m_opt.iniPath);
     Form4 = new TForm4(this, m_msg, [this](const PortSettings &s) {
         ApplyPortSettings(s);
         m_panel[0]->setText(comPanelText(s.com));
     });
-    Form4->setSettingsPath(iniPath());
+    Form4->setSettingsPath(m_opt.iniPath);
     Form4->setExceptionHandler(hook);
 
     buildGrid();
@@ -122,8 +106,7 @@ void TForm1::FormCreate()
     // whole file: it starts once the window is up, so that neither the grid
     // nor its first painting shares the machine with it.
     if (ClientDataSet1->checkState() == TrackStore::CheckState::Unchecked) {
-        m_check = std::make_shared<CheckHandOver>();
-        m_check->window = this;
+        m_check = std::make_unique<BackgroundCheck>(ClientDataSet1->path());
         QTimer::singleShot(0, this, [this] { guard([this] { startCheck(); }); });
     }
 
@@ -141,38 +124,15 @@ void TForm1::FormCreate()
 void TForm1::startCheck()
 {
     // The check runs in a worker; its result is taken on this thread.
-    if (!m_check || m_check->started)
-        return;
-    m_check->started = true;
-    std::thread([job = m_check, path = ClientDataSet1->path()] {
-        std::optional<TrackStore::CheckResult> result;
-        try {
-            result = TrackStore(path, TrackStore::Mode::ReadOnly).quickCheck(&job->stop);
-        } catch (...) {
-        }
-        // Without a verdict on the file (it could not be read here, or the
-        // window went), the first write checks it itself.
-        if (job->stop.stopped())
-            result.reset();
-        job->promise.set_value(result);
-        // Under the lock the window cannot go away before the notice is
-        // posted; a notice for a window that went is dropped with it.
-        const std::lock_guard<std::mutex> g(job->lock);
-        if (TForm1 *w = job->window)
-            QMetaObject::invokeMethod(
-                w, [w] { w->guard([w] { w->waitForCheck(); }); }, Qt::QueuedConnection);
-    }).detach();
+    if (m_check)
+        m_check->start(this, [this] { guard([this] { waitForCheck(); }); });
 }
 
 bool TForm1::waitForCheck()
 {
     if (m_check) {
-        startCheck(); // an action that came before the window's first event
-        const std::optional<TrackStore::CheckResult> result = m_check->result.get();
-        {
-            const std::lock_guard<std::mutex> g(m_check->lock);
-            m_check->window = nullptr; // taken: the worker's notice has nothing left to do
-        }
+        // An action that came before the window's first event starts it.
+        const std::optional<TrackStore::CheckResult> result = m_check->take();
         m_check.reset();
         // A write that came first has run the check itself and told its
         // outcome; the same file gives the same answer.
@@ -310,7 +270,7 @@ void TForm1::RunGridSelectCell(int column, int row)
 void TForm1::Graf1Click()
 {
     if (SelectedRuns.Count() == 0) {
-        m_msg.error(QStringLiteral("Nabyl zvolen žádný záznam!"));
+        m_msg.error(QString::fromUtf8(apptext::kNoRunChosen));
         return;
     }
     Form2->DrawGraph(*ClientDataSet1, SelectedRuns);
@@ -368,7 +328,7 @@ void TForm1::Mapa1Click()
 {
     const QList<qint32> runs = tickedRuns();
     if (runs.isEmpty()) {
-        m_msg.error(QStringLiteral("Nabyl zvolen žádný záznam!"));
+        m_msg.error(QString::fromUtf8(apptext::kNoRunChosen));
         return;
     }
     Form3->GetMap(mapreq::pointList(*ClientDataSet1, runs.first(), m_opt.locale));
@@ -443,11 +403,15 @@ void TForm1::Exportovat1Click()
 
 void TForm1::deviceOutcome(const DeviceOutcome &outcome)
 {
-    // Every other outcome has been told in the conversation's own words; a
-    // reply that never came leaves the link paired, so that the user can try
-    // again.
+    // A failed port unpairs; a reply that never came leaves the link paired,
+    // so that the user can try again.
     if (outcome.kind == DeviceOutcomeKind::PortFailed)
-        portFailed();
+        setPaired(false);
+    // The user's own "Storno" in the box just closed needs no box of its own.
+    if (outcome.kind == DeviceOutcomeKind::Declined)
+        return;
+    for (const DeviceMessage &m : deviceOutcomeMessages(outcome))
+        m_msg.show(m.kind, m.text, MsgButtons::Ok);
 }
 
 void TForm1::portFailed()
@@ -479,14 +443,9 @@ void TForm1::HandleAppException(std::exception_ptr error)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    guard([this] { FormClose(); });
-    QMainWindow::closeEvent(event);
-}
-
-void TForm1::FormClose()
-{
     // Every change was committed when it happened, so there is nothing left
     // to save here.
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::Konec1Click()

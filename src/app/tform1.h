@@ -26,6 +26,7 @@ class TForm3;
 class TForm4;
 class TForm5;
 class DownloadProgressDialog;
+class BackgroundCheck;
 
 class TForm1 : public QMainWindow
 {
@@ -36,7 +37,7 @@ class TForm1 : public QMainWindow
   public:
     struct Options {
         QString dbPath;  // behy.cds in the working directory
-        QString iniPath; // setting.ini beside the executable; empty: AppDir()
+        QString iniPath; // empty: settingsIniPath(), looked up at every use
         QLocale locale = QLocale();
         Messenger *messenger = nullptr;
     };
@@ -115,7 +116,6 @@ class TForm1 : public QMainWindow
 
   private:
     void FormCreate();
-    void FormClose();
     void Konec1Click();
     void buildMenu();
     void buildGrid();
@@ -146,8 +146,7 @@ class TForm1 : public QMainWindow
     TForm5 *Form5 = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
     // The check started with the window, until its result is taken.
-    struct CheckHandOver;
-    std::shared_ptr<CheckHandOver> m_check;
+    std::unique_ptr<BackgroundCheck> m_check;
 
   public:
     QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;

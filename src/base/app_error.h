@@ -13,7 +13,7 @@ enum class FaultKind {
     Protocol,   // the device said something the conversation does not allow
     DataFormat, // bytes that cannot be what they claim to be
     Cancelled,  // the user gave up
-    Store,      // the track point file cannot be used or written
+    Store,      // the track point file cannot be used or written, or lacks what was asked for
     Usage,      // the program was called the wrong way
 };
 

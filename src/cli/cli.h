@@ -35,6 +35,13 @@ struct Context {
     QByteArrayList rawArgs;
 };
 
+// The exit status of a failure of that kind, whether it came as an
+// AppError or as the outcome of a device command: 2 for wrong usage, else 1.
+inline int exitStatus(FaultKind kind)
+{
+    return kind == FaultKind::Usage ? 2 : 1;
+}
+
 // Returns the exit status: 0 success, 1 failure (after one clear line on
 // standard error). Throws UsageError for wrong usage, AppError for failures.
 using Command = std::function<int(Context &)>;

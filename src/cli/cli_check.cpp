@@ -6,9 +6,6 @@
 namespace
 {
 
-// As many report lines as the store names in its own message.
-constexpr int kProblemLinesInMessage = 3;
-
 int check(cli::Context &ctx)
 {
     if (!ctx.args.isEmpty())
@@ -23,14 +20,7 @@ int check(cli::Context &ctx)
         return 0;
     // The words the program refuses a write with, so that the user meets
     // one message for one fault.
-    TrackStore::CheckResult result;
-    QStringList shown;
-    for (const QString &row : lines)
-        for (const QString &line : row.split(u'\n', Qt::SkipEmptyParts))
-            if (!line.startsWith(QLatin1String("***")) && shown.size() < kProblemLinesInMessage)
-                shown << line.trimmed();
-    result.problem = shown.join(QStringLiteral("; "));
-    store.acceptCheck(result);
+    store.acceptCheck(TrackStore::checkResultOf(lines));
     ctx.out.flush();
     ctx.err << store.checkFailureText() << '\n';
     return 1;

@@ -72,7 +72,7 @@ int comment(cli::Context &ctx)
     TrackStore store(ctx.dbPath);
     cli::checkBeforeWriting(store);
     if (!runcomment::storeComment(store, run, runcomment::storedForm(text)))
-        throw AppError(noSuchRunText(run, ctx.dbPath));
+        throw noSuchRunError(run, ctx.dbPath);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // answer them; the result is the exit status.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
 #include "device/device_session.h"
@@ -45,19 +46,19 @@ Options parseOptions(const QStringList &args, bool download)
             o.yes = true;
         } else if (a == QLatin1String("--port")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
-                throw cli::UsageError{QStringLiteral("přepínač --port potřebuje cestu k zařízení portu")};
+                throw cli::UsageError{QString::fromUtf8(clitext::kPortNeedsPath)};
             o.port = args[++i];
         } else if (a.startsWith(QLatin1String("--port="))) {
             o.port = a.mid(7);
             if (o.port.isEmpty())
-                throw cli::UsageError{QStringLiteral("přepínač --port potřebuje cestu k zařízení portu")};
+                throw cli::UsageError{QString::fromUtf8(clitext::kPortNeedsPath)};
         } else if (download && (a == QLatin1String("--mark-read") || a == QLatin1String("--no-mark-read"))) {
             const bool mark = a == QLatin1String("--mark-read");
             if (o.markRead && *o.markRead != mark)
                 throw cli::UsageError{QStringLiteral("přepínače --mark-read a --no-mark-read se vylučují")};
             o.markRead = mark;
         } else {
-            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+            throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
         }
     }
     return o;
@@ -105,7 +106,7 @@ class Conversation
 {
   public:
     Conversation(cli::Context &ctx, const Options &options, TrackStore *store)
-        : m_ctx(ctx), m_options(options), m_session(ctx.messenger), m_bar(ctx.err)
+        : m_ctx(ctx), m_options(options), m_bar(ctx.err)
     {
         m_session.setStore(store);
         m_session.setStallTimeoutMs(millisFromEnv("MORVIKA_STALL_MS", DeviceProtocol::kDefaultStallMs));
@@ -115,6 +116,8 @@ class Conversation
             m_session.setProgress(&m_bar);
         m_session.onQuestion = [this](DeviceQuestion q, qint64 records) { return answer(q, records); };
         m_session.onImported = [this](const BlockImportResult &r) {
+            if (!r.skipped.empty())
+                m_ctx.messenger.warning(skippedRecordsWarning(r.skipped, r.recordCount));
             if (r.stored)
                 m_ctx.out << cli::storedPoints(r.storedCount) << " ze zařízení.\n" << Qt::flush;
         };
@@ -130,8 +133,8 @@ class Conversation
     bool open()
     {
         try {
-            // The line settings of setting.ini beside the program, as the
-            // window uses them; --port only names another device.
+            // The line settings of the window's setting.ini (beside the
+            // program, or the user's own); --port only names another device.
             PortSettings settings = readPortSettings(settingsIniPath());
             if (!m_options.port.isEmpty())
                 settings.devicePath = m_options.port;
@@ -197,7 +200,7 @@ class Conversation
     {
         m_ctx.messenger.error(QString::fromUtf8(devicetext::kPairingFailed));
         m_ctx.err << text << Qt::endl;
-        return 1;
+        return cli::exitStatus(FaultKind::Io);
     }
 
     void finish(int exitCode)
@@ -210,46 +213,18 @@ class Conversation
     }
 
     // The first outcome settles the command; a reply behind it changes
-    // nothing.
+    // nothing. It is told in the words the window shows.
     void settle(const DeviceOutcome &o)
     {
         if (m_done)
             return;
-        switch (o.kind) {
-        case DeviceOutcomeKind::Stored:
-        case DeviceOutcomeKind::Marked:
-        case DeviceOutcomeKind::NothingNew:
-        case DeviceOutcomeKind::Erased:
-            finish(0);
-            return;
-        case DeviceOutcomeKind::Declined:
-            if (o.command == 'C')
-                m_ctx.err << "Mazání bylo zrušeno, v zařízení se nic nezměnilo." << Qt::endl;
-            else
-                m_ctx.err << "Stahování bylo zrušeno, nic se neuložilo." << Qt::endl;
-            finish(1);
-            return;
-        case DeviceOutcomeKind::DeviceError:
-            // A failure the device reported has been shown in its words.
-            if (o.error == DeviceErrorKind::UnknownResult)
-                m_ctx.err << "Zařízení odpovědělo na příkaz „" << o.command
-                          << "“ výsledkem, kterému program nerozumí." << Qt::endl;
-            else if (o.error == DeviceErrorKind::UnexpectedResult)
-                m_ctx.err << "Zařízení odpovědělo na příkaz „" << o.command
-                          << "“ něčím jiným, než je odpověď na něj." << Qt::endl;
-            finish(1);
-            return;
-        case DeviceOutcomeKind::ImportFailed:
-        case DeviceOutcomeKind::TimedOut:
-        case DeviceOutcomeKind::Stalled:
-        case DeviceOutcomeKind::Cancelled:
-            finish(1);
-            return;
-        case DeviceOutcomeKind::PortFailed:
-            portFailed(o.portText);
-            finish(1);
-            return;
-        }
+        for (const DeviceMessage &m : deviceOutcomeMessages(o))
+            m_ctx.messenger.show(m.kind, m.text, MsgButtons::Ok);
+        // What the port layer said, for the one who has to fix the port.
+        if (o.kind == DeviceOutcomeKind::PortFailed)
+            m_ctx.err << o.portText << Qt::endl;
+        const std::optional<FaultKind> fault = outcomeFault(o);
+        finish(fault ? cli::exitStatus(*fault) : 0);
     }
 
     cli::Context &m_ctx;
@@ -288,7 +263,8 @@ int erase(cli::Context &ctx)
 const char *const kDownloadUsage =
     "download [--all] [--port CESTA] [--yes] [--mark-read | --no-mark-read]\n"
     "                  stáhne ze zařízení nové záznamy (--all všechny) a uloží je; port je\n"
-    "                  ze setting.ini vedle programu, nebo --port (např. /dev/ttyUSB0);\n"
+    "                  ze setting.ini (vedle programu, jinak ~/.config/morvika/setting.ini),\n"
+    "                  nebo --port (např. /dev/ttyUSB0);\n"
     "                  --yes stahování potvrdí, --mark-read / --no-mark-read odpoví na\n"
     "                  otázku, zda záznamy v zařízení označit jako staré; jinak se ptá.\n"
     "                  Vrací 0, když se vše požadované podařilo (i když nic nového není\n"

@@ -1,6 +1,7 @@
 // export (RUN… | --all) --format gpx|tcx [-o FILE]: runs for other programs.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "formats/formats_texts.h"
 #include "formats/track_format.h"
 #include "store/track_store.h"
@@ -41,13 +42,9 @@ int exportRuns(cli::Context &ctx)
         } else if (a.startsWith(QLatin1String("--format="))) {
             format = a.mid(9);
         } else if (a.startsWith(QLatin1Char('-'))) {
-            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+            throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
         } else {
-            bool ok = false;
-            const qint32 run = a.toInt(&ok);
-            if (!ok)
-                throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(a)};
-            runs.append(run);
+            runs.append(cli::runNumber(a));
         }
     }
     if (all == !runs.isEmpty())

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "map/map_page.h"
 #include "map/map_settings.h"
 #include "store/track_store.h"
@@ -27,20 +28,17 @@ int map(cli::Context &ctx)
         } else if (runText.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
             runText = a;
         } else {
-            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+            throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
         }
     }
     if (runText.isEmpty())
-        throw cli::UsageError{QStringLiteral("zadejte jedno číslo běhu")};
-    bool ok = false;
-    const qint32 run = runText.toInt(&ok);
-    if (!ok)
-        throw cli::UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(runText)};
+        throw cli::UsageError{QString::fromUtf8(clitext::kOneRunNumber)};
+    const qint32 run = cli::runNumber(runText);
 
     // Reading only: works beside a running window and creates no file.
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
-        throw AppError(noSuchRunText(run, ctx.dbPath));
+        throw noSuchRunError(run, ctx.dbPath);
     std::vector<double> latLngs;
     store.forEachPoint(run, [&](const TrackPoint &p) {
         latLngs.push_back(p.z_sirka);
@@ -63,7 +61,7 @@ int map(cli::Context &ctx)
 }
 
 const cli::Register regMap(QStringLiteral("map"),
-                           QStringLiteral("map BĚH [-o SOUBOR] trasa běhu jako samostatná stránka HTML"),
+                           QStringLiteral("map BĚH [-o SOUBOR]  trasa běhu jako samostatná stránka HTML"),
                            map);
 
 } // namespace

@@ -1,6 +1,7 @@
 // runs, runs --json, points RUN: what the run list shows and what a run holds.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "runs/run_summary_text.h"
 #include "store/track_store.h"
 
@@ -226,7 +227,7 @@ int runs(cli::Context &ctx)
         if (a == QLatin1String("--json"))
             json = true;
         else
-            throw cli::UsageError{QStringLiteral("neznámý argument %1").arg(a)};
+            throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
     }
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     const std::vector<RunSummary> all = store.runs();
@@ -268,12 +269,12 @@ int runs(cli::Context &ctx)
 int points(cli::Context &ctx)
 {
     if (ctx.args.size() != 1)
-        throw cli::UsageError{QStringLiteral("zadejte jedno číslo běhu")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kOneRunNumber)};
     const qint32 run = cli::runNumber(ctx.args.first());
     // Readers take no writer's lock: they work beside the window.
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
-        throw AppError(FaultKind::Store, noSuchRunText(run, ctx.dbPath));
+        throw noSuchRunError(run, ctx.dbPath);
     ctx.out << "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n";
     store.forEachPoint(run, [&](const TrackPoint &p) {
         const QString time =

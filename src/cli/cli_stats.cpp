@@ -1,6 +1,7 @@
 // stats RUN [--json]: the details of one run, as the details window shows them.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "runs/run_details.h"
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
@@ -79,12 +80,12 @@ int stats(cli::Context &ctx)
             rest << a;
     }
     if (rest.size() != 1)
-        throw cli::UsageError{QStringLiteral("zadejte jedno číslo běhu")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kOneRunNumber)};
     const qint32 run = cli::runNumber(rest.first());
 
     const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
     if (!store.run(run))
-        throw AppError(noSuchRunText(run, ctx.dbPath));
+        throw noSuchRunError(run, ctx.dbPath);
     const std::vector<TrackPoint> points = store.points(run);
     const RunDetails details(points);
     const std::optional<zones::RunZones> runZones = zones::forRun(points, store.zoneSets());

@@ -1,5 +1,7 @@
 #include "base/app_error.h"
+#include "base/version.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
 #include "store/track_store.h"
 
 #include <QCoreApplication>
@@ -58,10 +60,9 @@ qint32 runNumber(const QString &arg)
         return qint32(n);
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     if (digits.match(arg).hasMatch())
-        throw UsageError{QStringLiteral("číslo běhu %1 je mimo rozsah (nejvýše %2)")
-                             .arg(arg)
-                             .arg(std::numeric_limits<qint32>::max())};
-    throw UsageError{QStringLiteral("číslo běhu %1 není celé číslo").arg(arg)};
+        throw UsageError{
+            QString::fromUtf8(clitext::kRunOutOfRange).arg(arg).arg(std::numeric_limits<qint32>::max())};
+    throw UsageError{QString::fromUtf8(clitext::kRunNotWhole).arg(arg)};
 }
 
 QString storedPoints(int n)
@@ -76,14 +77,10 @@ QString storedPoints(int n)
 } // namespace cli
 
 // Scripts tell wrong usage from a failure by the status alone.
-static int exitStatus(FaultKind kind)
-{
-    return kind == FaultKind::Usage ? 2 : 1;
-}
-
 static void printUsage(QTextStream &err)
 {
-    err << "Použití: morvika-cli [--db SOUBOR] PŘÍKAZ …\n";
+    err << "Použití: morvika-cli [--db SOUBOR] PŘÍKAZ …\n"
+           "         morvika-cli --help | --version\n";
     for (const auto &[name, info] : cli::commands())
         err << "  " << info.usage << '\n';
     err.flush();
@@ -122,6 +119,9 @@ int main(int argc, char **argv)
         } else if (opt == QLatin1String("--help")) {
             printUsage(out);
             return 0;
+        } else if (opt == QLatin1String("--version")) {
+            out << "morvika-cli " << morvikaVersion() << '\n';
+            return 0;
         } else {
             err << "morvika-cli: neznámý přepínač " << opt << '\n';
             printUsage(err);
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
         } else {
             err << e.userText() << '\n';
         }
-        return exitStatus(e.kind());
+        return cli::exitStatus(e.kind());
     } catch (const std::exception &e) {
         out.flush();
         err << "morvika-cli: " << e.what() << '\n';

@@ -2,54 +2,32 @@
 
 #include "base/app_error.h"
 #include "base/messenger.h"
+#include "device/device_texts.h"
 #include "store/track_store.h"
 
-#include <QStringList>
 #include <limits>
 
 namespace
 {
 
 constexpr qint64 kMaxNumber = std::numeric_limits<qint32>::max();
-constexpr int kListedSkipped = 20;
 
 [[noreturn]] void throwNumberingOverflow()
 {
-    throw AppError(FaultKind::Store,
-                   QStringLiteral("Data ze zařízení nelze uložit: čísla bodů nebo běhů by přesáhla největší "
-                                  "hodnotu, kterou soubor s daty dovoluje (%1). Nic nebylo uloženo.")
-                       .arg(kMaxNumber));
+    throw AppError(FaultKind::Store, QString::fromUtf8(devicetext::kNumberingOverflow).arg(kMaxNumber));
 }
 
 } // namespace
 
-QString skippedRecordsWarning(const std::vector<int> &skipped, int recordCount)
+BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, Messenger &messenger)
 {
-    QStringList numbers;
-    for (size_t i = 0; i < skipped.size() && i < size_t(kListedSkipped); ++i)
-        numbers << QString::number(skipped[i]);
-    if (skipped.size() > size_t(kListedSkipped))
-        numbers << QStringLiteral("…");
-    const int count = int(skipped.size());
-
-    QString lead;
-    if (count == 1)
-        lead = QStringLiteral("Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas.");
-    else if (count == recordCount)
-        lead = QStringLiteral(
-            "Žádný záznam ze zařízení nebyl uložen, protože všechny mají neplatné datum nebo čas.");
-    else
-        lead = QStringLiteral(
-            "Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas.");
-    return QStringLiteral("%1 Neuloženo: %2 z %3 (%4 č. %5).")
-        .arg(lead)
-        .arg(count)
-        .arg(recordCount)
-        .arg(count == 1 ? QStringLiteral("záznam") : QStringLiteral("záznamy"),
-             numbers.join(QStringLiteral(", ")));
+    BlockImportResult result = importDownloadedRecords(store, block);
+    if (!result.skipped.empty())
+        messenger.warning(skippedRecordsWarning(result.skipped, result.recordCount));
+    return result;
 }
 
-BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, Messenger &messenger)
+BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block)
 {
     BlockImportResult result;
     const qsizetype n = deviceformat::recordCount(block.size());
@@ -88,7 +66,5 @@ BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView bloc
     result.changedRuns = store.appendPoints(points);
     result.storedCount = int(points.size());
     result.stored = result.storedCount > 0;
-    if (!result.skipped.empty())
-        messenger.warning(skippedRecordsWarning(result.skipped, result.recordCount));
     return result;
 }

@@ -2,6 +2,7 @@
 // Turns a downloaded block of device records into track points. The window,
 // the device link, morvika-cli and the tests all store a block through
 // importDownloadedRecords, so every way in numbers and checks alike.
+#include "device/device_texts.h"
 #include "device/record_decoder.h"
 
 #include <QByteArrayView>
@@ -25,15 +26,13 @@ struct BlockImportResult {
 // file: point numbers go on one by one, without gaps, over the records that
 // are stored; a record's run is the highest run number plus its run offset.
 // A record whose date or time of day is impossible is not stored; the others
-// are, all in one transaction that is committed before this returns, and the
-// messenger then shows one warning naming the records left out. A block
-// without a whole record stores nothing, shows nothing and gives stored ==
-// false (the caller reports that in its own words).
+// are, all in one transaction that is committed before this returns; the
+// result names the records left out. A block without a whole record stores
+// nothing and gives stored == false (the caller reports that in its words).
 // Throws StoreError when the file cannot be written, and AppError when the
 // numbering would run past the largest point or run number; in both cases
 // nothing of the block is stored.
+BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block);
+// The same, and then one warning through the messenger (skippedRecordsWarning)
+// naming the records left out, for a caller that tells the user at once.
 BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, Messenger &messenger);
-
-// The warning for records left out of a block of recordCount records;
-// skipped holds their numbers, rising. Long lists are cut after 20 numbers.
-QString skippedRecordsWarning(const std::vector<int> &skipped, int recordCount);

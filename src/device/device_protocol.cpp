@@ -1,7 +1,6 @@
 #include "device/device_protocol.h"
 
 #include "device/device_format.h"
-#include "device/device_texts.h"
 #include "device/tvacomm.h"
 
 #include <QDebug>
@@ -11,8 +10,6 @@
 namespace
 {
 
-using namespace devicetext;
-
 qint32 position(const QByteArray &reply, int at)
 {
     return qint32(quint8(reply[at])) | qint32(quint8(reply[at + 1])) << 8 |
@@ -21,52 +18,26 @@ qint32 position(const QByteArray &reply, int at)
 
 } // namespace
 
-QString deviceQuestionText(DeviceQuestion question, qint64 records)
-{
-    switch (question) {
-    case DeviceQuestion::DownloadNew:
-        return QString::fromUtf8(kAskPrefix) + QString::number(records) + QString::fromUtf8(kAskNewSuffix);
-    case DeviceQuestion::DownloadAll:
-        return QString::fromUtf8(kAskPrefix) + QString::number(records) + QString::fromUtf8(kAskAllSuffix);
-    case DeviceQuestion::MarkRead:
-        return QString::fromUtf8(kAskMark);
-    case DeviceQuestion::Erase:
-        return QString::fromUtf8(kEraseWarning);
-    }
-    return {};
-}
-
-MsgKind deviceQuestionKind(DeviceQuestion question)
-{
-    // Erasing cannot be undone, so it is asked as a warning.
-    return question == DeviceQuestion::Erase ? MsgKind::Warning : MsgKind::Confirmation;
-}
-
-bool askThrough(Messenger &messenger, DeviceQuestion question, qint64 records)
-{
-    return messenger.confirm(deviceQuestionKind(question), deviceQuestionText(question, records));
-}
-
-DeviceProtocol::DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn send, ImportFn import)
-    : m_buffer(buffer), m_messenger(messenger), m_send(std::move(send)), m_import(std::move(import))
+DeviceProtocol::DeviceProtocol(TVaBuffer &buffer, SendFn send, ImportFn import)
+    : m_buffer(buffer), m_send(std::move(send)), m_import(std::move(import))
 {
 }
 
 void DeviceProtocol::downloadNew()
 {
-    send('P');
+    send(deviceformat::kCmdCountNew);
 }
 
 void DeviceProtocol::downloadAll()
 {
-    send('E');
+    send(deviceformat::kCmdCountAll);
 }
 
 bool DeviceProtocol::eraseAll()
 {
     if (!ask(DeviceQuestion::Erase, 0))
         return false;
-    send('C');
+    send(deviceformat::kCmdErase);
     return true;
 }
 
@@ -132,7 +103,9 @@ void DeviceProtocol::readAll()
         // While the answer to "O" is awaited, a count reply cannot be it: the
         // device sends one only when asked with "P" or "E", and acting on it
         // would ask to download again right after the block was stored.
-        const bool countWhileMarking = m_lastCommand == 'O' && (kind == 1 || kind == 2);
+        const bool countWhileMarking =
+            m_lastCommand == deviceformat::kCmdMarkRead &&
+            (kind == deviceformat::kNewCountReply || kind == deviceformat::kAllCountReply);
         if (length == 0 || countWhileMarking) {
             // Not the start of a reply: drop this byte alone, a reply may follow.
             m_buffer.read(1);
@@ -146,30 +119,29 @@ void DeviceProtocol::readAll()
 
 bool DeviceProtocol::takeBlock()
 {
-    const qint64 blockBytes = qint64(PendingByteCount) + 1;
+    const qint64 blockBytes = qint64(PendingByteCount) + deviceformat::kBlockLeadSize;
     const qint64 held = m_buffer.count();
     if (held < blockBytes) {
         reportProgress(held);
         return false;
     }
-    RecordBuffer = m_buffer.read(blockBytes);
-    ReceivedByteCount = qint32(blockBytes);
+    // The block lives only as long as its import: a block may hold 16 MiB.
+    const QByteArray block = m_buffer.read(blockBytes);
     DownloadInProgress = false;
     updateStallTimer();
     reportProgress(blockBytes);
     if (m_progress)
         m_progress->downloadFinished();
 
-    if (m_import(RecordBuffer)) {
+    if (m_import(block)) {
         emitEvent(DeviceEvent::BlockStored);
         if (ask(DeviceQuestion::MarkRead, 0)) {
-            send('O');
+            send(deviceformat::kCmdMarkRead);
             emitEvent(DeviceEvent::MarkRequested);
         } else {
             emitEvent(DeviceEvent::MarkDeclined);
         }
     } else {
-        m_messenger.error(QString::fromUtf8(kStoreFailed));
         emitEvent(DeviceEvent::StoreFailed);
     }
     return true;
@@ -177,34 +149,31 @@ bool DeviceProtocol::takeBlock()
 
 void DeviceProtocol::actOnReply(const QByteArray &reply)
 {
-    if (quint8(reply.at(0)) == 3)
+    if (quint8(reply.at(0)) == deviceformat::kResultReply)
         m_lastCommand = 0;
     std::copy(reply.begin(), reply.end(), ReplyFrame.begin());
     if (onReplyRead)
         onReplyRead();
     switch (ReplyFrame[0]) {
-    case 1:
+    case deviceformat::kNewCountReply:
         PendingByteCount = position(reply, 4) - position(reply, 1);
-        askForBlock(PendingByteCount, DeviceQuestion::DownloadNew, 'D');
+        askForBlock(PendingByteCount, DeviceQuestion::DownloadNew, deviceformat::kCmdSendNew);
         break;
-    case 2:
+    case deviceformat::kAllCountReply:
         PendingByteCount = position(reply, 1) - qint32(deviceformat::kFirstRecordPosition);
-        askForBlock(PendingByteCount, DeviceQuestion::DownloadAll, 'A');
+        askForBlock(PendingByteCount, DeviceQuestion::DownloadAll, deviceformat::kCmdSendAll);
         break;
-    case 3: {
+    case deviceformat::kResultReply: {
         const quint8 operation = ReplyFrame[1];
         const quint8 status = ReplyFrame[2];
-        if (operation == 1 && status == 'E') {
-            m_messenger.error(QString::fromUtf8(kEraseFailed));
+        using namespace deviceformat;
+        if (operation == kEraseOperation && status == quint8(kStatusFailed)) {
             emitEvent(DeviceEvent::EraseFailed);
-        } else if (operation == 1 && status == 'O') {
-            m_messenger.information(QString::fromUtf8(kEraseDone));
+        } else if (operation == kEraseOperation && status == quint8(kStatusOk)) {
             emitEvent(DeviceEvent::EraseSucceeded);
-        } else if (operation == 2 && status == 'E') {
-            m_messenger.error(QString::fromUtf8(kMarkFailed));
+        } else if (operation == kMarkOperation && status == quint8(kStatusFailed)) {
             emitEvent(DeviceEvent::MarkFailed);
-        } else if (operation == 2 && status == 'O') {
-            m_messenger.information(QString::fromUtf8(kMarkDone));
+        } else if (operation == kMarkOperation && status == quint8(kStatusOk)) {
             emitEvent(DeviceEvent::MarkSucceeded);
         } else {
             emitEvent(DeviceEvent::UnknownResult);
@@ -219,7 +188,6 @@ void DeviceProtocol::actOnReply(const QByteArray &reply)
 void DeviceProtocol::askForBlock(qint32 byteCount, DeviceQuestion question, char command)
 {
     if (byteCount < 1) {
-        m_messenger.information(QString::fromUtf8(kNoNewData));
         emitEvent(DeviceEvent::NoNewData);
         return;
     }
@@ -247,9 +215,7 @@ void DeviceProtocol::askForBlock(qint32 byteCount, DeviceQuestion question, char
 
 bool DeviceProtocol::ask(DeviceQuestion question, qint64 records)
 {
-    if (m_ask)
-        return m_ask(question, records);
-    return askThrough(m_messenger, question, records);
+    return m_ask && m_ask(question, records);
 }
 
 void DeviceProtocol::stalled()
@@ -260,7 +226,7 @@ void DeviceProtocol::stalled()
     if (DownloadInProgress) {
         // The line has been quiet for the whole stall time: whatever was
         // missing is not coming, so nothing is dropped from now on.
-        endWait(DeviceEvent::DownloadStalled, QString::fromUtf8(kStalled), false);
+        endWait(DeviceEvent::DownloadStalled, false);
         return;
     }
     if (m_staleBytes > 0) {
@@ -278,7 +244,7 @@ void DeviceProtocol::cancelDownload()
 {
     if (!DownloadInProgress)
         return;
-    endWait(DeviceEvent::DownloadCancelled, QString::fromUtf8(kCancelled), true);
+    endWait(DeviceEvent::DownloadCancelled, true);
 }
 
 void DeviceProtocol::linkClosed()
@@ -293,26 +259,22 @@ void DeviceProtocol::linkClosed()
     if (waiting) {
         if (m_progress)
             m_progress->downloadFinished();
-        emitEvent(DeviceEvent::DownloadCancelled);
+        emitEvent(DeviceEvent::LinkClosed);
     }
 }
 
-void DeviceProtocol::endWait(DeviceEvent why, const QString &text, bool dropRest)
+void DeviceProtocol::endWait(DeviceEvent why, bool dropRest)
 {
     DownloadInProgress = false;
     // Everything held is part of the block, which is not complete.
     const qint64 held = m_buffer.count();
     m_buffer.clear();
     m_heldAfterHandling = 0;
-    m_staleBytes = dropRest ? std::max<qint64>(0, qint64(PendingByteCount) + 1 - held) : 0;
+    m_staleBytes =
+        dropRest ? std::max<qint64>(0, qint64(PendingByteCount) + deviceformat::kBlockLeadSize - held) : 0;
     updateStallTimer();
     if (m_progress)
         m_progress->downloadFinished();
-    // The user's own cancel is no failure.
-    if (why == DeviceEvent::DownloadCancelled)
-        m_messenger.information(text);
-    else
-        m_messenger.error(text);
     emitEvent(why);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The conversation with the logging device: the one-letter commands, the
 // reading of replies and of the record block out of the receive buffer, and the
-// questions and results shown to the user. It knows no window, no port and no
-// timer, so that the tests can drive it byte by byte: bytes come in through
-// the receive buffer, commands leave through a callback, messages go through a
-// Messenger, questions through an ask callback, a complete block goes to an
-// import callback. DeviceSession binds it to a port for every front end.
+// questions and results it reports. It knows no window, no port, no timer and
+// no word of the user's, so that the tests can drive it byte by byte: bytes
+// come in through the receive buffer, commands leave through a callback, what
+// happened leaves as typed events, questions go to an ask callback, a
+// complete block goes to an import callback. DeviceSession binds it to a port
+// for every front end; device_texts.h gives the events their words.
 //
 // Whoever binds it to a port must:
 //   - call VaComm1RxBuf() after each received chunk was appended to the buffer;
@@ -14,7 +15,8 @@
 //     when it fires; StallWatch below does exactly that with a QTimer;
 //   - show the progress of a block through a DownloadProgress and call
 //     cancelDownload() when the user gives up on it.
-#include "base/messenger.h"
+#include "device/device_events.h"
+#include "device/device_format.h"
 
 #include <QByteArray>
 #include <QTimer>
@@ -23,40 +25,6 @@
 #include <functional>
 
 class TVaBuffer;
-
-// What happened in the conversation, for DeviceSession, which turns them into
-// the outcome of a command. The user has already been told through the
-// Messenger; these carry no text.
-enum class DeviceEvent {
-    NoNewData,         // a count reply announced nothing to download
-    DownloadDeclined,  // the user answered Cancel to the download question
-    BlockRequested,    // "D" or "A" was sent, a block is awaited
-    BlockStored,       // the block was imported (at least one point stored)
-    StoreFailed,       // the import stored nothing (no whole or no valid record)
-    MarkDeclined,      // the user answered Cancel to marking the data as read
-    MarkRequested,     // "O" was sent
-    MarkSucceeded,     // reply 03 02 4F
-    MarkFailed,        // reply 03 02 45
-    EraseSucceeded,    // reply 03 01 4F
-    EraseFailed,       // reply 03 01 45
-    UnknownResult,     // a result reply with another operation or status
-    DownloadStalled,   // the block stopped arriving; nothing stored
-    DownloadCancelled, // the user cancelled the block; nothing stored
-};
-
-// The questions of the conversation. Only the answer OK leads to an action.
-enum class DeviceQuestion {
-    DownloadNew, // records: how many new records the device announced ("D" on OK)
-    DownloadAll, // records: how many records the device holds ("A" on OK)
-    MarkRead,    // after a stored block: mark the records in the device as read ("O" on OK)
-    Erase,       // delete every record in the device ("C" on OK)
-};
-
-// The question's text, as a box or a prompt shows it.
-QString deviceQuestionText(DeviceQuestion question, qint64 records);
-MsgKind deviceQuestionKind(DeviceQuestion question);
-// Asks the question in its own words through the messenger.
-bool askThrough(Messenger &messenger, DeviceQuestion question, qint64 records);
 
 // Progress of one block, counted in device records.
 class DownloadProgress
@@ -85,7 +53,7 @@ class DeviceProtocol
     // Answers a question; true for OK.
     using AskFn = std::function<bool(DeviceQuestion question, qint64 records)>;
 
-    DeviceProtocol(TVaBuffer &buffer, Messenger &messenger, SendFn send, ImportFn import);
+    DeviceProtocol(TVaBuffer &buffer, SendFn send, ImportFn import);
     DeviceProtocol(const DeviceProtocol &) = delete;
     DeviceProtocol &operator=(const DeviceProtocol &) = delete;
 
@@ -103,7 +71,7 @@ class DeviceProtocol
     void VaComm1RxBuf();
 
     // The stall timer fired: no byte arrived for stallTimeoutMs(). An awaited
-    // block is given up with an error box; a reply that began but never
+    // block is given up (DownloadStalled); a reply that began but never
     // completed loses its first byte, so that a reply behind it can be read;
     // the dropping of a cancelled block's late bytes ends.
     void stalled();
@@ -115,8 +83,8 @@ class DeviceProtocol
     void cancelDownload();
     // The port was closed (disconnected, or closed after a port error): an
     // awaited block can no longer come, and the bytes held belong to the old
-    // connection. Ends the wait without a message of its own; whoever closed
-    // the port has told the user why.
+    // connection. Ends the wait with LinkClosed; whoever closed the port
+    // tells the user why.
     void linkClosed();
 
     // Whether the stall timer has to run now.
@@ -125,8 +93,8 @@ class DeviceProtocol
     void setStallTimeoutMs(int ms) { m_stallMs = ms; }
 
     void setProgress(DownloadProgress *progress) { m_progress = progress; }
-    // Questions go to this callback when one is set, else through the
-    // messenger in their own words.
+    // Questions go to this callback; without one every question is answered
+    // Cancel, the answer that never changes anything.
     void setAsk(AskFn ask) { m_ask = std::move(ask); }
     std::function<void(bool run)> onStallTimer;
     // A whole reply was read, before it is acted on (which may open a box).
@@ -136,9 +104,7 @@ class DeviceProtocol
     // The state of the conversation.
     bool downloadInProgress() const { return DownloadInProgress; }
     qint32 pendingByteCount() const { return PendingByteCount; }
-    const std::array<quint8, 7> &replyFrame() const { return ReplyFrame; }
-    const QByteArray &recordBuffer() const { return RecordBuffer; }
-    qint32 receivedByteCount() const { return ReceivedByteCount; }
+    const std::array<quint8, deviceformat::kLongestReply> &replyFrame() const { return ReplyFrame; }
     // Bytes of a cancelled block that may still come and will be dropped.
     qint64 staleBytesToDrop() const { return m_staleBytes; }
 
@@ -150,24 +116,21 @@ class DeviceProtocol
     void actOnReply(const QByteArray &reply);
     void askForBlock(qint32 byteCount, DeviceQuestion question, char command);
     bool ask(DeviceQuestion question, qint64 records);
-    void endWait(DeviceEvent why, const QString &text, bool dropRest);
+    void endWait(DeviceEvent why, bool dropRest);
     void updateStallTimer();
     void reportProgress(qint64 heldBytes);
     void emitEvent(DeviceEvent e);
 
     TVaBuffer &m_buffer;
-    Messenger &m_messenger;
     SendFn m_send;
     ImportFn m_import;
     AskFn m_ask;
     DownloadProgress *m_progress = nullptr;
     int m_stallMs = kDefaultStallMs;
 
-    bool DownloadInProgress = false;    // a block was requested and is awaited
-    qint32 PendingByteCount = 0;        // record bytes announced by the last count reply
-    std::array<quint8, 7> ReplyFrame{}; // the last reply, copied to its start
-    QByteArray RecordBuffer;            // the last complete block
-    qint32 ReceivedByteCount = 0;       // its length in bytes
+    bool DownloadInProgress = false; // a block was requested and is awaited
+    qint32 PendingByteCount = 0;     // record bytes announced by the last count reply
+    std::array<quint8, deviceformat::kLongestReply> ReplyFrame{}; // the last reply, copied to its start
 
     bool m_inHandler = false;
     char m_lastCommand = 0;           // the last command sent, until a result reply answers it

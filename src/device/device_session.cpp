@@ -1,22 +1,20 @@
 #include "device/device_session.h"
 
 #include "base/app_error.h"
-#include "base/messenger.h"
-#include "device/device_texts.h"
 
 #include <QtDebug>
 
-DeviceSession::DeviceSession(Messenger &messenger)
-    : m_messenger(messenger), m_protocol(
-                                  m_comm.VaBuffer1, messenger, [this](const QByteArray &c) { send(c); },
-                                  [this](const QByteArray &block) { return importBlock(block); }),
+DeviceSession::DeviceSession()
+    : m_protocol(
+          m_comm.VaBuffer1, [this](const QByteArray &c) { send(c); },
+          [this](const QByteArray &block) { return importBlock(block); }),
       m_stall(m_protocol)
 {
     m_protocol.setAsk([this](DeviceQuestion q, qint64 records) {
         // The reply that led to a question has come; the user may take as
         // long as they like to answer it.
         m_replyTimer.stop();
-        return onQuestion ? onQuestion(q, records) : askThrough(m_messenger, q, records);
+        return onQuestion && onQuestion(q, records);
     });
     m_protocol.onReplyRead = [this] { m_replyTimer.stop(); };
     m_protocol.onEvent = [this](DeviceEvent e) { onEvent(e); };
@@ -100,7 +98,7 @@ bool DeviceSession::importBlock(const QByteArray &block)
     m_runs = 0;
     if (!m_store)
         return false;
-    const BlockImportResult r = importDownloadedRecords(*m_store, block, m_messenger);
+    const BlockImportResult r = importDownloadedRecords(*m_store, block);
     m_points = r.storedCount;
     m_runs = int(r.changedRuns.size());
     if (onImported)
@@ -114,28 +112,29 @@ void DeviceSession::onEvent(DeviceEvent e)
         return; // the outcome PortFailed has been reported
     switch (e) {
     case DeviceEvent::NoNewData:
-        report(DeviceOutcomeKind::NothingNew);
+        report(DeviceOutcomeKind::NothingNew, e);
         return;
     case DeviceEvent::DownloadDeclined:
-        report(DeviceOutcomeKind::Declined);
+        report(DeviceOutcomeKind::Declined, e);
         return;
     case DeviceEvent::BlockRequested:
     case DeviceEvent::BlockStored:
     case DeviceEvent::MarkRequested:
         return; // the command goes on
     case DeviceEvent::StoreFailed:
-        report(DeviceOutcomeKind::ImportFailed);
+        report(DeviceOutcomeKind::ImportFailed, e);
         return;
     case DeviceEvent::MarkDeclined:
         // The data are stored, which is what the download is for; they stay
         // new in the device, as the user chose.
-        report(DeviceOutcomeKind::Stored);
+        report(DeviceOutcomeKind::Stored, e);
         return;
     case DeviceEvent::DownloadStalled:
-        report(DeviceOutcomeKind::Stalled);
+        report(DeviceOutcomeKind::Stalled, e);
         return;
     case DeviceEvent::DownloadCancelled:
-        report(DeviceOutcomeKind::Cancelled);
+    case DeviceEvent::LinkClosed:
+        report(DeviceOutcomeKind::Cancelled, e);
         return;
     case DeviceEvent::MarkSucceeded:
     case DeviceEvent::MarkFailed:
@@ -154,24 +153,23 @@ void DeviceSession::settleResult(DeviceEvent e)
     const bool mark = m_command == 'O';
     const bool erase = m_command == 'C';
     if (e == DeviceEvent::UnknownResult)
-        report(DeviceOutcomeKind::DeviceError, DeviceErrorKind::UnknownResult);
+        report(DeviceOutcomeKind::DeviceError, e, DeviceErrorKind::UnknownResult);
     else if (mark && e == DeviceEvent::MarkSucceeded)
-        report(DeviceOutcomeKind::Marked);
+        report(DeviceOutcomeKind::Marked, e);
     else if (erase && e == DeviceEvent::EraseSucceeded)
-        report(DeviceOutcomeKind::Erased);
+        report(DeviceOutcomeKind::Erased, e);
     else if (mark && e == DeviceEvent::MarkFailed)
-        report(DeviceOutcomeKind::DeviceError, DeviceErrorKind::MarkFailed);
+        report(DeviceOutcomeKind::DeviceError, e, DeviceErrorKind::MarkFailed);
     else if (erase && e == DeviceEvent::EraseFailed)
-        report(DeviceOutcomeKind::DeviceError, DeviceErrorKind::EraseFailed);
+        report(DeviceOutcomeKind::DeviceError, e, DeviceErrorKind::EraseFailed);
     else
-        report(DeviceOutcomeKind::DeviceError, DeviceErrorKind::UnexpectedResult);
+        report(DeviceOutcomeKind::DeviceError, e, DeviceErrorKind::UnexpectedResult);
 }
 
 void DeviceSession::replyTimedOut()
 {
     if (m_protocol.downloadInProgress())
         return; // the stall watch looks after a block
-    m_messenger.error(QString::fromUtf8(devicetext::kNoAnswer));
     report(DeviceOutcomeKind::TimedOut);
 }
 
@@ -202,7 +200,7 @@ void DeviceSession::onFailure(std::exception_ptr e)
         qCritical("device: an exception left the device conversation and was dropped");
 }
 
-void DeviceSession::report(DeviceOutcomeKind kind, DeviceErrorKind error)
+void DeviceSession::report(DeviceOutcomeKind kind, std::optional<DeviceEvent> event, DeviceErrorKind error)
 {
     if (kind != DeviceOutcomeKind::TimedOut)
         m_replyTimer.stop();
@@ -210,6 +208,7 @@ void DeviceSession::report(DeviceOutcomeKind kind, DeviceErrorKind error)
     outcome.kind = kind;
     outcome.command = m_command;
     outcome.error = error;
+    outcome.event = event;
     if (kind == DeviceOutcomeKind::Stored || kind == DeviceOutcomeKind::Marked ||
         (kind == DeviceOutcomeKind::DeviceError && error == DeviceErrorKind::MarkFailed)) {
         outcome.points = m_points;

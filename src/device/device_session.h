@@ -4,9 +4,10 @@
 // the stall watch of a block, the time-out of a reply and the import of a
 // downloaded block into a track point file. A front end only answers the
 // typed questions (a box, a prompt or a switch) and acts on the outcome of
-// each command (a box or an exit status); the messages of the conversation
-// itself go through the Messenger in the program's own words.
+// each command (a box or an exit status, in the words deviceOutcomeMessages
+// gives it). It holds no word of its own.
 #include "device/block_import.h"
+#include "device/device_events.h"
 #include "device/device_protocol.h"
 #include "device/tvacomm.h"
 
@@ -15,42 +16,7 @@
 #include <exception>
 #include <functional>
 
-class Messenger;
 class TrackStore;
-
-// How a command ended. Every command ends in exactly one outcome; a reply
-// that comes after its command has ended (one later than the time-out, or
-// one the device sends unasked) is handled as usual and reported again.
-enum class DeviceOutcomeKind {
-    Stored,       // the block was stored; the user chose not to mark it read
-    Marked,       // the block was stored and the device marked it read
-    NothingNew,   // the device announced no record
-    Declined,     // the user answered Cancel to downloading or erasing
-    Erased,       // the device confirmed erasing its memory
-    DeviceError,  // the device reported a failure or gave an unfitting result
-    ImportFailed, // the block held no record that could be stored
-    TimedOut,     // no reply within the reply time-out; the link stays open
-    Stalled,      // the block stopped arriving; nothing stored
-    Cancelled,    // the user gave up on the block, or the port closed under it
-    PortFailed,   // the port failed; it has been closed
-};
-
-enum class DeviceErrorKind {
-    None,
-    MarkFailed,       // reply 03 02 45 to "O"
-    EraseFailed,      // reply 03 01 45 to "C"
-    UnknownResult,    // a result reply with another operation or status
-    UnexpectedResult, // a known result that does not answer the command sent
-};
-
-struct DeviceOutcome {
-    DeviceOutcomeKind kind = DeviceOutcomeKind::NothingNew;
-    char command = 0; // the last command sent ('P', 'E', 'D', 'A', 'O', 'C'), 0 for none
-    int points = 0;   // Stored, Marked, DeviceError after a block: track points stored
-    int runs = 0;     // the runs that received them
-    DeviceErrorKind error = DeviceErrorKind::None;
-    QString portText; // PortFailed: what the port layer said
-};
 
 class DeviceSession
 {
@@ -60,7 +26,7 @@ class DeviceSession
     static constexpr int kReplyTimeoutMs = 5000;
     static constexpr int kEraseTimeoutMs = 30000;
 
-    explicit DeviceSession(Messenger &messenger);
+    DeviceSession();
     ~DeviceSession();
     DeviceSession(const DeviceSession &) = delete;
     DeviceSession &operator=(const DeviceSession &) = delete;
@@ -95,12 +61,13 @@ class DeviceSession
     void cancelDownload() { m_protocol.cancelDownload(); }
     bool replyAwaited() const { return m_replyTimer.isActive(); }
 
-    // Answers a question; unset, the question is asked through the messenger.
+    // Answers a question; unset, every question is answered Cancel.
     DeviceProtocol::AskFn onQuestion;
     std::function<void(const DeviceOutcome &)> onOutcome;
     // Each command as it leaves, for a log of the conversation.
     std::function<void(const QByteArray &command)> onCommandSent;
-    // A block was stored (before the question about marking it read).
+    // A block was imported (before the question about marking it read);
+    // the front end tells of the records it left out.
     std::function<void(const BlockImportResult &)> onImported;
     // Any failure other than the port's (a file that cannot be written, an
     // exhausted numbering): none may leave a slot into Qt.
@@ -112,10 +79,10 @@ class DeviceSession
     void onEvent(DeviceEvent e);
     void onFailure(std::exception_ptr e);
     void replyTimedOut();
-    void report(DeviceOutcomeKind kind, DeviceErrorKind error = DeviceErrorKind::None);
+    void report(DeviceOutcomeKind kind, std::optional<DeviceEvent> event = std::nullopt,
+                DeviceErrorKind error = DeviceErrorKind::None);
     void settleResult(DeviceEvent e);
 
-    Messenger &m_messenger;
     TVaComm m_comm;
     DeviceProtocol m_protocol;
     StallWatch m_stall;

@@ -1,6 +1,8 @@
 #include "device/port_settings.h"
 
+#include "base/app_paths.h"
 #include "base/ini_file.h"
+#include "device/device_texts.h"
 
 #include <array>
 
@@ -24,11 +26,11 @@ struct ParityItem {
     Parity parity;
 };
 // The list is not in the order of the parity values.
-const std::array<ParityItem, 5> kParities = {{{"Sudá", Parity::Even},
-                                              {"Lichá", Parity::Odd},
-                                              {"Žádná", Parity::None},
-                                              {"Značka", Parity::Mark},
-                                              {"Mezera", Parity::Space}}};
+const std::array<ParityItem, 5> kParities = {{{devicetext::kParityEven, Parity::Even},
+                                              {devicetext::kParityOdd, Parity::Odd},
+                                              {devicetext::kParityNone, Parity::None},
+                                              {devicetext::kParityMark, Parity::Mark},
+                                              {devicetext::kParitySpace, Parity::Space}}};
 
 struct StopBitsItem {
     const char *text;
@@ -77,6 +79,7 @@ void writePortSettings(const QString &iniPath, const PortSettings &settings)
     // A file first saved without a path keeps exactly the five keys.
     if (!settings.devicePath.isEmpty() || ini.hasKey(kKeySection, kKeyDevice))
         ini.writeString(kKeySection, kKeyDevice, settings.devicePath);
+    prepareSettingsFolder(iniPath);
     ini.save();
 }
 

@@ -1,5 +1,7 @@
 #include "device/tvacomm.h"
 
+#include "device/device_texts.h"
+
 #include <QDir>
 #include <QPointer>
 #include <QSerialPort>
@@ -141,16 +143,14 @@ void TVaComm::fail(const QString &what)
 void TVaComm::setPortNum(int n)
 {
     if (active())
-        fail(QStringLiteral("Číslo portu nelze změnit, dokud je port %1 otevřený.")
-                 .arg(QDir::toNativeSeparators(deviceName())));
+        fail(QString::fromUtf8(devicetext::kPortNumberWhileOpen).arg(QDir::toNativeSeparators(deviceName())));
     m_portNum = n;
 }
 
 void TVaComm::setDevicePath(const QString &path)
 {
     if (active())
-        fail(QStringLiteral("Zařízení portu nelze změnit, dokud je port %1 otevřený.")
-                 .arg(QDir::toNativeSeparators(deviceName())));
+        fail(QString::fromUtf8(devicetext::kPortDeviceWhileOpen).arg(QDir::toNativeSeparators(deviceName())));
     m_devicePath = path;
 }
 
@@ -189,13 +189,11 @@ void TVaComm::applyLineSettings()
     // QSerialPort knows 5 to 8 data bits only; passing anything else would
     // silently give 8, so it is refused like any setting the driver refuses.
     if (m_dataBits < 5 || m_dataBits > 8)
-        fail(QStringLiteral("Port %1 nelze nastavit: %2 datových bitů ovladač nepodporuje.")
-                 .arg(name)
-                 .arg(m_dataBits));
+        fail(QString::fromUtf8(devicetext::kDataBitsUnsupported).arg(name).arg(m_dataBits));
 #ifndef Q_OS_WIN
     // termios has no 1.5 stop bits; QSerialPort would quietly send 1.
     if (m_stopBits == StopBits::OneAndHalf)
-        fail(QStringLiteral("Port %1 nelze nastavit: 1,5 stop-bitu ovladač nepodporuje.").arg(name));
+        fail(QString::fromUtf8(devicetext::kStopBitsUnsupported).arg(name));
 #endif
     const bool ok = m_port->setBaudRate(m_baud) && m_port->setDataBits(QSerialPort::DataBits(m_dataBits)) &&
                     m_port->setParity(toQt(m_parity)) && m_port->setStopBits(toQt(m_stopBits)) &&
@@ -203,7 +201,7 @@ void TVaComm::applyLineSettings()
     if (!ok) {
         const QString why = m_port->errorString();
         m_port->clearError();
-        fail(QStringLiteral("Port %1 nelze nastavit: %2.").arg(name, why));
+        fail(QString::fromUtf8(devicetext::kSetupFailed).arg(name, why));
     }
 }
 
@@ -212,7 +210,7 @@ void TVaComm::open()
     const QString name = deviceName();
     const QString shown = QDir::toNativeSeparators(name);
     if (active())
-        fail(QStringLiteral("Port %1 je už otevřený.").arg(shown));
+        fail(QString::fromUtf8(devicetext::kAlreadyOpen).arg(shown));
 
     Quiet q(m_quiet);
     m_port->setPortName(name);
@@ -222,7 +220,7 @@ void TVaComm::open()
     if (!m_port->open(QIODevice::ReadWrite)) {
         const QString why = m_port->errorString();
         m_port->clearError();
-        fail(QStringLiteral("Port %1 se nepodařilo otevřít: %2.").arg(shown, why));
+        fail(QString::fromUtf8(devicetext::kOpenFailed).arg(shown, why));
     }
     // The device is powered from neither line. A pseudo-terminal has no modem
     // lines at all, so a refusal here is no reason to give up the port.
@@ -260,8 +258,7 @@ void TVaComm::writeText(const QByteArray &text)
     if (m_port->write(text) != text.size()) {
         const QString why = m_port->errorString();
         m_port->clearError();
-        fail(QStringLiteral("Na port %1 se nepodařilo odeslat data: %2.")
-                 .arg(QDir::toNativeSeparators(deviceName()), why));
+        fail(QString::fromUtf8(devicetext::kSendFailed).arg(QDir::toNativeSeparators(deviceName()), why));
     }
 }
 
@@ -297,8 +294,8 @@ void TVaComm::onError(int error)
     if (m_failed)
         return;
     m_failed = true;
-    m_errPending = std::make_exception_ptr(
-        EVaCommError(QStringLiteral("Chyba portu %1: %2.").arg(QDir::toNativeSeparators(deviceName()), why)));
+    m_errPending = std::make_exception_ptr(EVaCommError(
+        QString::fromUtf8(devicetext::kPortError).arg(QDir::toNativeSeparators(deviceName()), why)));
     schedule();
 }
 

@@ -3,6 +3,8 @@
 // port is closed and used when it opens, open/close/send, and a receive
 // notification that runs after each received chunk was appended to the
 // receive buffer VaBuffer1. Failures are EVaCommError.
+#include "device/device_format.h"
+
 #include "base/app_error.h"
 
 #include <QByteArray>
@@ -14,11 +16,12 @@
 class QSerialPort;
 
 // The receive buffer. It holds whatever has arrived and not yet been read,
-// up to kCapacity bytes (a whole announced block: positions are 24-bit).
+// up to kCapacity bytes: the largest block a count reply can announce, and
+// room for the replies behind it.
 class TVaBuffer
 {
   public:
-    static constexpr qsizetype kCapacity = 16 * 1024 * 1024 + 64;
+    static constexpr qsizetype kCapacity = deviceformat::kLargestAnnouncedBlock + 64;
 
     qsizetype count() const { return m_data.size() - m_head; }
     // Copies the n oldest bytes and removes them; nothing when n < 1 or fewer

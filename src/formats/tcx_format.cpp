@@ -65,17 +65,9 @@ void TcxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
     xml.writeStartElement(QStringLiteral("Track"));
     // The cumulative distance is the same great-circle sum, in the same
     // order, as the route length of the run list.
-    bool first = true;
-    geo::LatTrig latPrev;
-    double lonPrev = 0, km = 0;
+    geo::Route route;
     store.forEachPoint(run.run, [&](const TrackPoint &p) {
-        const geo::LatTrig lat = geo::latTrig(p.z_sirka * geo::kDegToRad);
-        const double lon = p.z_delka * geo::kDegToRad;
-        if (!first)
-            km += geo::stepKm(latPrev, lat, lonPrev, lon);
-        first = false;
-        latPrev = lat;
-        lonPrev = lon;
+        route.add(p.z_sirka, p.z_delka);
         xml.writeStartElement(QStringLiteral("Trackpoint"));
         xml.writeTextElement(QStringLiteral("Time"), text.utc(time.utcMs(p.datum, p.cas)));
         xml.writeStartElement(QStringLiteral("Position"));
@@ -83,7 +75,7 @@ void TcxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
         xml.writeTextElement(QStringLiteral("LongitudeDegrees"), text.shortest(p.z_delka));
         xml.writeEndElement();
         xml.writeTextElement(QStringLiteral("AltitudeMeters"), text.shortest(p.n_vyska));
-        xml.writeTextElement(QStringLiteral("DistanceMeters"), text.fixed(km * 1000.0, 2));
+        xml.writeTextElement(QStringLiteral("DistanceMeters"), text.fixed(route.km() * 1000.0, 2));
         if (xmlvalues::hasHeartRate(p.tep)) {
             xml.writeStartElement(QStringLiteral("HeartRateBpm"));
             xml.writeTextElement(QStringLiteral("Value"), text.integer(p.tep));

@@ -63,7 +63,7 @@ std::vector<RunSummary> runsToExport(const TrackStore &store, const QList<qint32
         seen.insert(r);
         std::optional<RunSummary> s = store.run(r);
         if (!s)
-            throw AppError(noSuchRunText(r, store.path()));
+            throw noSuchRunError(r, store.path());
         out.push_back(std::move(*s));
     }
     return out;

@@ -156,7 +156,7 @@ QString comment(const TrackStore &store, qint32 run)
 {
     const std::optional<RunChoice> c = chooseRun(store, run);
     if (!c)
-        throw AppError(noSuchRunText(run, store.path()));
+        throw noSuchRunError(run, store.path());
     return c->comment;
 }
 

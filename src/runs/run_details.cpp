@@ -50,8 +50,8 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
 
     const qint64 firstMs = stampMs(first.datum, first.cas);
     qint64 prevMs = firstMs;
-    geo::LatTrig prevLat = geo::latTrig(first.z_sirka * geo::kDegToRad);
-    double prevLon = first.z_delka * geo::kDegToRad;
+    geo::Route route;
+    route.add(first.z_sirka, first.z_delka);
     double reference = first.n_vyska;
     double distance = 0;
     qint64 movingMs = 0;
@@ -80,9 +80,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         const TrackPoint &p = points[i];
         const qint64 ms = stampMs(p.datum, p.cas);
         const qint64 dt = ms - prevMs;
-        const geo::LatTrig lat = geo::latTrig(p.z_sirka * geo::kDegToRad);
-        const double lon = p.z_delka * geo::kDegToRad;
-        const double len = geo::stepKm(prevLat, lat, prevLon, lon);
+        const double len = route.add(p.z_sirka, p.z_delka);
         const bool moving = dt > 0 && dt <= kMovingMaxLegMs && p.rychlost >= kMovingMinKmh;
 
         // Cut the leg at every whole kilometre it reaches; time and moving
@@ -128,8 +126,6 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         countHeartRate(p.tep);
         maxSpeedKmh = std::max(maxSpeedKmh, p.rychlost);
         prevMs = ms;
-        prevLat = lat;
-        prevLon = lon;
     }
 
     distanceKm = distance;

@@ -125,11 +125,6 @@ bool RunGridModel::setData(const QModelIndex &index, const QVariant &value, int 
     return toggleRow(index.row());
 }
 
-qint32 RunGridModel::runAt(int modelRow) const
-{
-    return (modelRow >= 0 && modelRow < int(m_runs.size())) ? m_runs[size_t(modelRow)].run : 0;
-}
-
 bool RunGridModel::toggleRow(int modelRow)
 {
     if (!m_ticks || modelRow < 0 || modelRow >= int(m_runs.size()))

@@ -40,8 +40,6 @@ class RunGridModel : public QAbstractTableModel
     // Toggles the run of a model row (0-based); false for a row without a
     // run, which changes nothing.
     bool toggleRow(int modelRow);
-    // Run number of a model row (0-based), or 0 for the empty row.
-    qint32 runAt(int modelRow) const;
 
     const std::vector<RunSummary> &runs() const { return m_runs; }
     // The texts of a grid row (1-based as in the grid, row 0 being the header).

@@ -11,10 +11,10 @@ LatTrig latTrig(double latRad)
 
 double stepKm(double latPrevRad, double lonPrevRad, double latRad, double lonRad)
 {
-    return stepKm(latTrig(latPrevRad), latTrig(latRad), lonPrevRad, lonRad);
+    return stepKm(latTrig(latPrevRad), lonPrevRad, latTrig(latRad), lonRad);
 }
 
-double stepKm(const LatTrig &prev, const LatTrig &cur, double lonPrevRad, double lonRad)
+double stepKm(const LatTrig &prev, double lonPrevRad, const LatTrig &cur, double lonRad)
 {
     const double dLon = lonRad - lonPrevRad;
     long double x = prev.cos * cur.cos * std::cos((long double)dLon) + prev.sin * cur.sin;
@@ -23,5 +23,22 @@ double stepKm(const LatTrig &prev, const LatTrig &cur, double lonPrevRad, double
     else if (x < -1.0L)
         x = -1.0L;
     return double(std::acos(x) * (long double)kEarthRadiusKm);
+}
+
+Route::Route(double km, double lastLatDeg, double lastLonDeg)
+    : m_started(true), m_lat(latTrig(lastLatDeg * kDegToRad)), m_lonRad(lastLonDeg * kDegToRad), m_km(km)
+{
+}
+
+double Route::add(double latDeg, double lonDeg)
+{
+    const LatTrig lat = latTrig(latDeg * kDegToRad);
+    const double lon = lonDeg * kDegToRad;
+    const double step = m_started ? stepKm(m_lat, m_lonRad, lat, lon) : 0.0;
+    m_started = true;
+    m_lat = lat;
+    m_lonRad = lon;
+    m_km += step;
+    return step;
 }
 } // namespace geo

@@ -19,5 +19,26 @@ struct LatTrig {
     long double sin = 0;
 };
 LatTrig latTrig(double latRad);
-double stepKm(const LatTrig &prev, const LatTrig &cur, double lonPrevRad, double lonRad);
+double stepKm(const LatTrig &prev, double lonPrevRad, const LatTrig &cur, double lonRad);
+
+// The length of a route through points in their order, in km: the one sum
+// that the run list, the run details and the exports all show, so that they
+// agree to the last bit.
+class Route
+{
+  public:
+    Route() = default;
+    // Goes on from a route of `km` whose last point is known (degrees).
+    Route(double km, double lastLatDeg, double lastLonDeg);
+    // Adds the next point (degrees); returns the step from the one before,
+    // 0 for the first.
+    double add(double latDeg, double lonDeg);
+    double km() const { return m_km; }
+
+  private:
+    bool m_started = false;
+    LatTrig m_lat;
+    double m_lonRad = 0;
+    double m_km = 0;
+};
 } // namespace geo

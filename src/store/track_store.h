@@ -3,6 +3,7 @@
 // and one summary row per run. Every change is committed when it happens.
 // Before the first write of a day a copy of the file is kept beside it as
 // <file>.bak (one generation), made with SQLite's online backup API.
+#include "base/app_error.h"
 #include "store/track_point.h"
 #include "store/zone_set.h"
 
@@ -21,6 +22,9 @@ class QLockFile;
 // The words for a run number that has no points in the file at `path`;
 // every reader of one run says it the same way.
 QString noSuchRunText(qint64 run, const QString &path);
+// The failure of asking for a run the file does not hold, of one kind in
+// every command.
+AppError noSuchRunError(qint64 run, const QString &path);
 
 class TrackStore
 {
@@ -165,6 +169,9 @@ class TrackStore
     // nothing in this object, so it may run in a worker thread while this
     // store is used (and written) elsewhere.
     CheckResult quickCheck(CheckStop *stop = nullptr) const;
+    // The verdict on the rows a check pragma returned, with the first lines
+    // of its report as the problem, whichever check ran.
+    static CheckResult checkResultOf(const QStringList &rows);
     // Takes a result of quickCheck() as the check before the first write.
     void acceptCheck(const CheckResult &result);
     CheckState checkState() const { return m_check; }

@@ -207,3 +207,58 @@ TEST(MainWindowDevice, LateReplyAfterTheTimeOutBoxIsHandled)
     EXPECT_EQ(w.gridModel().rowCount(), 1);
     EXPECT_EQ(w.statusText(1), "Sparováno");
 }
+
+// Results the device should not give to "P" (an unknown one, and known ones
+// that answer another command): the window shows the same words as
+// morvika-cli writes, with an error box for what the command-line tool
+// reports as an error, and the link stays paired.
+TEST(MainWindowDevice, UnfittingResultsAreToldAsMorvikaCliTellsThem)
+{
+    struct Case {
+        const char *reply;
+        QStringList texts;
+        std::vector<MsgKind> kinds;
+    };
+    const QString unexpected =
+        QStringLiteral("Zařízení odpovědělo na příkaz „P“ něčím jiným, než je odpověď na něj.");
+    for (const Case &c :
+         {Case{"030158",
+               {QStringLiteral("Zařízení odpovědělo na příkaz „P“ výsledkem, kterému program nerozumí.")},
+               {MsgKind::Error}},
+          Case{"03014F",
+               {QStringLiteral("Smazání proběhlo úspěšně."), unexpected},
+               {MsgKind::Information, MsgKind::Error}},
+          Case{"030245",
+               {QStringLiteral("Při označení záznamu jako načtená nasatala chyba."), unexpected},
+               {MsgKind::Error, MsgKind::Error}}}) {
+        TempDir dir;
+        Simulator sim({"--runs", "1", "--points", "5", "--reply-hex", c.reply});
+        writeIni(dir, sim.path());
+        {
+            ScriptedMessenger msg;
+            TForm1 w(windowOptions(dir, msg));
+            w.Sparovatzarizeni1->trigger();
+            w.Stazenidat1->trigger();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= size_t(c.texts.size()); }))
+                << c.reply;
+            EXPECT_EQ(msg.texts(), c.texts) << c.reply;
+            for (size_t i = 0; i < c.kinds.size(); ++i)
+                EXPECT_EQ(msg.shown()[i].kind, c.kinds[i]) << c.reply << " message " << i;
+            EXPECT_EQ(w.statusText(1), "Sparováno");
+        }
+        // The same device through morvika-cli, once the window has let go
+        // of the port.
+        const testsupport::ProcessResult r =
+            testsupport::runProgram(QStringLiteral(MORVIKA_CLI_PATH),
+                                    {QStringLiteral("--db"), dir.file("behy.cds"), QStringLiteral("download"),
+                                     QStringLiteral("--port"), sim.path()},
+                                    dir.path(), {}, 30000);
+        EXPECT_EQ(r.exitCode, 1) << c.reply;
+        const QString err = QString::fromUtf8(r.err);
+        for (qsizetype i = 0; i < c.texts.size(); ++i) {
+            const QString prefix =
+                c.kinds[size_t(i)] == MsgKind::Error ? QStringLiteral("Chyba: ") : QString();
+            EXPECT_TRUE(err.contains(prefix + c.texts[i])) << c.reply << ": " << err.toStdString();
+        }
+    }
+}

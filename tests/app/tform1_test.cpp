@@ -83,7 +83,7 @@ TEST(MainWindow, StartsWithEmptyTable)
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(w.centralWidget()->width(), 889);
 
-    EXPECT_TRUE(saveGrab(w, QStringLiteral("tform1_empty.png")));
+    saveGrab(w, QStringLiteral("tform1_empty.png"));
     EXPECT_TRUE(msg.shown().empty());
 }
 
@@ -112,7 +112,7 @@ TEST(MainWindow, ListsStoredRuns)
     ASSERT_EQ(w.grid()->model()->rowCount(), 1);
     QStringList row = w.gridModel().rowTexts(1);
     EXPECT_EQ(row.mid(1), (QStringList{"1", "01.05.2024", "01:30:00", "12,50", "0,00", "1,112", "-----"}));
-    EXPECT_TRUE(saveGrab(w, QStringLiteral("tform1_runs.png")));
+    saveGrab(w, QStringLiteral("tform1_runs.png"));
 }
 
 TEST(MainWindow, RefusesFileThatIsNotOurs)

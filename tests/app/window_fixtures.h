@@ -19,16 +19,16 @@ inline TForm1::Options windowOptions(const testsupport::TempDir &dir, Messenger 
 
 // Saves a picture of the widget for a person to look at, in a folder of the
 // system's temporary folder ($MORVIKA_GRAB_DIR when set) and never in the
-// working folder, which is often the source tree. Prints where it went.
-inline bool saveGrab(QWidget &widget, const QString &name)
+// working folder, which is often the source tree. Prints where it went. A
+// folder that cannot be written says nothing about the program, so it fails
+// no test; the tests check the picture itself where it matters.
+inline void saveGrab(QWidget &widget, const QString &name)
 {
     const QString dir =
         qEnvironmentVariable("MORVIKA_GRAB_DIR", QDir::temp().filePath(QStringLiteral("morvika-test-grabs")));
-    if (!QDir().mkpath(dir))
-        return false;
     const QString path = QDir(dir).filePath(name);
-    const bool saved = widget.grab().save(path);
-    if (saved)
+    if (QDir().mkpath(dir) && widget.grab().save(path))
         std::printf("window picture: %s\n", qPrintable(path));
-    return saved;
+    else
+        std::printf("window picture %s not saved\n", qPrintable(path));
 }

@@ -2,6 +2,7 @@
 // buffer the way the port layer does, with scripted answers to the questions.
 #include "device/block_import.h"
 #include "device/device_protocol.h"
+#include "device/device_texts.h"
 #include "device/tvacomm.h"
 #include "devsim/record_encoder.h"
 #include "store/track_store.h"
@@ -110,7 +111,7 @@ struct Harness {
     std::vector<bool> timer; // each onStallTimer call
     ProgressLog progress;
     std::function<bool(const QByteArray &)> importHook;
-    DeviceProtocol protocol{buffer, messenger, [this](const QByteArray &c) { sent << c; },
+    DeviceProtocol protocol{buffer, [this](const QByteArray &c) { sent << c; },
                             [this](const QByteArray &b) {
                                 imported.push_back(b);
                                 if (importHook)
@@ -123,7 +124,14 @@ struct Harness {
         for (MsgAnswer a : answers)
             messenger.pushAnswer(a);
         protocol.setProgress(&progress);
-        protocol.onEvent = [this](DeviceEvent e) { events.push_back(e); };
+        // What the device said is shown as it happens, in its own words.
+        protocol.setAsk(
+            [this](DeviceQuestion q, qint64 records) { return askThrough(messenger, q, records); });
+        protocol.onEvent = [this](DeviceEvent e) {
+            events.push_back(e);
+            if (std::optional<DeviceMessage> m = deviceEventMessage(e))
+                messenger.show(m->kind, m->text, MsgButtons::Ok);
+        };
         protocol.onStallTimer = [this](bool run) { timer.push_back(run); };
     }
     void feed(const QByteArray &bytes)
@@ -310,8 +318,6 @@ TEST(DeviceProtocol, BlockIsTakenAtTheFirstNotificationHoldingIt)
     h.feed(b.mid(30));
     ASSERT_EQ(h.imported.size(), 1u);
     EXPECT_EQ(h.imported[0], b);
-    EXPECT_EQ(h.protocol.recordBuffer(), b);
-    EXPECT_EQ(h.protocol.receivedByteCount(), 47);
     EXPECT_FALSE(h.protocol.downloadInProgress());
 }
 
@@ -518,7 +524,7 @@ TEST(DeviceProtocol, ClosedLinkEndsTheWaitQuietly)
     EXPECT_EQ(h.buffer.count(), 0);
     EXPECT_EQ(h.progress.finished, 1);
     EXPECT_EQ(h.messenger.shown().size(), 1u); // only the download question
-    EXPECT_EQ(h.events.back(), DeviceEvent::DownloadCancelled);
+    EXPECT_EQ(h.events.back(), DeviceEvent::LinkClosed);
     EXPECT_TRUE(h.imported.empty());
 
     h.feed(hex("03014F"));
@@ -671,10 +677,10 @@ TEST(DeviceProtocol, CountReplyWhileMarkIsAwaitedIsNotActedOn)
 TEST(DeviceProtocol, CommandThatCannotBeSentLeavesNothingAwaited)
 {
     TVaBuffer buffer;
-    ScriptedMessenger messenger({MsgAnswer::Ok});
     DeviceProtocol p(
-        buffer, messenger, [](const QByteArray &) { throw EVaCommError(QStringLiteral("port")); },
+        buffer, [](const QByteArray &) { throw EVaCommError(QStringLiteral("port")); },
         [](const QByteArray &) { return true; });
+    p.setAsk([](DeviceQuestion, qint64) { return true; });
     buffer.append(hex("01100001270001"));
     EXPECT_THROW(p.VaComm1RxBuf(), EVaCommError);
     EXPECT_FALSE(p.downloadInProgress());
@@ -718,7 +724,12 @@ TEST(DeviceProtocol, NotificationsDuringAMessageBoxWaitForIt)
     TVaBuffer buffer;
     QByteArrayList sent;
     DeviceProtocol p(
-        buffer, messenger, [&](const QByteArray &c) { sent << c; }, [](const QByteArray &) { return true; });
+        buffer, [&](const QByteArray &c) { sent << c; }, [](const QByteArray &) { return true; });
+    p.setAsk([&](DeviceQuestion q, qint64 records) { return askThrough(messenger, q, records); });
+    p.onEvent = [&](DeviceEvent e) {
+        if (std::optional<DeviceMessage> m = deviceEventMessage(e))
+            messenger.show(m->kind, m->text, MsgButtons::Ok);
+    };
     messenger.duringBox = [&] {
         buffer.append(hex("03014F"));
         p.VaComm1RxBuf();

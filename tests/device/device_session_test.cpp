@@ -2,6 +2,7 @@
 // into the receive buffer as the port layer does (the port stays closed, so
 // the commands go nowhere) and a real track point file behind the import.
 #include "device/device_session.h"
+#include "device/device_texts.h"
 #include "devsim/record_encoder.h"
 #include "store/track_store.h"
 #include "test_support.h"
@@ -53,7 +54,8 @@ struct SessionCase {
     char command;
     int points;
     int runs;
-    qint64 stored; // points in the file afterwards
+    qint64 stored;    // points in the file afterwards
+    QStringList told; // what the window and morvika-cli tell of the outcome
 };
 
 void PrintTo(const SessionCase &c, std::ostream *os)
@@ -70,8 +72,7 @@ TEST_P(DeviceSessionTest, EndsEachCommandInOneOutcome)
     const SessionCase &c = GetParam();
     testsupport::TempDir dir;
     TrackStore store(dir.file(QStringLiteral("behy.cds")));
-    ScriptedMessenger messenger;
-    DeviceSession session(messenger);
+    DeviceSession session;
     session.setStore(&store);
     std::deque<bool> answers = c.answers;
     std::vector<std::pair<DeviceQuestion, qint64>> asked;
@@ -118,6 +119,29 @@ TEST_P(DeviceSessionTest, EndsEachCommandInOneOutcome)
     EXPECT_EQ(o.runs, c.runs);
     EXPECT_EQ(store.pointCount(), c.stored);
     EXPECT_FALSE(session.replyAwaited());
+    QStringList told;
+    for (const DeviceMessage &m : deviceOutcomeMessages(o))
+        told << m.text;
+    EXPECT_EQ(told, c.told);
+}
+
+const QString kNoNewData = QStringLiteral("Zařízení neobsahuje žádná nová data.");
+const QString kMarkDone = QStringLiteral("Označení nových záznamu jako načtená proběhlo úspěšně.");
+const QString kMarkFailed = QStringLiteral("Při označení záznamu jako načtená nasatala chyba.");
+const QString kEraseDone = QStringLiteral("Smazání proběhlo úspěšně.");
+const QString kEraseFailed = QStringLiteral("Při mazání dat nastala chyba.");
+const QString kStoreFailed = QStringLiteral("Pri ukladani dat nastala chyba.");
+const QString kDownloadDeclined = QStringLiteral("Stahování bylo zrušeno, nic se neuložilo.");
+const QString kEraseDeclined = QStringLiteral("Mazání bylo zrušeno, v zařízení se nic nezměnilo.");
+QString unknown(char command)
+{
+    return QStringLiteral("Zařízení odpovědělo na příkaz „%1“ výsledkem, kterému program nerozumí.")
+        .arg(QLatin1Char(command));
+}
+QString unexpected(char command)
+{
+    return QStringLiteral("Zařízení odpovědělo na příkaz „%1“ něčím jiným, než je odpověď na něj.")
+        .arg(QLatin1Char(command));
 }
 
 using Q = DeviceQuestion;
@@ -139,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'O',
                                                        3,
                                                        2,
-                                                       3},
+                                                       3,
+                                                       QStringList{kMarkDone}},
                                            SessionCase{"AllStoredNotMarked",
                                                        Start::DownloadAll,
                                                        {true, false},
@@ -151,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'A',
                                                        3,
                                                        1,
-                                                       3},
+                                                       3,
+                                                       QStringList{}},
                                            SessionCase{"NothingNew",
                                                        Start::DownloadNew,
                                                        {},
@@ -163,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'P',
                                                        0,
                                                        0,
-                                                       0},
+                                                       0,
+                                                       QStringList{kNoNewData}},
                                            SessionCase{"DownloadDeclined",
                                                        Start::DownloadNew,
                                                        {false},
@@ -175,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'P',
                                                        0,
                                                        0,
-                                                       0},
+                                                       0,
+                                                       QStringList{kDownloadDeclined}},
                                            SessionCase{"MarkFails",
                                                        Start::DownloadNew,
                                                        {true, true},
@@ -187,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'O',
                                                        3,
                                                        2,
-                                                       3},
+                                                       3,
+                                                       QStringList{kMarkFailed}},
                                            SessionCase{"EraseResultToP",
                                                        Start::DownloadNew,
                                                        {},
@@ -199,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'P',
                                                        0,
                                                        0,
-                                                       0},
+                                                       0,
+                                                       QStringList{kEraseDone, unexpected('P')}},
                                            SessionCase{"UnknownResult",
                                                        Start::DownloadNew,
                                                        {},
@@ -211,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'P',
                                                        0,
                                                        0,
-                                                       0},
+                                                       0,
+                                                       QStringList{unknown('P')}},
                                            SessionCase{"BlockWithoutWholeRecord",
                                                        Start::DownloadNew,
                                                        {true},
@@ -223,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'D',
                                                        0,
                                                        0,
-                                                       0},
+                                                       0,
+                                                       QStringList{kStoreFailed}},
                                            SessionCase{"Erased",
                                                        Start::Erase,
                                                        {true},
@@ -235,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'C',
                                                        0,
                                                        0,
-                                                       0},
+                                                       0,
+                                                       QStringList{kEraseDone}},
                                            SessionCase{"EraseFails",
                                                        Start::Erase,
                                                        {true},
@@ -247,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'C',
                                                        0,
                                                        0,
-                                                       0},
+                                                       0,
+                                                       QStringList{kEraseFailed}},
                                            SessionCase{"EraseDeclined",
                                                        Start::Erase,
                                                        {false},
@@ -259,17 +293,19 @@ INSTANTIATE_TEST_SUITE_P(DeviceSession, DeviceSessionTest,
                                                        'C',
                                                        0,
                                                        0,
-                                                       0}),
+                                                       0,
+                                                       QStringList{kEraseDeclined}}),
                          [](const ::testing::TestParamInfo<SessionCase> &info) {
                              return std::string(info.param.name);
                          });
 
-// Without a question callback the questions are asked through the messenger
-// in the program's own words.
-TEST(DeviceSession, QuestionsGoThroughTheMessengerByDefault)
+// The questions are asked in the program's own words, as the window and
+// morvika-cli ask them; without an answer every question is Cancel.
+TEST(DeviceSession, QuestionsAreAskedInTheirOwnWords)
 {
     ScriptedMessenger messenger({MsgAnswer::Cancel, MsgAnswer::Cancel});
-    DeviceSession session(messenger);
+    DeviceSession session;
+    session.onQuestion = [&](DeviceQuestion q, qint64 records) { return askThrough(messenger, q, records); };
     session.downloadNew();
     ASSERT_TRUE(session.port().VaBuffer1.append(kNewThree));
     session.protocol().VaComm1RxBuf();
@@ -281,6 +317,13 @@ TEST(DeviceSession, QuestionsGoThroughTheMessengerByDefault)
     EXPECT_EQ(messenger.shown()[1].text,
               QStringLiteral("Pozor! Veškeré záznamy uložené v zařízení budou smazány. Pokračovat?"));
     EXPECT_EQ(messenger.shown()[1].kind, MsgKind::Warning);
+
+    DeviceSession unanswered;
+    std::vector<DeviceOutcome> outcomes;
+    unanswered.onOutcome = [&](const DeviceOutcome &o) { outcomes.push_back(o); };
+    EXPECT_FALSE(unanswered.erase());
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].kind, DeviceOutcomeKind::Declined);
 }
 
 } // namespace

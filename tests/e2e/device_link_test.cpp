@@ -2,6 +2,7 @@
 // to by morvika-cli and by the DeviceSession the window uses (with a real
 // track point file) with scripted answers.
 #include "device/device_session.h"
+#include "device/device_texts.h"
 #include "devsim/record_encoder.h"
 #include "devsim_process.h"
 #include "store/track_store.h"
@@ -368,16 +369,18 @@ TEST(DeviceLink, CliUsage)
 }
 
 // ---------------------------------------------------------------------------
-// The DeviceSession in this process, as the window uses it
+// The DeviceSession in this process, as the window uses it: questions in
+// boxes, every outcome told in its words but the user's own Storno.
 
 struct Link {
     TempDir dir;
     ScriptedMessenger messenger;
     std::unique_ptr<TrackStore> store{new TrackStore(dir.file(QStringLiteral("behy.cds")))};
-    DeviceSession session{messenger};
+    DeviceSession session;
     QByteArrayList sent;
     std::vector<DeviceOutcome> outcomes;
     std::vector<QString> portErrors;
+    std::vector<BlockImportResult> imports;
 
     Link()
     {
@@ -385,10 +388,22 @@ struct Link {
         session.setStallTimeoutMs(kStallMs);
         session.setReplyTimeoutMs(kReplyMs);
         session.onCommandSent = [this](const QByteArray &c) { sent << c; };
+        session.onQuestion = [this](DeviceQuestion q, qint64 records) {
+            return askThrough(messenger, q, records);
+        };
+        session.onImported = [this](const BlockImportResult &r) {
+            imports.push_back(r);
+            if (!r.skipped.empty())
+                messenger.warning(skippedRecordsWarning(r.skipped, r.recordCount));
+        };
         session.onOutcome = [this](const DeviceOutcome &o) {
             outcomes.push_back(o);
             if (o.kind == DeviceOutcomeKind::PortFailed)
                 portErrors.push_back(o.portText);
+            if (o.kind != DeviceOutcomeKind::Declined) {
+                for (const DeviceMessage &m : deviceOutcomeMessages(o))
+                    messenger.show(m.kind, m.text, MsgButtons::Ok);
+            }
         };
         session.onException = [](std::exception_ptr) { ADD_FAILURE() << "unexpected exception"; };
     }
@@ -445,7 +460,8 @@ TEST_P(InProcessDownloadTest, StoresTheBlockAndMarksItRead)
     EXPECT_EQ(link.outcomes.back().points, c.records);
     EXPECT_EQ(link.outcomes.back().runs, c.runs);
     EXPECT_EQ(link.sent, (QByteArrayList{c.all ? "E" : "P", c.all ? "A" : "D", "O"}));
-    EXPECT_EQ(link.session.protocol().recordBuffer(), block);
+    ASSERT_EQ(link.imports.size(), 1u);
+    EXPECT_EQ(link.imports.front().recordCount, c.records);
     EXPECT_EQ(link.store->pointCount(), c.records);
     EXPECT_EQ(link.store->runCount(), c.runs);
     const auto runs = link.store->runs();
@@ -474,10 +490,14 @@ TEST(DeviceLink, ResultRepliesInProcess)
         DeviceErrorKind error;
         QStringList texts;
     };
-    // Neither result answers "P".
-    for (const Case &c : {Case{"03014F", DeviceErrorKind::UnexpectedResult, {kEraseDone}},
-                          Case{"030245", DeviceErrorKind::UnexpectedResult, {kMarkFailed}},
-                          Case{"030158", DeviceErrorKind::UnknownResult, {}}}) {
+    // Neither result answers "P"; the window says so as morvika-cli does.
+    const QString unexpected =
+        QStringLiteral("Zařízení odpovědělo na příkaz „P“ něčím jiným, než je odpověď na něj.");
+    const QString unknown =
+        QStringLiteral("Zařízení odpovědělo na příkaz „P“ výsledkem, kterému program nerozumí.");
+    for (const Case &c : {Case{"03014F", DeviceErrorKind::UnexpectedResult, {kEraseDone, unexpected}},
+                          Case{"030245", DeviceErrorKind::UnexpectedResult, {kMarkFailed, unexpected}},
+                          Case{"030158", DeviceErrorKind::UnknownResult, {unknown}}}) {
         Link link;
         Simulator sim({QStringLiteral("--reply-hex"), QString::fromLatin1(c.hex)});
         link.pair(sim.path());
@@ -578,7 +598,10 @@ TEST(DeviceLink, BytesAfterTheBlockAndSplitRepliesInProcess)
     ASSERT_FALSE(link.outcomes.empty());
     EXPECT_EQ(link.outcomes.front().kind, DeviceOutcomeKind::Stored);
     EXPECT_EQ(link.outcomes.front().points, 3);
-    EXPECT_EQ(link.messenger.texts(), (QStringList{askNew(3), kAskMark, kEraseFailed}));
+    EXPECT_EQ(link.messenger.texts(),
+              (QStringList{
+                  askNew(3), kAskMark, kEraseFailed,
+                  QStringLiteral("Zařízení odpovědělo na příkaz „D“ něčím jiným, než je odpověď na něj.")}));
     EXPECT_EQ(link.store->pointCount(), 3);
     EXPECT_EQ(link.sent, (QByteArrayList{"P", "D"}));
 }

@@ -1,5 +1,7 @@
 #include "device_simulator.h"
 
+#include "device/device_format.h"
+
 DeviceSimulator::DeviceSimulator(DeviceMemory &memory, LineFaults faults)
     : m_memory(memory), m_faults(std::move(faults))
 {
@@ -30,9 +32,9 @@ QList<SentPiece> DeviceSimulator::receive(const QByteArray &bytes)
 void DeviceSimulator::sendResult(char c, quint8 operation, bool failed, const QString &what,
                                  QList<SentPiece> &out)
 {
-    QByteArray reply(1, 0x03);
+    QByteArray reply(1, char(deviceformat::kResultReply));
     reply.append(char(operation));
-    reply.append(failed ? kStatusFailed : kStatusOk);
+    reply.append(failed ? deviceformat::kStatusFailed : deviceformat::kStatusOk);
     note(c, QStringLiteral("%1 → %2").arg(what, hexBytes(reply)));
     sendReply(reply, out);
 }
@@ -40,36 +42,39 @@ void DeviceSimulator::sendResult(char c, quint8 operation, bool failed, const QS
 void DeviceSimulator::command(char c, QList<SentPiece> &out)
 {
     switch (c) {
-    case 'P': {
-        QByteArray reply = m_faults.replyToP.value_or(
-            QByteArray(1, 0x01) + positionBytes(m_memory.readMark()) + positionBytes(m_memory.endPosition()));
+    case deviceformat::kCmdCountNew: {
+        QByteArray reply = m_faults.replyToP.value_or(QByteArray(1, char(deviceformat::kNewCountReply)) +
+                                                      positionBytes(m_memory.readMark()) +
+                                                      positionBytes(m_memory.endPosition()));
         note(c, QStringLiteral("nové záznamy: %1 → %2").arg(m_memory.newCount()).arg(hexBytes(reply)));
         sendReply(reply, out);
         break;
     }
-    case 'E': {
-        QByteArray reply = QByteArray(1, 0x02) + positionBytes(m_memory.endPosition());
+    case deviceformat::kCmdCountAll: {
+        QByteArray reply =
+            QByteArray(1, char(deviceformat::kAllCountReply)) + positionBytes(m_memory.endPosition());
         note(c, QStringLiteral("všechny záznamy: %1 → %2").arg(m_memory.recordCount()).arg(hexBytes(reply)));
         sendReply(reply, out);
         break;
     }
-    case 'D':
+    case deviceformat::kCmdSendNew:
         note(c, QStringLiteral("posílám %1 nových záznamů").arg(m_memory.newCount()));
         sendBlock(m_memory.newBlock(), out);
         break;
-    case 'A':
+    case deviceformat::kCmdSendAll:
         note(c, QStringLiteral("posílám všech %1 záznamů").arg(m_memory.recordCount()));
         sendBlock(m_memory.allBlock(), out);
         break;
-    case 'O':
+    case deviceformat::kCmdMarkRead:
         if (!m_faults.failMark)
             m_memory.markRead();
-        sendResult(c, 2, m_faults.failMark, QStringLiteral("označení jako přečtené"), out);
+        sendResult(c, deviceformat::kMarkOperation, m_faults.failMark,
+                   QStringLiteral("označení jako přečtené"), out);
         break;
-    case 'C':
+    case deviceformat::kCmdErase:
         if (!m_faults.failErase)
             m_memory.eraseAll();
-        sendResult(c, 1, m_faults.failErase, QStringLiteral("smazání"), out);
+        sendResult(c, deviceformat::kEraseOperation, m_faults.failErase, QStringLiteral("smazání"), out);
         break;
     default:
         if (log)

@@ -38,9 +38,6 @@ struct SentPiece {
 class DeviceSimulator
 {
   public:
-    static constexpr char kStatusOk = 'O';
-    static constexpr char kStatusFailed = 'E';
-
     explicit DeviceSimulator(DeviceMemory &memory, LineFaults faults = {});
 
     // Everything the device sends in answer to these bytes, in order. Bytes
