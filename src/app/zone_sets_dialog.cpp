@@ -262,8 +262,9 @@ void ZoneSetsDialog::reload()
     // does not change its size as sets come and go.
     const QFontMetrics fm = m_table->fontMetrics();
     const int pad = 16;
+    const QFontMetrics hfm(m_table->horizontalHeader()->font());
     m_table->setColumnWidth(0, std::max(fm.horizontalAdvance(dateText(QDate(2088, 12, 28))),
-                                        m_table->horizontalHeader()->sectionSizeFromContents(0).width()) +
+                                        hfm.horizontalAdvance(zonetext::validFrom())) +
                                    pad);
     int methodWidth = 0;
     for (ZoneMethod m : {ZoneMethod::HrMax, ZoneMethod::HrReserve, ZoneMethod::Custom})

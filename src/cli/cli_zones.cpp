@@ -2,6 +2,7 @@
 // the days from which they hold.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "cli/cli_zones_texts.h"
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
 #include "store/track_store.h"
@@ -29,11 +30,11 @@ std::map<QString, QString> options(const QStringList &args, const QStringList &k
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         if (!known.contains(a))
-            throw cli::UsageError{QStringLiteral("neznámý přepínač nebo argument „%1“").arg(a)};
+            throw cli::UsageError{clizonetext::unknownOption(a)};
         if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--")))
-            throw cli::UsageError{QStringLiteral("u přepínače %1 chybí hodnota").arg(a)};
+            throw cli::UsageError{clizonetext::missingValue(a)};
         if (out.count(a))
-            throw cli::UsageError{QStringLiteral("přepínač %1 je zadán dvakrát").arg(a)};
+            throw cli::UsageError{clizonetext::givenTwice(a)};
         out[a] = args[++i];
     }
     return out;
@@ -43,12 +44,12 @@ QDate dateArg(const std::map<QString, QString> &opts)
 {
     const auto it = opts.find(QStringLiteral("--from"));
     if (it == opts.end())
-        throw cli::UsageError{QStringLiteral("chybí --from RRRR-MM-DD")};
+        throw cli::UsageError{clizonetext::missingFrom()};
     // Exactly YYYY-MM-DD: QDate would also take other forms.
     static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     const QDate d = QDate::fromString(it->second, Qt::ISODate);
     if (!form.match(it->second).hasMatch() || !d.isValid())
-        throw cli::UsageError{QStringLiteral("„%1“ není platné datum ve tvaru RRRR-MM-DD").arg(it->second)};
+        throw cli::UsageError{clizonetext::badDate(it->second)};
     return d;
 }
 
@@ -57,7 +58,7 @@ int bpmArg(const QString &name, const QString &text)
     bool ok = false;
     const int v = text.toInt(&ok);
     if (!ok)
-        throw cli::UsageError{QStringLiteral("%1: „%2“ není celé číslo tepů za minutu").arg(name, text)};
+        throw cli::UsageError{clizonetext::notBpm(name, text)};
     return v;
 }
 
@@ -70,11 +71,10 @@ ZoneSet setFromArgs(const QStringList &args)
     set.validFrom = dateArg(opts);
     const auto method = opts.find(QStringLiteral("--method"));
     if (method == opts.end())
-        throw cli::UsageError{QStringLiteral("chybí --method hrmax|hrr|custom")};
+        throw cli::UsageError{clizonetext::missingMethod()};
     const std::optional<ZoneMethod> m = zones::methodFromKey(method->second);
     if (!m)
-        throw cli::UsageError{
-            QStringLiteral("neznámá metoda „%1“ (hrmax, hrr nebo custom)").arg(method->second)};
+        throw cli::UsageError{clizonetext::unknownMethod(method->second)};
     set.method = *m;
 
     // Each method takes its own values and no other, so that a value typed
@@ -82,9 +82,9 @@ ZoneSet setFromArgs(const QStringList &args)
     const auto want = [&](const QString &name, bool needed) -> std::optional<QString> {
         const auto it = opts.find(name);
         if (needed && it == opts.end())
-            throw cli::UsageError{QStringLiteral("metoda %1 potřebuje %2").arg(method->second, name)};
+            throw cli::UsageError{clizonetext::methodNeeds(method->second, name)};
         if (!needed && it != opts.end())
-            throw cli::UsageError{QStringLiteral("metoda %1 nepoužívá %2").arg(method->second, name)};
+            throw cli::UsageError{clizonetext::methodTakesNo(method->second, name)};
         return it == opts.end() ? std::nullopt : std::optional<QString>(it->second);
     };
     const bool custom = set.method == ZoneMethod::Custom;
@@ -95,7 +95,7 @@ ZoneSet setFromArgs(const QStringList &args)
     if (const auto bounds = want(QStringLiteral("--bounds"), custom)) {
         const QStringList parts = bounds->split(QLatin1Char(','));
         if (parts.size() != int(set.bounds.size()))
-            throw cli::UsageError{QStringLiteral("--bounds potřebuje šest hodnot oddělených čárkou")};
+            throw cli::UsageError{clizonetext::sixBounds()};
         for (size_t i = 0; i < set.bounds.size(); ++i)
             set.bounds[i] = bpmArg(QStringLiteral("--bounds"), parts[qsizetype(i)].trimmed());
     }
@@ -161,12 +161,9 @@ int zonesCommand(cli::Context &ctx)
         cli::checkBeforeWriting(store);
         if (add) {
             store.putZoneSet(set);
-            ctx.err << QStringLiteral("Uložena sada tepových zón platná od %1: %2.")
-                           .arg(set.validFrom.toString(Qt::ISODate), boundsText(set))
-                    << '\n';
+            ctx.err << clizonetext::stored(set.validFrom.toString(Qt::ISODate), boundsText(set)) << '\n';
         } else if (!store.removeZoneSet(day)) {
-            throw AppError(QStringLiteral("Sada tepových zón platná od %1 v souboru %2 není.")
-                               .arg(day.toString(Qt::ISODate), ctx.dbPath));
+            throw AppError(clizonetext::noSuchSet(day.toString(Qt::ISODate), ctx.dbPath));
         }
         return 0;
     }
@@ -174,7 +171,7 @@ int zonesCommand(cli::Context &ctx)
         return list(ctx, false);
     if (ctx.args == QStringList{QStringLiteral("--json")})
         return list(ctx, true);
-    throw cli::UsageError{QStringLiteral("neznámý argument „%1“").arg(ctx.args.join(QLatin1Char(' ')))};
+    throw cli::UsageError{clizonetext::unknownArgument(ctx.args.join(QLatin1Char(' ')))};
 }
 
 const cli::Register reg(
