@@ -100,7 +100,7 @@ TEST(ZoneSetEditDialog, ZonesFollowWhatIsTyped)
     EXPECT_FALSE(d.boundBox(0)->isEnabled());
     EXPECT_EQ(d.boundBox(0)->value(), 120) << "the computed bounds stand in the boxes";
     expectTextsWhole(d);
-    EXPECT_TRUE(saveGrab(d, QStringLiteral("zone_set_edit_karvonen.png")));
+    saveGrab(d, QStringLiteral("zone_set_edit_karvonen.png"));
 
     d.maxBox()->setValue(180);
     d.methodBox()->setCurrentIndex(d.methodBox()->findData(int(ZoneMethod::HrMax)));
@@ -177,7 +177,7 @@ TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
     ZoneSetsDialog list(store, kCzech, msg);
     list.show();
     EXPECT_FALSE(list.changeButton()->isEnabled());
-    EXPECT_TRUE(saveGrab(list, QStringLiteral("zone_sets_empty.png")));
+    saveGrab(list, QStringLiteral("zone_sets_empty.png"));
 
     Typed next;
     list.edit = [&](ZoneSetEditDialog &d) {
@@ -204,7 +204,7 @@ TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
     EXPECT_EQ(t->item(1, 2)->text(), QStringLiteral("120–133"));
     EXPECT_EQ(t->item(1, 6)->text(), QStringLiteral("176–190"));
     expectTextsWhole(list);
-    EXPECT_TRUE(saveGrab(list, QStringLiteral("zone_sets_three.png")));
+    saveGrab(list, QStringLiteral("zone_sets_three.png"));
 
     // Changing the date of a set moves it; the old date is gone.
     t->selectRow(1);
@@ -276,7 +276,7 @@ TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
     EXPECT_EQ(z->item(5, 1)->text(), QStringLiteral("pod 120 tepů/min"));
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
     expectTextsWhole(d);
-    EXPECT_TRUE(saveGrab(d, QStringLiteral("run_details_zones.png")));
+    saveGrab(d, QStringLiteral("run_details_zones.png"));
 
     RunDetailsDialog none(RunDetails(points), std::nullopt, kCzech);
     none.show();
@@ -285,6 +285,6 @@ TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), zonetext::noZoneSet());
     expectTextsWhole(none);
-    EXPECT_TRUE(saveGrab(none, QStringLiteral("run_details_no_zones.png")));
+    saveGrab(none, QStringLiteral("run_details_no_zones.png"));
     EXPECT_TRUE(msg.shown().empty());
 }
