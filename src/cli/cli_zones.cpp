@@ -177,8 +177,8 @@ int zonesCommand(cli::Context &ctx)
 const cli::Register reg(
     QStringLiteral("zones"),
     QStringLiteral("zones [--json]  sady tepových zón a dny, od kterých platí\n"
-                   "  zones add --from RRRR-MM-DD (--method hrmax --max N | --method hrr --max N --rest N\n"
-                   "            | --method custom --bounds a,b,c,d,e,f)\n"
+                   "  zones add --from RRRR-MM-DD (--method hrmax --max N | --method hrr --max N --rest N | "
+                   "--method custom --bounds a,b,c,d,e,f)\n"
                    "                  přidá sadu, nebo nahradí sadu téhož dne\n"
                    "  zones remove --from RRRR-MM-DD\n"
                    "                  odebere sadu platnou od toho dne"),
