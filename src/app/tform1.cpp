@@ -10,9 +10,12 @@
 #include "app/tform3.h"
 #include "app/tform4.h"
 #include "app/tform5.h"
+#include "app/zone_dialog_texts.h"
+#include "app/zone_sets_dialog.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
 #include "map/map_request.h"
+#include "runs/zones.h"
 #include "store/background_check.h"
 #include "store/track_store.h"
 
@@ -171,6 +174,8 @@ void TForm1::buildMenu()
     Nastaveni1->setObjectName(QStringLiteral("Nastaveni1"));
     Komunikace1 =
         addItem(Nastaveni1, "Komunikace1", QStringLiteral("Komunikace"), [this] { Komunikace1Click(); });
+    Tepovezony1 =
+        addItem(Nastaveni1, "Tepovezony1", zonedialogtext::menuItem(), [this] { Tepovezony1Click(); });
 
     Prenos1 = bar->addMenu(QStringLiteral("Přenos"));
     Prenos1->setObjectName(QStringLiteral("Prenos1"));
@@ -346,6 +351,16 @@ void TForm1::Komunikace1Click()
     Form4->exec();
 }
 
+void TForm1::Tepovezony1Click()
+{
+    // The sets are written from the dialog, so the file must pass its check
+    // first, as for a comment.
+    if (!mayWrite())
+        return;
+    ZoneSetsDialog dialog(*ClientDataSet1, m_opt.locale, m_msg, this);
+    dialog.exec();
+}
+
 void TForm1::Vloitkoment1Click()
 {
     if (!mayWrite())
@@ -515,6 +530,7 @@ void TForm1::ShowRunDetails(qint32 run)
     const std::vector<TrackPoint> points = ClientDataSet1->points(run);
     if (points.empty())
         return;
-    RunDetailsDialog dialog(RunDetails(points), m_opt.locale, this);
+    RunDetailsDialog dialog(RunDetails(points), zones::forRun(points, ClientDataSet1->zoneSets()),
+                            m_opt.locale, this);
     dialog.exec();
 }

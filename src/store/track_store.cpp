@@ -152,9 +152,11 @@ void TrackStore::createSchema()
          " ID_beh INTEGER PRIMARY KEY,"
          " komentar TEXT NOT NULL DEFAULT '',"
          " summary BLOB NOT NULL)");
+    createZoneSets();
     exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     tx.commit();
+    m_version = kFormatVersion;
 }
 
 void TrackStore::openExisting()
@@ -204,14 +206,16 @@ void TrackStore::openExisting()
         fail(QStringLiteral("soubor pochází z novější verze programu Morvika (formát %1, tato verze zná %2)")
                  .arg(version)
                  .arg(kFormatVersion));
-    if (version < 1)
+    if (version < kOldestFormatVersion)
         fail(QStringLiteral("soubor má neznámý formát %1").arg(version));
+    m_version = version;
 
     Stmt check(m_db,
                "SELECT (SELECT count(*) FROM sqlite_schema WHERE name IN "
-               "('track_points','runs','track_points_beh'))",
+               "('track_points','runs','track_points_beh')),"
+               " (SELECT count(*) FROM sqlite_schema WHERE name = 'zone_sets')",
                m_path);
-    if (!check.step() || check.i64(0) != 3)
+    if (!check.step() || check.i64(0) != 3 || (version >= 2 && check.i64(1) != 1))
         fail(QStringLiteral("v souboru chybí tabulky programu Morvika"));
 }
 
@@ -483,6 +487,8 @@ void TrackStore::beforeWrite()
         acceptCheck(quickCheck());
     if (m_check == CheckState::Failed)
         throw StoreError(checkFailureText());
+    if (m_version < kFormatVersion)
+        migrate();
     // Inside a batch the backup was made when the batch began; one taken
     // now would hold half of it.
     if (sqlite3_get_autocommit(m_db))
