@@ -10,6 +10,7 @@
 #include "app/tform5.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
+#include "runs/training.h"
 #include "store/track_store.h"
 #include "views/map_request.h"
 
@@ -92,6 +93,7 @@ void TForm1::FormCreate()
     LoadPortSettings();
     // The track point file; a missing one is created empty.
     ClientDataSet1 = std::make_unique<TrackStore>(m_opt.dbPath);
+    training::keepFigures(*ClientDataSet1);
 
     m_device->setStore(ClientDataSet1.get());
     // The grid shows the new runs before the question about marking them.

@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "device/block_import.h"
 #include "device/device_texts.h"
+#include "runs/training.h"
 #include "store/track_store.h"
 
 #include <QDir>
@@ -105,6 +106,7 @@ int importBlock(cli::Context &ctx)
                                .arg(deviceformat::kRecordSize));
 
     TrackStore store(ctx.dbPath);
+    training::keepFigures(store);
     cli::checkBeforeWriting(store);
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);
     if (!r.stored) // every record was left out; the warning has named them

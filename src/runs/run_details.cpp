@@ -35,7 +35,88 @@ RunDetails::Split closeSplit(const OpenSplit &o, int km, double lengthKm, double
     return s;
 }
 
+// The stretches of a run between stops and pauses: [first, last] point
+// indices joined by moving legs. A stop is where GPS altitude drifts while
+// nothing is climbed, so no average reaches across one.
+template <typename Fn> void forEachMovingStretch(std::span<const TrackPoint> points, Fn fn)
+{
+    size_t begin = 0;
+    qint64 prevMs = points.empty() ? 0 : stampMs(points[0].datum, points[0].cas);
+    for (size_t i = 1; i <= points.size(); ++i) {
+        bool moving = false;
+        if (i < points.size()) {
+            const qint64 ms = stampMs(points[i].datum, points[i].cas);
+            moving = RunDetails::movingLeg(ms - prevMs, points[i].rychlost);
+            prevMs = ms;
+        }
+        if (!moving) {
+            fn(begin, i - 1);
+            begin = i;
+        }
+    }
+}
+
 } // namespace
+
+RouteWalker::RouteWalker(const TrackPoint &first)
+    : m_prevLat(geo::latTrig(first.z_sirka * geo::kDegToRad)), m_prevLon(first.z_delka * geo::kDegToRad)
+{
+}
+
+double RouteWalker::step(const TrackPoint &p)
+{
+    const geo::LatTrig lat = geo::latTrig(p.z_sirka * geo::kDegToRad);
+    const double lon = p.z_delka * geo::kDegToRad;
+    const double km = geo::stepKm(m_prevLat, lat, m_prevLon, lon);
+    m_prevLat = lat;
+    m_prevLon = lon;
+    return km;
+}
+
+int RunDetails::climbHalfWindow(std::span<const TrackPoint> points)
+{
+    // The jitter is read from second differences inside moving stretches: a
+    // steady slope has none, so what is left is the noise of the fixes. For
+    // independent noise of deviation s they spread with deviation s·√6;
+    // their median absolute value, scaled as for a normal spread, is an
+    // estimate that a few real bumps or turns of the slope do not sway.
+    std::vector<double> d2;
+    forEachMovingStretch(points, [&](size_t first, size_t last) {
+        for (size_t i = first + 1; i + 1 <= last; ++i)
+            d2.push_back(std::abs(points[i - 1].n_vyska - 2 * points[i].n_vyska + points[i + 1].n_vyska));
+    });
+    if (int(d2.size()) < kMinNoiseSamples)
+        return 0;
+    const auto mid = d2.begin() + std::ptrdiff_t(d2.size() / 2);
+    std::nth_element(d2.begin(), mid, d2.end());
+    const double sigma = 1.4826 * *mid / std::sqrt(6.0);
+    // An average of n points leaves sigma/√n.
+    const double n = (sigma / kResidualNoiseM) * (sigma / kResidualNoiseM);
+    if (n <= 1)
+        return 0;
+    return std::min(kMaxHalfWindow, int(std::ceil((n - 1) / 2)));
+}
+
+std::vector<double> RunDetails::climbAltitudes(std::span<const TrackPoint> points)
+{
+    std::vector<double> out(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        out[i] = points[i].n_vyska;
+    const int k = climbHalfWindow(points);
+    if (k == 0)
+        return out;
+    std::vector<double> prefix(points.size() + 1, 0.0);
+    for (size_t i = 0; i < points.size(); ++i)
+        prefix[i + 1] = prefix[i] + points[i].n_vyska;
+    forEachMovingStretch(points, [&](size_t first, size_t last) {
+        for (size_t i = first; i <= last; ++i) {
+            // Symmetric, so a straight slope is left as it is up to its ends.
+            const size_t h = std::min({size_t(k), i - first, last - i});
+            out[i] = (prefix[i + h + 1] - prefix[i - h]) / double(2 * h + 1);
+        }
+    });
+    return out;
+}
 
 RunDetails::RunDetails(std::span<const TrackPoint> points)
 {
@@ -50,9 +131,9 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
 
     const qint64 firstMs = stampMs(first.datum, first.cas);
     qint64 prevMs = firstMs;
-    geo::LatTrig prevLat = geo::latTrig(first.z_sirka * geo::kDegToRad);
-    double prevLon = first.z_delka * geo::kDegToRad;
-    double reference = first.n_vyska;
+    RouteWalker route(first);
+    const std::vector<double> altitude = climbAltitudes(points);
+    double reference = altitude[0];
     double distance = 0;
     qint64 movingMs = 0;
     double hrSum = 0;
@@ -80,10 +161,8 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         const TrackPoint &p = points[i];
         const qint64 ms = stampMs(p.datum, p.cas);
         const qint64 dt = ms - prevMs;
-        const geo::LatTrig lat = geo::latTrig(p.z_sirka * geo::kDegToRad);
-        const double lon = p.z_delka * geo::kDegToRad;
-        const double len = geo::stepKm(prevLat, lat, prevLon, lon);
-        const bool moving = dt > 0 && dt <= kMovingMaxLegMs && p.rychlost >= kMovingMinKmh;
+        const double len = route.step(p);
+        const bool moving = movingLeg(dt, p.rychlost);
 
         // Cut the leg at every whole kilometre it reaches; time and moving
         // time are shared out in proportion to the length on either side.
@@ -112,24 +191,22 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         // Height gained while standing or paused is not climbing: such a leg
         // only moves the reference.
         if (moving) {
-            const double rise = p.n_vyska - reference;
+            const double rise = altitude[i] - reference;
             if (rise >= kHysteresisM) {
                 gainM += rise;
                 open.gainM += rise;
-                reference = p.n_vyska;
+                reference = altitude[i];
             } else if (-rise >= kHysteresisM) {
                 lossM += -rise;
-                reference = p.n_vyska;
+                reference = altitude[i];
             }
         } else {
-            reference = p.n_vyska;
+            reference = altitude[i];
         }
 
         countHeartRate(p.tep);
         maxSpeedKmh = std::max(maxSpeedKmh, p.rychlost);
         prevMs = ms;
-        prevLat = lat;
-        prevLon = lon;
     }
 
     distanceKm = distance;

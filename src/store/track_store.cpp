@@ -55,6 +55,11 @@ class Stmt
         check(sqlite3_bind_blob(m_st, i, data.constData(), int(data.size()), SQLITE_TRANSIENT));
         return *this;
     }
+    Stmt &bindNull(int i)
+    {
+        check(sqlite3_bind_null(m_st, i));
+        return *this;
+    }
     Stmt &bind(int i, const QByteArray &utf8)
     {
         check(sqlite3_bind_text(m_st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
@@ -410,10 +415,13 @@ void TrackStore::createSchema()
     // latest date-time (ms), point count, then speed sum, lowest and
     // highest altitude, route length (km) and the last point's latitude
     // and longitude, each 8 bytes little-endian.
+    // figures: what the layers above compute from a run's points, or NULL
+    // (see setFiguresMaker).
     exec("CREATE TABLE runs ("
          " ID_beh INTEGER PRIMARY KEY,"
          " komentar TEXT NOT NULL DEFAULT '',"
-         " summary BLOB NOT NULL)");
+         " summary BLOB NOT NULL,"
+         " figures BLOB)");
     exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     tx.commit();
@@ -481,6 +489,37 @@ std::vector<RunSummary> TrackStore::runs() const
     while (s.step())
         out.push_back(readRun(s, m_path));
     return out;
+}
+
+bool TrackStore::hasFiguresColumn() const
+{
+    Stmt s(m_db, "SELECT count(*) FROM pragma_table_info('runs') WHERE name = 'figures'", m_path);
+    return s.step() && s.i64(0) > 0;
+}
+
+std::vector<TrackStore::RunWithFigures> TrackStore::runsWithFigures() const
+{
+    std::vector<RunWithFigures> out;
+    if (!m_db)
+        return out;
+    if (!hasFiguresColumn()) {
+        for (RunSummary &r : runs())
+            out.push_back({std::move(r), {}});
+        return out;
+    }
+    Stmt s(m_db, "SELECT ID_beh, komentar, summary, figures FROM runs ORDER BY ID_beh", m_path);
+    while (s.step()) {
+        RunWithFigures r{readRun(s, m_path), {}};
+        if (!s.isNull(3))
+            r.figures = s.bytes(3).toByteArray();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+void TrackStore::setFiguresMaker(FiguresMaker make)
+{
+    m_figuresMaker = std::move(make);
 }
 
 std::optional<RunSummary> TrackStore::run(qint32 run) const
@@ -588,9 +627,29 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             ++r.pointCount;
         }
 
-        Stmt up(m_db, "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary) VALUES (?,?,?)", m_path);
+        // A file made before the figures were kept gets their column with
+        // its first download; older versions of the program still read and
+        // write it, and their INSERT OR REPLACE leaves the figures NULL.
+        if (!hasFiguresColumn())
+            exec("ALTER TABLE runs ADD COLUMN figures BLOB");
+        // A new run's points are all in this download; a run that goes on
+        // is read back whole, the new points included.
+        std::map<qint32, std::vector<TrackPoint>> newRunPoints;
+        if (m_figuresMaker)
+            for (const TrackPoint &p : points)
+                if (isNew[p.ID_beh])
+                    newRunPoints[p.ID_beh].push_back(p);
+        Stmt up(m_db, "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures) VALUES (?,?,?,?)",
+                m_path);
         for (const auto &[num, r] : touched) {
             up.bind(1, qint64(r.run)).bind(2, r.comment.toUtf8()).bindBlob(3, packSummary(r));
+            if (m_figuresMaker) {
+                const std::vector<TrackPoint> runPoints =
+                    isNew[num] ? std::move(newRunPoints[num]) : this->points(num);
+                up.bindBlob(4, m_figuresMaker(runPoints));
+            } else {
+                up.bindNull(4);
+            }
             up.run();
         }
     }

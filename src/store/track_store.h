@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 struct sqlite3;
@@ -69,6 +70,21 @@ class TrackStore
     std::optional<RunSummary> run(qint32 run) const;
     qint64 runCount() const;
     qint64 pointCount() const;
+
+    // What a layer above computes from all the points of a run (its moving
+    // time, its climb, its bests), kept in the run's summary row so that an
+    // overview of every run reads no points. appendPoints() asks the maker
+    // for the runs it touches and stores the answer in the same
+    // transaction; without a maker their figures are dropped. The store
+    // does not read them: the maker's layer checks what it gets back.
+    using FiguresMaker = std::function<QByteArray(std::span<const TrackPoint> points)>;
+    void setFiguresMaker(FiguresMaker make);
+    struct RunWithFigures {
+        RunSummary summary;
+        QByteArray figures; // empty when none are stored
+    };
+    // Every run in rising run number, with its figures.
+    std::vector<RunWithFigures> runsWithFigures() const;
 
     // Where the numbering of a new download starts: the highest run number
     // and the highest point number in the table (0 and 0 when empty). Wider
@@ -162,6 +178,7 @@ class TrackStore
     void writeBackup();
     [[noreturn]] void fail(const QString &what) const;
     void exec(const char *sql) const;
+    bool hasFiguresColumn() const;
 
     QString m_path;
     Mode m_mode = Mode::ReadWrite;
@@ -172,4 +189,5 @@ class TrackStore
     QString m_checkProblem;
     std::function<QDate()> m_today;
     QDate m_backupDay; // the day whose backup exists
+    FiguresMaker m_figuresMaker;
 };
