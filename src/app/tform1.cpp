@@ -8,9 +8,11 @@
 #include "app/tform3.h"
 #include "app/tform4.h"
 #include "app/tform5.h"
+#include "app/training_overview_dialog.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
 #include "runs/training.h"
+#include "runs/training_texts.h"
 #include "store/track_store.h"
 #include "views/map_request.h"
 
@@ -231,6 +233,8 @@ void TForm1::buildMenu()
                            [this] { Vloitkoment1Click(); });
     Detailzaznamu1 = addItem(Zpracovani1, "Detailzaznamu1", QStringLiteral("Detail záznamu"),
                              [this] { Detailzaznamu1Click(); });
+    Prehledtreninku1 = addItem(Zpracovani1, "Prehledtreninku1", QString::fromUtf8(trainingtext::kTitle),
+                               [this] { Prehledtreninku1Click(); });
     Exportovat1 =
         addItem(Zpracovani1, "Exportovat1", QStringLiteral("Exportovat…"), [this] { Exportovat1Click(); });
 }
@@ -496,6 +500,15 @@ void TForm1::RunGridDblClick(const QModelIndex &index)
     if (!index.isValid() || index.column() == runtext::Vyber || index.row() >= int(runs.size()))
         return;
     ShowRunDetails(runs[size_t(index.row())].run);
+}
+
+void TForm1::Prehledtreninku1Click()
+{
+    TrainingOverviewDialog dialog(training::allRunFigures(*ClientDataSet1), QDate::currentDate(),
+                                  m_opt.locale, this);
+    connect(&dialog, &TrainingOverviewDialog::runRequested, &dialog,
+            [this](qint32 run) { ShowRunDetails(run); });
+    dialog.exec();
 }
 
 void TForm1::ShowRunDetails(qint32 run)

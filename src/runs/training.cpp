@@ -123,6 +123,15 @@ std::optional<Best> bestOver(std::span<const TrackPoint> points, double km)
     return bestOver(profileOf(points), km);
 }
 
+std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points)
+{
+    std::array<std::optional<Best>, kBestKm.size()> out;
+    const Profile profile = profileOf(points);
+    for (size_t b = 0; b < kBestKm.size(); ++b)
+        out[b] = bestOver(profile, kBestKm[b]);
+    return out;
+}
+
 RunFigures runFigures(std::span<const TrackPoint> points)
 {
     RunFigures f;
@@ -136,9 +145,7 @@ RunFigures runFigures(std::span<const TrackPoint> points)
     f.elapsedS = d.elapsedS;
     f.movingS = d.movingS;
     f.gainM = d.gainM;
-    const Profile profile = profileOf(points);
-    for (size_t b = 0; b < kBestKm.size(); ++b)
-        f.bests[b] = bestOver(profile, kBestKm[b]);
+    f.bests = runBests(points);
     return f;
 }
 

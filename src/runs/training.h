@@ -41,6 +41,10 @@ struct Best {
 // interpolation. None when the run is shorter. One pass, two pointers.
 std::optional<Best> bestOver(std::span<const TrackPoint> points, double km);
 
+// The fastest stretch over each distance of kBestKm, the route measured
+// once for all of them.
+std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points);
+
 // What the overview needs of one run.
 struct RunFigures {
     qint32 run = 0;
