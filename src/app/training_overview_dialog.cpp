@@ -32,8 +32,9 @@ QTableWidget *makeTable(const QStringList &headers, QWidget *parent)
     t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     t->verticalHeader()->setMinimumSectionSize(t->fontMetrics().height() + 4);
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 4);
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    t->horizontalHeader()->setStretchLastSection(true);
+    // The columns share the width, so that the figures stand near their
+    // headers rather than one wide last column.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -171,6 +172,8 @@ void TrainingOverviewDialog::fillChart()
     x->append(categories);
     // 52 weeks side by side only fit upright.
     x->setLabelsAngle(bars.size() > 12 ? -90 : 0);
+    // Upright labels take the height they need instead of an ellipsis.
+    x->setTruncateLabels(false);
     QFont small = x->labelsFont();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     x->setLabelsFont(small);

@@ -127,7 +127,7 @@ TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
     ASSERT_EQ(t->rowCount(), 3);
     EXPECT_EQ(row(t, 0),
               QStringList({"2025-W01", "1", "6,00", "29:00", "29:00", "0", "4:50 min/km", "6,00"}));
-    EXPECT_EQ(row(t, 1), QStringList({"2024-W19", "1", "1,00", "5:30", "5:30", "0", "5:30 min/km", "1,00"}));
+    EXPECT_EQ(row(t, 1), QStringList({"2024-W19", "1", "1,00", "4:50", "4:50", "0", "4:50 min/km", "1,00"}));
     EXPECT_EQ(row(t, 2),
               QStringList({"2024-W18", "1", "2,00", "10:00", "10:00", "0", "5:00 min/km", "2,00"}));
 
@@ -146,7 +146,7 @@ TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
     d.groupingButton(training::Grouping::Month)->click();
     EXPECT_EQ(d.grouping(), training::Grouping::Month);
     ASSERT_EQ(t->rowCount(), 2);
-    EXPECT_EQ(row(t, 1), QStringList({"2024-05", "2", "3,00", "15:30", "15:30", "0", "5:10 min/km", "2,00"}));
+    EXPECT_EQ(row(t, 1), QStringList({"2024-05", "2", "3,00", "14:50", "14:50", "0", "4:57 min/km", "2,00"}));
     EXPECT_EQ(bars(d).periods.size(), 24);
     expectTextsWhole(d);
     EXPECT_TRUE(saveGrab(d, QStringLiteral("training_overview_month.png")));

@@ -52,16 +52,16 @@ TEST(CliTotals, JsonRowsOldestFirstForEachGrouping)
         } const cases[] = {
             {{"totals", "--json"},
              {{"2024-W18", 1, 2, 600, 600, 2, 300},
-              {"2024-W19", 1, 1, 330, 330, 1, 330},
+              {"2024-W19", 1, 1, 290, 290, 1, 290},
               {"2025-W01", 1, 6, 1740, 1740, 6, 290}}},
             {{"totals", "--by", "week", "--json"},
              {{"2024-W18", 1, 2, 600, 600, 2, 300},
-              {"2024-W19", 1, 1, 330, 330, 1, 330},
+              {"2024-W19", 1, 1, 290, 290, 1, 290},
               {"2025-W01", 1, 6, 1740, 1740, 6, 290}}},
             {{"totals", "--json", "--by=month"},
-             {{"2024-05", 2, 3, 930, 930, 2, 310}, {"2025-01", 1, 6, 1740, 1740, 6, 290}}},
+             {{"2024-05", 2, 3, 890, 890, 2, 890 / 3.0}, {"2025-01", 1, 6, 1740, 1740, 6, 290}}},
             {{"totals", "--by", "year", "--json"},
-             {{"2024", 2, 3, 930, 930, 2, 310}, {"2025", 1, 6, 1740, 1740, 6, 290}}},
+             {{"2024", 2, 3, 890, 890, 2, 890 / 3.0}, {"2025", 1, 6, 1740, 1740, 6, 290}}},
         };
         for (const auto &c : cases) {
             SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -96,7 +96,7 @@ TEST(CliTotals, TextInTheLocale)
     EXPECT_EQ(QString::fromUtf8(cs.out),
               QStringLiteral("Období\tBěhy\tVzdálenost [km]\tCelkový čas\tČas v pohybu\tStoupání [m]\t"
                              "Průměrné tempo\tNejdelší běh [km]\n"
-                             "2024-05\t2\t3,00\t15:30\t15:30\t0\t5:10 min/km\t2,00\n"
+                             "2024-05\t2\t3,00\t14:50\t14:50\t0\t4:57 min/km\t2,00\n"
                              "2025-01\t1\t6,00\t29:00\t29:00\t0\t4:50 min/km\t6,00\n"));
     const auto en = cli(dir, {"totals", "--by", "year"}, "en_US.UTF-8");
     EXPECT_TRUE(en.out.contains("2025\t1\t6.00\t29:00")) << en.out.constData();

@@ -69,13 +69,13 @@ inline void addKilometres(std::vector<TrackPoint> &pts, qint32 run, const QDateT
 
 // Three runs for the training overview: run 1 on Sunday 5 May 2024 at 23:30
 // (2 km in 10:00, week 18 although it ends on Monday), run 2 on the Monday
-// after (1 km in 5:30, week 19), run 3 on 2 January 2025 (6 km in 29:00,
+// after (1 km in 4:50, week 19), run 3 on 2 January 2025 (6 km in 29:00,
 // week 1 of 2025, with the fastest kilometre, 4:00 from 5:00 on).
 inline std::vector<TrackPoint> overviewHistory()
 {
     std::vector<TrackPoint> pts;
     addKilometres(pts, 1, QDateTime(QDate(2024, 5, 5), QTime(23, 30)), {300, 300});
-    addKilometres(pts, 2, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), {330});
+    addKilometres(pts, 2, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), {290});
     addKilometres(pts, 3, QDateTime(QDate(2025, 1, 2), QTime(7, 0)), {300, 240, 300, 300, 300, 300});
     return pts;
 }
