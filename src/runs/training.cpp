@@ -6,7 +6,9 @@
 #include "store/track_store.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -207,10 +209,18 @@ void keepFigures(TrackStore &store)
 std::vector<RunFigures> allRunFigures(const TrackStore &store)
 {
     std::vector<RunFigures> out;
-    for (const TrackStore::RunWithFigures &r : store.runsWithFigures()) {
-        std::optional<RunFigures> f = unpack(r.figures, r.summary);
-        out.push_back(f ? *f : runFigures(store.points(r.summary.run)));
-    }
+    std::vector<size_t> missing; // measured once the file is read to its end
+    store.forEachRunWithFigures([&](const RunSummary &summary, QByteArrayView figures) {
+        std::optional<RunFigures> f = unpack(figures, summary);
+        if (!f) {
+            missing.push_back(out.size());
+            f = RunFigures{};
+            f->run = summary.run;
+        }
+        out.push_back(*f);
+    });
+    for (size_t i : missing)
+        out[i] = runFigures(store.points(out[i].run));
     return out;
 }
 
@@ -229,20 +239,25 @@ QDate periodStart(const QDate &date, Grouping by)
 
 QString periodKey(const QDate &date, Grouping by)
 {
+    // Written out by hand: a long history has hundreds of weeks, and
+    // QString::arg costs more than the whole sum of a period.
+    char text[16];
+    int n = 0;
     switch (by) {
     case Grouping::Week: {
         int year = 0;
         const int week = date.weekNumber(&year);
-        return QStringLiteral("%1-W%2").arg(year, 4, 10, QLatin1Char('0')).arg(week, 2, 10, QLatin1Char('0'));
+        n = std::snprintf(text, sizeof text, "%04d-W%02d", year, week);
+        break;
     }
     case Grouping::Month:
-        return QStringLiteral("%1-%2")
-            .arg(date.year(), 4, 10, QLatin1Char('0'))
-            .arg(date.month(), 2, 10, QLatin1Char('0'));
+        n = std::snprintf(text, sizeof text, "%04d-%02d", date.year(), date.month());
+        break;
     case Grouping::Year:
-        return QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+        n = std::snprintf(text, sizeof text, "%04d", date.year());
+        break;
     }
-    return {};
+    return QString::fromLatin1(text, std::clamp(n, 0, int(sizeof text) - 1));
 }
 
 std::vector<PeriodTotals> totals(const std::vector<RunFigures> &runs, Grouping by)

@@ -497,23 +497,27 @@ bool TrackStore::hasFiguresColumn() const
     return s.step() && s.i64(0) > 0;
 }
 
+void TrackStore::forEachRunWithFigures(
+    const std::function<void(const RunSummary &, QByteArrayView figures)> &fn) const
+{
+    if (!m_db)
+        return;
+    if (!hasFiguresColumn()) {
+        for (const RunSummary &r : runs())
+            fn(r, {});
+        return;
+    }
+    Stmt s(m_db, "SELECT ID_beh, komentar, summary, figures FROM runs ORDER BY ID_beh", m_path);
+    while (s.step())
+        fn(readRun(s, m_path), s.isNull(3) ? QByteArrayView() : s.bytes(3));
+}
+
 std::vector<TrackStore::RunWithFigures> TrackStore::runsWithFigures() const
 {
     std::vector<RunWithFigures> out;
-    if (!m_db)
-        return out;
-    if (!hasFiguresColumn()) {
-        for (RunSummary &r : runs())
-            out.push_back({std::move(r), {}});
-        return out;
-    }
-    Stmt s(m_db, "SELECT ID_beh, komentar, summary, figures FROM runs ORDER BY ID_beh", m_path);
-    while (s.step()) {
-        RunWithFigures r{readRun(s, m_path), {}};
-        if (!s.isNull(3))
-            r.figures = s.bytes(3).toByteArray();
-        out.push_back(std::move(r));
-    }
+    forEachRunWithFigures([&](const RunSummary &r, QByteArrayView figures) {
+        out.push_back({r, figures.toByteArray()});
+    });
     return out;
 }
 

@@ -85,6 +85,9 @@ class TrackStore
     };
     // Every run in rising run number, with its figures.
     std::vector<RunWithFigures> runsWithFigures() const;
+    // The same without a copy: the figures are valid during the call only.
+    void
+    forEachRunWithFigures(const std::function<void(const RunSummary &, QByteArrayView figures)> &fn) const;
 
     // Where the numbering of a new download starts: the highest run number
     // and the highest point number in the table (0 and 0 when empty). Wider
