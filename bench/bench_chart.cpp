@@ -1,7 +1,7 @@
 // The speed chart with ten ticked runs of 100,000 points each (1,000,000 in
 // all) against one run of 600 points: from DrawGraph to the first painted
 // frame, and the repaint after a zoom.
-//   QT_QPA_PLATFORM=offscreen build/bench/bench_chart --benchmark_repetitions=5
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_chart --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/speedchartview.h"
 #include "app/tform2.h"

@@ -2,7 +2,7 @@
 // quick_check), and the full integrity check of `morvika-cli check`, on a
 // long history (1,000,000 points in 2,000 runs), in bytes of file per second.
 // The file is read from the page cache after the first iteration.
-//   build/bench/bench_check --benchmark_repetitions=5
+//   build/bin/bench_check --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "store/track_store.h"
 #include "support/bench_data.h"

@@ -1,7 +1,7 @@
 // Decoding device records, and storing the largest block the device can send
 // into a file with a long history against an empty file.
-//   build/bench/bench_decode
-//   build/bench/bench_decode --benchmark_filter=Decode --benchmark_repetitions=5
+//   build/bin/bench_decode
+//   build/bin/bench_decode --benchmark_filter=Decode --benchmark_repetitions=5
 // Decode* report records per second (items_per_second). ImportLargestBlock
 // imports the same block into a fresh empty file and into a fresh copy of a
 // 1,000,000-point file in every iteration, in alternating order; its counters

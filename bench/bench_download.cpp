@@ -3,7 +3,7 @@
 // a file (morvika-cli import), measured in one run; the ratio of the medians
 // is printed at the end (target: at most 1.5).
 //   cmake --build build --target bench_download morvika-devsim morvika-cli
-//   build/bench/bench_download
+//   build/bin/bench_download
 #include "devsim_process.h"
 
 #include <benchmark/benchmark.h>

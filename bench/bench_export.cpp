@@ -1,11 +1,13 @@
 // Export of a long history (1,000,000 points in 2,000 runs) as GPX and TCX:
 // `morvika-cli export --all` as a user runs it, with its peak memory against
 // the export of one run, and the writers alone in this process.
-//   build/bench/bench_export --benchmark_repetitions=3
+//   build/bin/bench_export --benchmark_repetitions=3
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
+#include "formats/gpx_format.h"
+#include "formats/tcx_format.h"
+#include "formats/track_format.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
-#include "views/track_exporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,7 +72,7 @@ void Cli(benchmark::State &state, const char *format)
 }
 
 // The writers alone: the whole history into a device that discards it.
-void Writer(benchmark::State &state, ExportFormat format)
+void Writer(benchmark::State &state, const TrackFormat &format)
 {
     TrackStore store(history(), TrackStore::Mode::ReadOnly);
     QList<qint32> runs;
@@ -90,8 +92,8 @@ void Writer(benchmark::State &state, ExportFormat format)
 
 BENCHMARK_CAPTURE(Cli, gpx, "gpx")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Cli, tcx, "tcx")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Writer, gpx, ExportFormat::Gpx)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(Writer, tcx, ExportFormat::Tcx)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Writer, gpx, gpxFormat())->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Writer, tcx, tcxFormat())->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

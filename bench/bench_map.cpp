@@ -1,15 +1,15 @@
 // The route map with the largest run the device can send: building the POST
 // body from the run's coordinates, and the built-in map page server's answer
 // to that body, from the request's first byte to the last byte of the page.
-//   build/bench/bench_map
-//   build/bench/bench_map --benchmark_repetitions=5
+//   build/bin/bench_map
+//   build/bin/bench_map --benchmark_repetitions=5
 // PageFromBody is the server's own part of that answer, without sockets.
 // bytes_per_second counts bytes of the body in all three.
 #include "device/device_format.h"
-#include "views/map_page.h"
-#include "views/map_page_server.h"
-#include "views/map_request.h"
-#include "views/map_settings.h"
+#include "map/map_page.h"
+#include "map/map_page_server.h"
+#include "map/map_request.h"
+#include "map/map_settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

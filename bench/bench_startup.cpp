@@ -1,6 +1,6 @@
 // Start-up, `morvika-cli runs` and appending a download, each with a long
 // history (1,000,000 points in 2,000 runs) against an empty file.
-//   LANG=cs_CZ.UTF-8 build/bench/bench_startup --benchmark_repetitions=5
+//   LANG=cs_CZ.UTF-8 build/bin/bench_startup --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/tform1.h"
 #include "runs/run_grid_model.h"

@@ -1,6 +1,6 @@
 // The details of one run: the computation for the largest run the device can
 // send, and the details window opened on a run of 100,000 points.
-//   build/bench/bench_stats --benchmark_repetitions=5
+//   build/bin/bench_stats --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/run_details_dialog.h"
 #include "runs/run_details.h"

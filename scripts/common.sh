@@ -12,6 +12,11 @@ MORVIKA_PACKAGES=(
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format
   gpsbabel
+  # The package: CPack's DEB generator asks dpkg-shlibdeps (dpkg-dev) and
+  # file for the dependencies; the icon's PNGs are rendered with
+  # rsvg-convert; the tests validate the desktop entry and the AppStream
+  # metadata and render the manual page with groff.
+  dpkg-dev file librsvg2-bin desktop-file-utils appstream groff-base
 )
 
 morvika_install() {
@@ -34,10 +39,14 @@ if command -v ccache >/dev/null; then
   MORVIKA_LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
-morvika_build() {
+morvika_configure() {
   morvika_install "${MORVIKA_PACKAGES[@]}"
   cmake -S "$MORVIKA_ROOT" -B "$MORVIKA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "${MORVIKA_LAUNCHER[@]}" >/dev/null
+}
+
+morvika_build() {
+  morvika_configure
   cmake --build "$MORVIKA_BUILD" -j "$(nproc)"
   morvika_programs
 }

@@ -2,21 +2,18 @@
 
 #include "base/app_error.h"
 #include "base/messenger.h"
+#include "formats/track_format.h"
 #include "store/track_store.h"
-#include "views/track_exporter.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace
-{
-const QString kGpxFilter = QStringLiteral("GPX 1.1 (*.gpx)");
-const QString kTcxFilter = QStringLiteral("TCX (*.tcx)");
-} // namespace
-
 QStringList exportFilters()
 {
-    return {kGpxFilter, kTcxFilter};
+    QStringList filters;
+    for (const TrackFormat *f : trackFormats())
+        filters.append(f->filter());
+    return filters;
 }
 
 ExportTarget askExportTarget(QWidget *parent, const QStringList &filters)
@@ -38,15 +35,17 @@ void exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> 
     const ExportTarget target = dialog(parent, exportFilters());
     if (target.path.isEmpty())
         return;
-    const bool tcx = target.filter == kTcxFilter;
-    const QString suffix = tcx ? QStringLiteral("tcx") : QStringLiteral("gpx");
+    // A filter the dialog did not offer (none chosen) means the first one.
+    const TrackFormat *chosen = trackFormatOfFilter(target.filter);
+    const TrackFormat &format = chosen ? *chosen : *trackFormats().front();
+    const QString suffix = format.suffix();
     QString path = target.path;
     // A name typed without its extension gets the one of the chosen format,
     // as the dialog does not add it on every platform.
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
         path += QLatin1Char('.') + suffix;
     try {
-        exportRunsToFile(store, runs, tcx ? ExportFormat::Tcx : ExportFormat::Gpx, path);
+        exportRunsToFile(store, runs, format, path);
     } catch (const AppError &e) {
         messenger.error(e.userText());
     }

@@ -2,20 +2,31 @@
 #include "app/tform1.h"
 #include "app/tform3.h"
 #include "base/app_error.h"
+#include "base/version.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 
 int main(int argc, char **argv)
 {
     TForm3::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvika"));
+    QApplication::setApplicationVersion(morvikaVersion());
+    // The desktop entry's name: on Wayland the window is matched to its
+    // menu entry and icon through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("cz.morvika.Morvika"));
+    // The installed icon theme's picture, at whatever size the desktop asks;
+    // a build that is not installed has none, and the window then keeps the
+    // platform's default.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("cz.morvika.Morvika")));
 
     MessageBoxMessenger messenger;
     TForm1::Options options;
     options.dbPath = QDir::current().filePath(QStringLiteral("behy.cds"));
-    options.iniPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("setting.ini"));
+    // iniPath stays empty: the window looks the settings file up at every
+    // use, beside the program or in the user's config folder.
     options.messenger = &messenger;
 
     std::unique_ptr<TForm1> form;

@@ -3,7 +3,7 @@
 // both painted in the window and rendered onto the printer's page, so what
 // is printed is what is shown. Each run's points stay here whole; the line
 // series get only what the visible range needs at the chart's width.
-#include "views/speed_series.h"
+#include "chart/speed_series.h"
 
 #include <QChartView>
 #include <QRectF>

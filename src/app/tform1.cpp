@@ -11,10 +11,10 @@
 #include "app/training_overview_dialog.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
+#include "map/map_request.h"
 #include "runs/training.h"
 #include "runs/training_texts.h"
 #include "store/track_store.h"
-#include "views/map_request.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -109,12 +109,13 @@ void TForm1::FormCreate()
     // The chart and map windows, then the settings dialog.
     Form2 = new TForm2(this);
     Form3 = new TForm3(this);
-    Form3->setSettingsPath(iniPath());
+    // An empty path lets each look the file up again at every use.
+    Form3->setSettingsPath(m_opt.iniPath);
     Form4 = new TForm4(this, m_msg, [this](const PortSettings &s) {
         ApplyPortSettings(s);
         m_panel[0]->setText(comPanelText(s.com));
     });
-    Form4->setSettingsPath(iniPath());
+    Form4->setSettingsPath(m_opt.iniPath);
     Form4->setExceptionHandler(hook);
 
     buildGrid();

@@ -36,7 +36,7 @@ class TForm1 : public QMainWindow
   public:
     struct Options {
         QString dbPath;  // behy.cds in the working directory
-        QString iniPath; // setting.ini beside the executable; empty: AppDir()
+        QString iniPath; // empty: settingsIniPath(), looked up at every use
         QLocale locale = QLocale();
         Messenger *messenger = nullptr;
     };

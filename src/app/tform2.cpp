@@ -1,8 +1,8 @@
 #include "app/tform2.h"
 
 #include "app/speedchartview.h"
+#include "chart/speed_series.h"
 #include "runs/tintlist.h"
-#include "views/speed_series.h"
 
 #include <QApplication>
 #include <QDateTimeAxis>

@@ -2,9 +2,9 @@
 
 #include "app/dialog_placement.h"
 #include "base/app_paths.h"
-#include "views/map_page_server.h"
-#include "views/map_request.h"
-#include "views/map_settings.h"
+#include "map/map_page_server.h"
+#include "map/map_request.h"
+#include "map/map_settings.h"
 
 #include <QWebEngineHttpRequest>
 #include <QWebEngineView>

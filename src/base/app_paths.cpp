@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QString AppDir()
 {
@@ -23,7 +24,37 @@ QString AppDir()
     return dir;
 }
 
+QString settingsIniPathFor(const QString &appDir, const QString &userIniPath)
+{
+    const QString beside = QDir(appDir).filePath(QStringLiteral("setting.ini"));
+    // A file beside the program wins even where only root may change it: an
+    // administrator's settings for every user of the machine.
+    if (QFileInfo::exists(beside))
+        return beside;
+    // isWritable() asks the system (access()), so a read-only mount and a
+    // folder of another owner both count as not writable.
+    if (QFileInfo(appDir).isWritable())
+        return beside;
+    return userIniPath;
+}
+
+QString userSettingsIniPath()
+{
+    // Honours $XDG_CONFIG_HOME, and falls back to ~/.config without it.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(config).filePath(QStringLiteral("morvika/setting.ini"));
+}
+
 QString settingsIniPath()
 {
-    return AppDir() + QStringLiteral("setting.ini");
+    return settingsIniPathFor(AppDir(), userSettingsIniPath());
+}
+
+void prepareSettingsFolder(const QString &iniPath)
+{
+    const QString user = userSettingsIniPath();
+    if (QFileInfo(iniPath).absoluteFilePath() != QFileInfo(user).absoluteFilePath())
+        return;
+    // A failure shows up as the save's own error, which names the folder.
+    QDir().mkpath(QFileInfo(user).absolutePath());
 }

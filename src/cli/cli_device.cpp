@@ -131,8 +131,8 @@ class Conversation
     bool open()
     {
         try {
-            // The line settings of setting.ini beside the program, as the
-            // window uses them; --port only names another device.
+            // The line settings of the window's setting.ini (beside the
+            // program, or the user's own); --port only names another device.
             PortSettings settings = readPortSettings(settingsIniPath());
             if (!m_options.port.isEmpty())
                 settings.devicePath = m_options.port;
@@ -290,7 +290,8 @@ int erase(cli::Context &ctx)
 const char *const kDownloadUsage =
     "download [--all] [--port CESTA] [--yes] [--mark-read | --no-mark-read]\n"
     "                  stáhne ze zařízení nové záznamy (--all všechny) a uloží je; port je\n"
-    "                  ze setting.ini vedle programu, nebo --port (např. /dev/ttyUSB0);\n"
+    "                  ze setting.ini (vedle programu, jinak ~/.config/morvika/setting.ini),\n"
+    "                  nebo --port (např. /dev/ttyUSB0);\n"
     "                  --yes stahování potvrdí, --mark-read / --no-mark-read odpoví na\n"
     "                  otázku, zda záznamy v zařízení označit jako staré; jinak se ptá.\n"
     "                  Vrací 0, když se vše požadované podařilo (i když nic nového není\n"

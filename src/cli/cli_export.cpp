@@ -1,14 +1,26 @@
 // export (RUN… | --all) --format gpx|tcx [-o FILE]: runs for other programs.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "formats/formats_texts.h"
+#include "formats/track_format.h"
 #include "store/track_store.h"
-#include "views/track_exporter.h"
 
 #include <QFile>
+#include <QStringList>
 #include <cstdio>
 
 namespace
 {
+
+// "zadejte --format gpx nebo --format tcx", from the table, so that a new
+// format is offered as soon as it is written.
+QString formatChoiceText()
+{
+    QStringList choices;
+    for (const TrackFormat *f : trackFormats())
+        choices.append(QStringLiteral("--format ") + f->name());
+    return QStringLiteral("zadejte ") + choices.join(QStringLiteral(" nebo "));
+}
 
 int exportRuns(cli::Context &ctx)
 {
@@ -40,13 +52,9 @@ int exportRuns(cli::Context &ctx)
     }
     if (all == !runs.isEmpty())
         throw cli::UsageError{QStringLiteral("zadejte čísla běhů, nebo --all")};
-    ExportFormat fmt;
-    if (format == QLatin1String("gpx"))
-        fmt = ExportFormat::Gpx;
-    else if (format == QLatin1String("tcx"))
-        fmt = ExportFormat::Tcx;
-    else
-        throw cli::UsageError{QStringLiteral("zadejte --format gpx nebo --format tcx")};
+    const TrackFormat *fmt = trackFormatNamed(format);
+    if (!fmt)
+        throw cli::UsageError{formatChoiceText()};
     if (haveOutput && output.isEmpty())
         throw cli::UsageError{QStringLiteral("-o potřebuje jméno souboru")};
 
@@ -57,17 +65,18 @@ int exportRuns(cli::Context &ctx)
             runs.append(r.run);
     }
     if (haveOutput) {
-        exportRunsToFile(store, runs, fmt, output);
+        exportRunsToFile(store, runs, *fmt, output);
         return 0;
     }
     const std::vector<RunSummary> summaries = runsToExport(store, runs);
     ctx.out.flush();
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Standardní výstup nelze otevřít: %1").arg(out.errorString()));
-    writeRuns(store, summaries, fmt, out, QStringLiteral("-"));
+        throw AppError(QString::fromUtf8(formatstext::kStdoutFailed).arg(out.errorString()));
+    writeRuns(store, summaries, *fmt, out, QStringLiteral("-"));
     if (!out.flush())
-        throw AppError(QStringLiteral("Do souboru - se nepodařilo zapsat: %1").arg(out.errorString()));
+        throw AppError(
+            QString::fromUtf8(formatstext::kWriteFailed).arg(QStringLiteral("-"), out.errorString()));
     return 0;
 }
 

@@ -3,9 +3,9 @@
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "cli/cli.h"
+#include "map/map_page.h"
+#include "map/map_settings.h"
 #include "store/track_store.h"
-#include "views/map_page.h"
-#include "views/map_settings.h"
 
 #include <QSaveFile>
 #include <cstdio>
@@ -63,7 +63,7 @@ int map(cli::Context &ctx)
 }
 
 const cli::Register regMap(QStringLiteral("map"),
-                           QStringLiteral("map BĚH [-o SOUBOR] trasa běhu jako samostatná stránka HTML"),
+                           QStringLiteral("map BĚH [-o SOUBOR]  trasa běhu jako samostatná stránka HTML"),
                            map);
 
 } // namespace

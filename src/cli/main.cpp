@@ -1,4 +1,5 @@
 #include "base/app_error.h"
+#include "base/version.h"
 #include "cli/cli.h"
 #include "store/track_store.h"
 
@@ -83,7 +84,8 @@ static int exitStatus(FaultKind kind)
 
 static void printUsage(QTextStream &err)
 {
-    err << "Použití: morvika-cli [--db SOUBOR] PŘÍKAZ …\n";
+    err << "Použití: morvika-cli [--db SOUBOR] PŘÍKAZ …\n"
+           "         morvika-cli --help | --version\n";
     for (const auto &[name, info] : cli::commands())
         err << "  " << info.usage << '\n';
     err.flush();
@@ -121,6 +123,9 @@ int main(int argc, char **argv)
             db = opt.mid(5);
         } else if (opt == QLatin1String("--help")) {
             printUsage(out);
+            return 0;
+        } else if (opt == QLatin1String("--version")) {
+            out << "morvika-cli " << morvikaVersion() << '\n';
             return 0;
         } else {
             err << "morvika-cli: neznámý přepínač " << opt << '\n';

@@ -1,5 +1,6 @@
 #include "device/port_settings.h"
 
+#include "base/app_paths.h"
 #include "base/ini_file.h"
 
 #include <array>
@@ -77,6 +78,7 @@ void writePortSettings(const QString &iniPath, const PortSettings &settings)
     // A file first saved without a path keeps exactly the five keys.
     if (!settings.devicePath.isEmpty() || ini.hasKey(kKeySection, kKeyDevice))
         ini.writeString(kKeySection, kKeyDevice, settings.devicePath);
+    prepareSettingsFolder(iniPath);
     ini.save();
 }
 

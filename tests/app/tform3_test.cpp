@@ -3,10 +3,10 @@
 // of the built-in server as the browser draws it.
 #include "app/tform3.h"
 
+#include "map/map_page_server.h"
+#include "map/map_request.h"
 #include "test_support.h"
 #include "track_fixtures.h"
-#include "views/map_page_server.h"
-#include "views/map_request.h"
 #include "window_fixtures.h"
 
 #include <QCoreApplication>

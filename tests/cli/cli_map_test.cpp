@@ -1,8 +1,8 @@
 // morvika-cli map: the route page of a run as one file that stands alone.
+#include "map/map_page.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
-#include "views/map_page.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "views/map_page.h"
+#include "map/map_page.h"
 
 #include "base/app_error.h"
-#include "views/map_settings.h"
+#include "map/map_settings.h"
 
 #include <QDir>
 #include <QFile>

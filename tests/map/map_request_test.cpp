@@ -1,7 +1,7 @@
+#include "map/map_request.h"
+#include "map/map_settings.h"
 #include "test_support.h"
 #include "track_fixtures.h"
-#include "views/map_request.h"
-#include "views/map_settings.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "views/map_settings.h"
+#include "map/map_settings.h"
 
 #include "base/ini_file.h"
-#include "views/map_request.h"
+#include "map/map_request.h"
 
 const QString MapSettings::kDefaultTileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
 

@@ -3,8 +3,11 @@
 // back with gpsbabel, and failures that must not leave half a file.
 #include "base/app_error.h"
 #include "export_fixtures.h"
+#include "formats/gpx_format.h"
+#include "formats/local_to_utc.h"
+#include "formats/tcx_format.h"
+#include "formats/track_format.h"
 #include "golden.h"
-#include "views/track_exporter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -28,7 +31,7 @@ const bool kPragueTime = [] {
     return true;
 }();
 
-QByteArray exportToBytes(const QString &db, const QList<qint32> &runs, ExportFormat format)
+QByteArray exportToBytes(const QString &db, const QList<qint32> &runs, const TrackFormat &format)
 {
     TrackStore store(db, TrackStore::Mode::ReadOnly);
     QBuffer buf;
@@ -97,10 +100,8 @@ TEST(TrackExporter, ShortRunMatchesGoldenFiles)
     TempDir dir;
     const QString db = dir.file("behy.cds");
     exporttest::fillShortRuns(db);
-    testsupport::expectGolden(QStringLiteral("export.midnight.gpx"),
-                              exportToBytes(db, {1}, ExportFormat::Gpx));
-    testsupport::expectGolden(QStringLiteral("export.midnight.tcx"),
-                              exportToBytes(db, {1}, ExportFormat::Tcx));
+    testsupport::expectGolden(QStringLiteral("export.midnight.gpx"), exportToBytes(db, {1}, gpxFormat()));
+    testsupport::expectGolden(QStringLiteral("export.midnight.tcx"), exportToBytes(db, {1}, tcxFormat()));
 }
 
 TEST(TrackExporter, GpxStructure)
@@ -110,7 +111,7 @@ TEST(TrackExporter, GpxStructure)
     exporttest::fillShortRuns(db);
     const QString gpxNs = QStringLiteral("http://www.topografix.com/GPX/1/1");
     const QString tpxNs = QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v1");
-    QXmlStreamReader xml(exportToBytes(db, {2, 1}, ExportFormat::Gpx));
+    QXmlStreamReader xml(exportToBytes(db, {2, 1}, gpxFormat()));
     QStringList trkChildren, names, descs, firstPointChildren;
     QList<int> heartRates;
     int points = 0;
@@ -171,7 +172,7 @@ TEST(TrackExporter, TcxStructure)
     const QString db = dir.file("behy.cds");
     exporttest::fillShortRuns(db);
     const QString tcxNs = QStringLiteral("http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2");
-    QXmlStreamReader xml(exportToBytes(db, {1, 2}, ExportFormat::Tcx));
+    QXmlStreamReader xml(exportToBytes(db, {1, 2}, tcxFormat()));
     QList<QStringList> lapChildren, activityChildren;
     QStringList path, ids, sports, trackpointChildren;
     QStringList distances;
@@ -261,15 +262,15 @@ TEST(TrackExporter, GpsbabelReadsBackEveryPoint)
     }
     LocalToUtc conv;
     struct Case {
-        ExportFormat format;
+        const TrackFormat *format;
         const char *type;
         const char *file;
-    } cases[] = {{ExportFormat::Gpx, "gpx", "out.gpx"}, {ExportFormat::Tcx, "gtrnctr", "out.tcx"}};
+    } cases[] = {{&gpxFormat(), "gpx", "out.gpx"}, {&tcxFormat(), "gtrnctr", "out.tcx"}};
     for (const Case &c : cases) {
         const QString file = dir.file(c.file);
         {
             TrackStore store(db, TrackStore::Mode::ReadOnly);
-            exportRunsToFile(store, {1, 2, 3}, c.format, file);
+            exportRunsToFile(store, {1, 2, 3}, *c.format, file);
         }
         QString error;
         const auto back = exporttest::readWithGpsbabel(c.type, file, &error);
@@ -305,7 +306,7 @@ TEST(TrackExporter, UnwritableTargetsFailWithTheReasonAndLeaveNoFile)
         if (c.onlyWithoutRoot && geteuid() == 0)
             continue;
         try {
-            exportRunsToFile(store, {1}, ExportFormat::Gpx, c.path);
+            exportRunsToFile(store, {1}, gpxFormat(), c.path);
             ADD_FAILURE() << "no error for " << c.path.toStdString();
         } catch (const AppError &e) {
             EXPECT_TRUE(e.userText().contains(c.path)) << e.userText().toStdString();
@@ -328,7 +329,7 @@ TEST(TrackExporter, UnknownRunIsRefusedBeforeTheFileIsTouched)
     testsupport::writeFile(out, "previous export");
     TrackStore store(db, TrackStore::Mode::ReadOnly);
     try {
-        exportRunsToFile(store, {1, 7}, ExportFormat::Tcx, out);
+        exportRunsToFile(store, {1, 7}, tcxFormat(), out);
         ADD_FAILURE() << "run 7 does not exist";
     } catch (const AppError &e) {
         EXPECT_EQ(e.userText(), QStringLiteral("Běh číslo 7 v souboru %1 není.").arg(store.path()));
@@ -371,11 +372,12 @@ TEST(TrackExporter, FailedWriteIsAnErrorWithTheReason)
     const QString db = dir.file("behy.cds");
     exporttest::fillShortRuns(db);
     TrackStore store(db, TrackStore::Mode::ReadOnly);
-    for (ExportFormat f : {ExportFormat::Gpx, ExportFormat::Tcx}) {
+    for (const TrackFormat *f :
+         {static_cast<const TrackFormat *>(&gpxFormat()), static_cast<const TrackFormat *>(&tcxFormat())}) {
         FillingDevice dev(600);
         dev.open(QIODevice::WriteOnly);
         try {
-            writeRuns(store, runsToExport(store, {1, 2}), f, dev, QStringLiteral("x.out"));
+            writeRuns(store, runsToExport(store, {1, 2}), *f, dev, QStringLiteral("x.out"));
             ADD_FAILURE() << "a full device went unnoticed";
         } catch (const AppError &e) {
             EXPECT_EQ(e.userText(),

@@ -1,5 +1,5 @@
-#include "views/map_page.h"
-#include "views/map_page_server.h"
+#include "map/map_page.h"
+#include "map/map_page_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

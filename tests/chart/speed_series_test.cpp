@@ -1,8 +1,8 @@
+#include "chart/speed_series.h"
 #include "runs/tintlist.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
-#include "views/speed_series.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,9 +1,9 @@
-#include "views/map_page_server.h"
+#include "map/map_page_server.h"
 
 #include "base/app_error.h"
-#include "views/map_page.h"
-#include "views/map_request.h"
-#include "views/map_settings.h"
+#include "map/map_page.h"
+#include "map/map_request.h"
+#include "map/map_settings.h"
 
 #include <QHostAddress>
 #include <QHttpServerRequest>

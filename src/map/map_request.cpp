@@ -1,4 +1,4 @@
-#include "views/map_request.h"
+#include "map/map_request.h"
 
 #include "store/track_store.h"
 
