@@ -10,11 +10,14 @@
 #include "app/tform3.h"
 #include "app/tform4.h"
 #include "app/tform5.h"
+#include "app/training_overview_dialog.h"
 #include "app/zone_dialog_texts.h"
 #include "app/zone_sets_dialog.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
 #include "map/map_request.h"
+#include "runs/training.h"
+#include "runs/training_texts.h"
 #include "runs/zones.h"
 #include "store/background_check.h"
 #include "store/track_store.h"
@@ -82,6 +85,7 @@ void TForm1::FormCreate()
     LoadPortSettings();
     // The track point file; a missing one is created empty.
     ClientDataSet1 = std::make_unique<TrackStore>(m_opt.dbPath);
+    training::keepFigures(*ClientDataSet1);
 
     m_device->setStore(ClientDataSet1.get());
     // The grid shows the new runs before the question about marking them.
@@ -205,6 +209,8 @@ void TForm1::buildMenu()
                            [this] { Vloitkoment1Click(); });
     Detailzaznamu1 = addItem(Zpracovani1, "Detailzaznamu1", QStringLiteral("Detail záznamu"),
                              [this] { Detailzaznamu1Click(); });
+    Prehledtreninku1 = addItem(Zpracovani1, "Prehledtreninku1", QString::fromUtf8(trainingtext::kTitle),
+                               [this] { Prehledtreninku1Click(); });
     Exportovat1 =
         addItem(Zpracovani1, "Exportovat1", QStringLiteral("Exportovat…"), [this] { Exportovat1Click(); });
 }
@@ -523,6 +529,15 @@ void TForm1::RunGridDblClick(const QModelIndex &index)
     if (!index.isValid() || index.column() == runtext::Vyber || index.row() >= int(runs.size()))
         return;
     ShowRunDetails(runs[size_t(index.row())].run);
+}
+
+void TForm1::Prehledtreninku1Click()
+{
+    TrainingOverviewDialog dialog(training::allRunFiguresKeepingNew(*ClientDataSet1), QDate::currentDate(),
+                                  m_opt.locale, this, ClientDataSet1->zoneSets());
+    connect(&dialog, &TrainingOverviewDialog::runRequested, &dialog,
+            [this](qint32 run) { ShowRunDetails(run); });
+    dialog.exec();
 }
 
 void TForm1::ShowRunDetails(qint32 run)

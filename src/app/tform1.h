@@ -98,6 +98,9 @@ class TForm1 : public QMainWindow
     // Opens "Detail záznamu č. N" modally; nothing for a run without points.
     void ShowRunDetails(qint32 run);
     void Graf1Click();
+    // "Přehled tréninku": totals per period and personal bests of every run;
+    // a double click on a best opens its run's details.
+    void Prehledtreninku1Click();
 
     // The ticked runs, in the order they were ticked; never saved.
     TIntList SelectedRuns;
@@ -163,5 +166,5 @@ class TForm1 : public QMainWindow
             *Stazenidat1 = nullptr, *Staenvechdat1 = nullptr, *Smazanidat1 = nullptr, *Graf1 = nullptr,
             *Mapa1 = nullptr, *Vloitkoment1 = nullptr;
     QAction *Detailzaznamu1 = nullptr, *Exportovat1 = nullptr, *Importovatzesouboru1 = nullptr,
-            *Tepovezony1 = nullptr;
+            *Tepovezony1 = nullptr, *Prehledtreninku1 = nullptr;
 };

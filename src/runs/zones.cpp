@@ -4,6 +4,7 @@
 #include "runs/zones_texts.h"
 
 #include <algorithm>
+#include <map>
 
 namespace zones
 {
@@ -83,10 +84,12 @@ const ZoneSet *setOn(const std::vector<ZoneSet> &sets, const QDate &day)
     return best;
 }
 
-std::array<double, kZoneCount> timeInZones(std::span<const TrackPoint> points,
-                                           const std::array<int, 6> &bounds)
+ReadingTimes movingTimeByReading(std::span<const TrackPoint> points)
 {
-    std::array<qint64, kZoneCount> ms{};
+    // Every reading a heart gives fits the array; the map takes the odd
+    // glitch above it.
+    std::array<qint64, 256> common{};
+    std::map<qint32, qint64> rare;
     if (!points.empty()) {
         qint64 prevMs = stampMs(points[0].datum, points[0].cas);
         for (size_t i = 1; i < points.size(); ++i) {
@@ -96,17 +99,38 @@ std::array<double, kZoneCount> timeInZones(std::span<const TrackPoint> points,
             prevMs = at;
             // The same test as the details' moving time, so that the zones
             // add up to it over a run with a reading at every point.
-            if (dt <= 0 || dt > RunDetails::kMovingMaxLegMs || p.rychlost < RunDetails::kMovingMinKmh)
+            if (p.tep <= 0 || !RunDetails::movingLeg(dt, p.rychlost))
                 continue;
-            const int zone = zoneOf(bounds, p.tep);
-            if (zone >= 0)
-                ms[size_t(zone)] += dt;
+            if (p.tep < qint32(common.size()))
+                common[size_t(p.tep)] += dt;
+            else
+                rare[p.tep] += dt;
         }
     }
+    ReadingTimes out;
+    for (size_t bpm = 1; bpm < common.size(); ++bpm)
+        if (common[bpm] != 0)
+            out.emplace_back(qint32(bpm), common[bpm]);
+    out.insert(out.end(), rare.begin(), rare.end());
+    return out;
+}
+
+std::array<double, kZoneCount> timeInZones(const ReadingTimes &times, const std::array<int, 6> &bounds)
+{
+    std::array<qint64, kZoneCount> ms{};
+    for (const auto &[bpm, t] : times)
+        if (const int zone = zoneOf(bounds, bpm); zone >= 0)
+            ms[size_t(zone)] += t;
     std::array<double, kZoneCount> out{};
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = double(ms[i]) / 1000.0;
     return out;
+}
+
+std::array<double, kZoneCount> timeInZones(std::span<const TrackPoint> points,
+                                           const std::array<int, 6> &bounds)
+{
+    return timeInZones(movingTimeByReading(points), bounds);
 }
 
 double RunZones::totalS() const

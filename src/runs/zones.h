@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace zones
@@ -49,6 +50,14 @@ const ZoneSet *setOn(const std::vector<ZoneSet> &sets, const QDate &day);
 // them) goes to the zone of its end point's reading.
 std::array<double, kZoneCount> timeInZones(std::span<const TrackPoint> points,
                                            const std::array<int, 6> &bounds);
+
+// The moving time of a run by the reading at each leg's end: (bpm, ms)
+// pairs in rising bpm, readings of 0 left out. It does not depend on a
+// zone set, so it can be kept with the run and give its zones under any
+// set later.
+using ReadingTimes = std::vector<std::pair<qint32, qint64>>;
+ReadingTimes movingTimeByReading(std::span<const TrackPoint> points);
+std::array<double, kZoneCount> timeInZones(const ReadingTimes &times, const std::array<int, 6> &bounds);
 
 // A run's zones: the set valid on its first point's date and the time in
 // each zone.

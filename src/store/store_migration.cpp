@@ -74,8 +74,11 @@ void TrackStore::migrate()
         copyForMigration(copy);
 
     Transaction tx(m_db, m_path);
-    if (from < 2)
+    if (from < 2) {
         createZoneSets();
+        // Left NULL: the overview measures such runs from their points.
+        exec("ALTER TABLE runs ADD COLUMN figures BLOB");
+    }
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     if (m_beforeMigrationCommit)
         m_beforeMigrationCommit();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 struct sqlite3;
@@ -30,7 +31,8 @@ class TrackStore
 {
   public:
     static constexpr int kApplicationId = 0x4D72766B; // "Mrvk"
-    // 2: heart-rate zone sets (table zone_sets). A file of an older
+    // 2: heart-rate zone sets (table zone_sets) and the figures kept with
+    // each run summary (runs.figures). A file of an older
     // format is read as it is and brought up to this one at its first
     // write, after a byte-for-byte copy <file>.v<old>.bak.
     static constexpr int kFormatVersion = 2;
@@ -93,6 +95,30 @@ class TrackStore
     std::optional<RunSummary> run(qint32 run) const;
     qint64 runCount() const;
     qint64 pointCount() const;
+
+    // What a layer above computes from all the points of a run (its moving
+    // time, its climb, its bests), kept in the run's summary row so that an
+    // overview of every run reads no points. appendPoints() asks the maker
+    // for the runs it touches and stores the answer in the same
+    // transaction; without a maker their figures are dropped. The store
+    // does not read them: the maker's layer checks what it gets back.
+    using FiguresMaker = std::function<QByteArray(std::span<const TrackPoint> points)>;
+    void setFiguresMaker(FiguresMaker make);
+    // Keeps figures computed later for runs that have none (stored by a
+    // program that did not keep them, or before the file had them), so the
+    // next overview need not read their points again. Only a cache: it
+    // writes nothing to a file of an older format (that would migrate it)
+    // and false when it cannot write; nothing else is changed either way.
+    bool keepFigures(const std::vector<std::pair<qint32, QByteArray>> &figures) noexcept;
+    struct RunWithFigures {
+        RunSummary summary;
+        QByteArray figures; // empty when none are stored
+    };
+    // Every run in rising run number, with its figures.
+    std::vector<RunWithFigures> runsWithFigures() const;
+    // The same without a copy: the figures are valid during the call only.
+    void
+    forEachRunWithFigures(const std::function<void(const RunSummary &, QByteArrayView figures)> &fn) const;
 
     // Where the numbering of a new download starts: the highest run number
     // and the highest point number in the table (0 and 0 when empty). Wider
@@ -250,4 +276,5 @@ class TrackStore
     QDate m_backupDay; // the day whose backup exists
     int m_version = kFormatVersion;
     std::function<void()> m_beforeMigrationCommit;
+    FiguresMaker m_figuresMaker;
 };
