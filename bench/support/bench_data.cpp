@@ -58,12 +58,14 @@ std::vector<TrackPoint> runPoints(qint32 firstId, qint32 run, int count, QDate d
 
 QString historyFile(int runs, int points, bool figures)
 {
-    const QString path = QDir(cacheDir())
-                             .filePath(QStringLiteral("history%4-v%1-%2x%3.cds")
-                                           .arg(TrackStore::kFormatVersion)
-                                           .arg(runs)
-                                           .arg(points)
-                                           .arg(figures ? QStringLiteral("-figures") : QString()));
+    const QString path =
+        QDir(cacheDir())
+            .filePath(
+                QStringLiteral("history%4-v%1-%2x%3.cds")
+                    .arg(TrackStore::kFormatVersion)
+                    .arg(runs)
+                    .arg(points)
+                    .arg(figures ? QStringLiteral("-figures%1").arg(training::figuresVersion()) : QString()));
     if (QFileInfo::exists(path))
         return path;
     const QString tmp = path + QStringLiteral(".part");

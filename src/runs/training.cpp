@@ -25,11 +25,12 @@ namespace
 // Raised whenever what runFigures() computes changes (the climb method, a
 // new best distance), so that figures kept by an older version are
 // recomputed instead of mixed with new ones.
-constexpr quint32 kFiguresVersion = 2;
+constexpr quint32 kFiguresVersion = 3;
 // The fixed part; then a count and that many (bpm, ms) pairs of the moving
 // time by heart-rate reading.
 constexpr int kFiguresBytes = 4 + 4 + 8 + 8 + 4 * 8 + int(kBestKm.size()) * 2 * 8 + 4;
-constexpr int kReadingBytes = 4 + 8;
+// A reading is 1–255 bpm, and a run spends less than 49 days at one.
+constexpr int kReadingBytes = 1 + 4;
 
 // The distance covered at each point, in km from the first, and its time in
 // seconds from the first, leg by leg as the details measure them.
@@ -128,6 +129,11 @@ double getF64(const char *&in)
 
 } // namespace
 
+quint32 figuresVersion()
+{
+    return kFiguresVersion;
+}
+
 std::optional<Best> bestOver(std::span<const TrackPoint> points, double km)
 {
     return bestOver(profileOf(points), km);
@@ -180,9 +186,9 @@ QByteArray pack(const RunFigures &f)
     qToLittleEndian(quint32(f.readingMs.size()), p);
     p += 4;
     for (const auto &[bpm, ms] : f.readingMs) {
-        qToLittleEndian(bpm, p);
+        *p++ = char(quint8(std::clamp(bpm, 1, 255)));
+        qToLittleEndian(quint32(std::clamp(ms, qint64(0), qint64(UINT32_MAX))), p);
         p += 4;
-        putU64(p, quint64(ms));
     }
     return out;
 }
@@ -220,9 +226,9 @@ std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary
         return std::nullopt;
     f.readingMs.reserve(readings);
     for (quint32 i = 0; i < readings; ++i) {
-        const qint32 bpm = qFromLittleEndian<qint32>(p);
+        const qint32 bpm = quint8(*p++);
+        f.readingMs.emplace_back(bpm, qint64(qFromLittleEndian<quint32>(p)));
         p += 4;
-        f.readingMs.emplace_back(bpm, qint64(getU64(p)));
     }
     return f;
 }
@@ -246,7 +252,7 @@ std::vector<RunFigures> figuresOfAll(const TrackStore &store, std::vector<size_t
             f = RunFigures{};
             f->run = summary.run;
         }
-        out.push_back(*f);
+        out.push_back(std::move(*f));
     });
     for (size_t i : missing)
         out[i] = runFigures(store.points(out[i].run));

@@ -70,6 +70,8 @@ RunFigures runFigures(std::span<const TrackPoint> points);
 // figures of another version of this computation or of other points than
 // the summary's (written by an older program, say): those are recomputed.
 QByteArray pack(const RunFigures &f);
+// Changes whenever what the figures hold or how they are computed does.
+quint32 figuresVersion();
 std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary);
 
 // Makes the store keep every run's figures with its summary as it stores

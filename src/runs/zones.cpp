@@ -4,7 +4,6 @@
 #include "runs/zones_texts.h"
 
 #include <algorithm>
-#include <map>
 
 namespace zones
 {
@@ -86,10 +85,9 @@ const ZoneSet *setOn(const std::vector<ZoneSet> &sets, const QDate &day)
 
 ReadingTimes movingTimeByReading(std::span<const TrackPoint> points)
 {
-    // Every reading a heart gives fits the array; the map takes the odd
-    // glitch above it.
-    std::array<qint64, 256> common{};
-    std::map<qint32, qint64> rare;
+    // A reading above 255 is a glitch; it counts where 255 does, in zone 5
+    // of any set (no bound may exceed kMaxBpm).
+    std::array<qint64, 256> ms{};
     if (!points.empty()) {
         qint64 prevMs = stampMs(points[0].datum, points[0].cas);
         for (size_t i = 1; i < points.size(); ++i) {
@@ -99,19 +97,14 @@ ReadingTimes movingTimeByReading(std::span<const TrackPoint> points)
             prevMs = at;
             // The same test as the details' moving time, so that the zones
             // add up to it over a run with a reading at every point.
-            if (p.tep <= 0 || !RunDetails::movingLeg(dt, p.rychlost))
-                continue;
-            if (p.tep < qint32(common.size()))
-                common[size_t(p.tep)] += dt;
-            else
-                rare[p.tep] += dt;
+            if (p.tep > 0 && RunDetails::movingLeg(dt, p.rychlost))
+                ms[size_t(std::min(p.tep, qint32(255)))] += dt;
         }
     }
     ReadingTimes out;
-    for (size_t bpm = 1; bpm < common.size(); ++bpm)
-        if (common[bpm] != 0)
-            out.emplace_back(qint32(bpm), common[bpm]);
-    out.insert(out.end(), rare.begin(), rare.end());
+    for (size_t bpm = 1; bpm < ms.size(); ++bpm)
+        if (ms[bpm] != 0)
+            out.emplace_back(qint32(bpm), ms[bpm]);
     return out;
 }
 

@@ -52,7 +52,8 @@ std::array<double, kZoneCount> timeInZones(std::span<const TrackPoint> points,
                                            const std::array<int, 6> &bounds);
 
 // The moving time of a run by the reading at each leg's end: (bpm, ms)
-// pairs in rising bpm, readings of 0 left out. It does not depend on a
+// pairs in rising bpm, readings of 0 left out and readings above 255
+// counted as 255. It does not depend on a
 // zone set, so it can be kept with the run and give its zones under any
 // set later.
 using ReadingTimes = std::vector<std::pair<qint32, qint64>>;
