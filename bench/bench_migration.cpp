@@ -29,14 +29,16 @@ void rawExec(const QString &path, const char *sql)
     sqlite3_close(db);
 }
 
-// The history as format 1 wrote it: format 2 only added the zone_sets table.
+// The history as format 1 wrote it: format 2 added the zone_sets table and
+// the runs' figures column.
 QString formatOneFile()
 {
-    const QString path = QDir(benchdata::cacheDir()).filePath(QStringLiteral("history-format1.cds"));
+    const QString path = QDir(benchdata::cacheDir()).filePath(QStringLiteral("history-as-format1.cds"));
     if (!QFile::exists(path)) {
         const QString tmp =
             benchdata::copyOf(benchdata::historyFile(kRuns, kPoints), QStringLiteral("f1.tmp"));
-        rawExec(tmp, "DROP TABLE IF EXISTS zone_sets; PRAGMA user_version = 1; VACUUM");
+        rawExec(tmp, "DROP TABLE IF EXISTS zone_sets; ALTER TABLE runs DROP COLUMN figures; PRAGMA "
+                     "user_version = 1; VACUUM");
         QFile::rename(tmp, path);
     }
     return path;
@@ -58,15 +60,14 @@ QString prepare(const QString &source, bool backupDue)
     const QString path = benchdata::copyOf(source, QStringLiteral("migrate.cds"));
     QFile::remove(path + QStringLiteral(".v1.bak"));
     QFile::remove(path + QStringLiteral(".bak"));
-    if (!backupDue) {
-        QFile bak(path + QStringLiteral(".bak"));
-        bak.open(QIODevice::WriteOnly);
-    }
+    // Only a backup of ours made today counts as made: a copy of the file.
+    if (!backupDue)
+        QFile::copy(source, path + QStringLiteral(".bak"));
     return path;
 }
 
 // From the first write's start to its end: the copy behy.cds.v1.bak and the
-// transaction that adds the zone table (the check before the first write and
+// transaction that adds the zone table and the figures column (the check before the first write and
 // the daily backup are left out: they are measured on their own).
 void Migrate(benchmark::State &state)
 {
@@ -90,7 +91,7 @@ void DailyBackup(benchmark::State &state)
 {
     // A copy of its own in format 2, made once: the cached history may be
     // in format 1 and is shared with programs that read only that.
-    const QString source = QDir(benchdata::cacheDir()).filePath(QStringLiteral("history-format2.cds"));
+    const QString source = QDir(benchdata::cacheDir()).filePath(QStringLiteral("history-as-format2.cds"));
     if (!QFile::exists(source)) {
         const QString tmp = benchdata::copyOf(formatOneFile(), QStringLiteral("f2.tmp"));
         {
