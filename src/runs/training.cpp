@@ -46,8 +46,9 @@ Profile profileOf(std::span<const TrackPoint> points)
         return p;
     p.km.resize(points.size());
     p.s.resize(points.size());
-    // The route as the details measure it, so that bests and details agree.
-    geo::Route route;
+    // The great circle of the details, by the formula that is cheap enough
+    // for every point of every run (see QuickRoute).
+    geo::QuickRoute route;
     route.add(points.front().z_sirka, points.front().z_delka);
     const qint64 firstMs = stampMs(points.front().datum, points.front().cas);
     double km = 0;
