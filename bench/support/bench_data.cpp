@@ -1,5 +1,6 @@
 #include "support/bench_data.h"
 
+#include "runs/training.h"
 #include "store/track_store.h"
 
 #include <QDir>
@@ -55,19 +56,24 @@ std::vector<TrackPoint> runPoints(qint32 firstId, qint32 run, int count, QDate d
     return pts;
 }
 
-QString historyFile(int runs, int points)
+QString historyFile(int runs, int points, bool figures)
 {
-    const QString path = QDir(cacheDir())
-                             .filePath(QStringLiteral("history-v%1-%2x%3.cds")
-                                           .arg(TrackStore::kFormatVersion)
-                                           .arg(runs)
-                                           .arg(points));
+    const QString path =
+        QDir(cacheDir())
+            .filePath(
+                QStringLiteral("history%4-v%1-%2x%3.cds")
+                    .arg(TrackStore::kFormatVersion)
+                    .arg(runs)
+                    .arg(points)
+                    .arg(figures ? QStringLiteral("-figures%1").arg(training::figuresVersion()) : QString()));
     if (QFileInfo::exists(path))
         return path;
     const QString tmp = path + QStringLiteral(".part");
     QFile::remove(tmp);
     {
         TrackStore store(tmp);
+        if (figures)
+            training::keepFigures(store);
         const int perRun = points / runs;
         std::vector<TrackPoint> batch;
         qint32 id = 1;

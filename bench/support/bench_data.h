@@ -16,8 +16,10 @@ QString cacheDir();
 // Realistic points of one run: a few seconds apart, a smooth path near Brno.
 std::vector<TrackPoint> runPoints(qint32 firstId, qint32 run, int count, QDate date);
 
-// A file of `points` track points in `runs` runs (created once, then reused).
-QString historyFile(int runs, int points);
+// A file of `points` track points in `runs` runs (created once, then reused);
+// with `figures`, written as the program writes it, with every run's
+// figures for the training overview kept beside its summary.
+QString historyFile(int runs, int points, bool figures = false);
 
 // A fresh copy of a file, so a benchmark can write without spoiling the cache.
 QString copyOf(const QString &source, const QString &name);

@@ -1,5 +1,7 @@
 #include "app/run_details_dialog.h"
 
+#include "runs/zones_texts.h"
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -7,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <algorithm>
 
 #include "runs/split_table_model.h"
@@ -29,7 +32,8 @@ QLabel *makeLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const QLocale &locale, QWidget *parent)
+RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const std::optional<zones::RunZones> &zones,
+                                   const QLocale &locale, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("RunDetailsDialog"));
@@ -108,6 +112,47 @@ RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const QLocale &loc
                              kVisibleSplitRows * rowHeight + frame);
     m_splits->setMinimumWidth(width + m_splits->verticalScrollBar()->sizeHint().width() + frame);
     outer->addWidget(m_splits);
+
+    const QString zonesCaption = zonetext::timeInZones();
+    QLabel *zonesLabel = makeLabel(zonesCaption, this);
+    outer->addSpacing(6);
+    outer->addWidget(zonesLabel);
+    if (!zones) {
+        QLabel *none = makeLabel(zonetext::noZoneSet(), this);
+        none->setObjectName(QStringLiteral("NoZoneSet"));
+        outer->addWidget(none);
+    } else {
+        const QStringList zoneHeaders = zones::rowHeaders();
+        m_zones = new QTableWidget(zones::kZoneCount, int(zoneHeaders.size()), this);
+        m_zones->setObjectName(QStringLiteral("ZonesTable"));
+        m_zones->setAccessibleName(zonesCaption);
+        zonesLabel->setBuddy(m_zones);
+        m_zones->setHorizontalHeaderLabels(zoneHeaders);
+        m_zones->verticalHeader()->setVisible(false);
+        m_zones->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_zones->verticalHeader()->setDefaultSectionSize(rowHeight);
+        m_zones->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_zones->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_zones->setWordWrap(false);
+        m_zones->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_zones->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The hardest zone on top, as a runner reads them.
+        for (int r = 0; r < zones::kZoneCount; ++r) {
+            const QStringList cells = zones::row(*zones, zones::kZoneCount - 1 - r, locale);
+            for (int c = 0; c < cells.size(); ++c) {
+                auto *item = new QTableWidgetItem(cells[c]);
+                item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+                m_zones->setItem(r, c, item);
+            }
+        }
+        m_zones->resizeColumnsToContents();
+        for (int c = 0; c < m_zones->columnCount(); ++c)
+            m_zones->setColumnWidth(c, m_zones->columnWidth(c) + 16);
+        m_zones->horizontalHeader()->setStretchLastSection(true);
+        m_zones->setFixedHeight(m_zones->horizontalHeader()->sizeHint().height() +
+                                zones::kZoneCount * rowHeight + 2 * m_zones->frameWidth());
+        outer->addWidget(m_zones);
+    }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton *close = buttons->button(QDialogButtonBox::Close);

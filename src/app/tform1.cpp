@@ -10,10 +10,16 @@
 #include "app/tform3.h"
 #include "app/tform4.h"
 #include "app/tform5.h"
+#include "app/training_overview_dialog.h"
+#include "app/zone_dialog_texts.h"
+#include "app/zone_sets_dialog.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
 #include "map/map_request.h"
 #include "map/route_colours.h"
+#include "runs/training.h"
+#include "runs/training_texts.h"
+#include "runs/zones.h"
 #include "store/background_check.h"
 #include "store/track_store.h"
 
@@ -80,6 +86,7 @@ void TForm1::FormCreate()
     LoadPortSettings();
     // The track point file; a missing one is created empty.
     ClientDataSet1 = std::make_unique<TrackStore>(m_opt.dbPath);
+    training::keepFigures(*ClientDataSet1);
 
     m_device->setStore(ClientDataSet1.get());
     // The grid shows the new runs before the question about marking them.
@@ -172,6 +179,8 @@ void TForm1::buildMenu()
     Nastaveni1->setObjectName(QStringLiteral("Nastaveni1"));
     Komunikace1 =
         addItem(Nastaveni1, "Komunikace1", QStringLiteral("Komunikace"), [this] { Komunikace1Click(); });
+    Tepovezony1 =
+        addItem(Nastaveni1, "Tepovezony1", zonedialogtext::menuItem(), [this] { Tepovezony1Click(); });
 
     Prenos1 = bar->addMenu(QStringLiteral("Přenos"));
     Prenos1->setObjectName(QStringLiteral("Prenos1"));
@@ -201,6 +210,8 @@ void TForm1::buildMenu()
                            [this] { Vloitkoment1Click(); });
     Detailzaznamu1 = addItem(Zpracovani1, "Detailzaznamu1", QStringLiteral("Detail záznamu"),
                              [this] { Detailzaznamu1Click(); });
+    Prehledtreninku1 = addItem(Zpracovani1, "Prehledtreninku1", QString::fromUtf8(trainingtext::kTitle),
+                               [this] { Prehledtreninku1Click(); });
     Exportovat1 =
         addItem(Zpracovani1, "Exportovat1", QStringLiteral("Exportovat…"), [this] { Exportovat1Click(); });
 }
@@ -348,8 +359,11 @@ void TForm1::Mapa1Click()
         m_msg.error(QString::fromUtf8(apptext::kNoRunChosen));
         return;
     }
+    const std::vector<TrackPoint> points = ClientDataSet1->points(runs.first());
+    const std::vector<ZoneSet> sets = ClientDataSet1->zoneSets();
+    const ZoneSet *zoneSet = points.empty() ? nullptr : zones::setOn(sets, points.front().datum);
     Form3->setRouteColours(std::make_shared<const RouteColours>(
-        routeColours(ClientDataSet1->points(runs.first()), RouteColouring::None)));
+        routeColours(points, RouteColouring::None, zoneSet ? &zoneSet->bounds : nullptr)));
     try {
         Form3->GetMap(mapreq::pointList(*ClientDataSet1, runs.first(), m_opt.locale));
     } catch (const AppError &e) {
@@ -364,6 +378,16 @@ void TForm1::Mapa1Click()
 void TForm1::Komunikace1Click()
 {
     Form4->exec();
+}
+
+void TForm1::Tepovezony1Click()
+{
+    // The sets are written from the dialog, so the file must pass its check
+    // first, as for a comment.
+    if (!mayWrite())
+        return;
+    ZoneSetsDialog dialog(*ClientDataSet1, m_opt.locale, m_msg, this);
+    dialog.exec();
 }
 
 void TForm1::Vloitkoment1Click()
@@ -532,11 +556,21 @@ void TForm1::RunGridDblClick(const QModelIndex &index)
     ShowRunDetails(runs[size_t(index.row())].run);
 }
 
+void TForm1::Prehledtreninku1Click()
+{
+    TrainingOverviewDialog dialog(training::allRunFiguresKeepingNew(*ClientDataSet1), QDate::currentDate(),
+                                  m_opt.locale, this, ClientDataSet1->zoneSets());
+    connect(&dialog, &TrainingOverviewDialog::runRequested, &dialog,
+            [this](qint32 run) { ShowRunDetails(run); });
+    dialog.exec();
+}
+
 void TForm1::ShowRunDetails(qint32 run)
 {
     const std::vector<TrackPoint> points = ClientDataSet1->points(run);
     if (points.empty())
         return;
-    RunDetailsDialog dialog(RunDetails(points), m_opt.locale, this);
+    RunDetailsDialog dialog(RunDetails(points), zones::forRun(points, ClientDataSet1->zoneSets()),
+                            m_opt.locale, this);
     dialog.exec();
 }

@@ -84,6 +84,8 @@ class TForm1 : public QMainWindow
 
     // Menu handlers, public so that tests can drive them as a click would.
     void Komunikace1Click();
+    // "Tepové zóny…": the zone sets and their valid-from dates.
+    void Tepovezony1Click();
     void Sparovatzarizeni1Click();
     void Odpojitzazen1Click();
     void Stazenidat1Click();
@@ -98,6 +100,9 @@ class TForm1 : public QMainWindow
     // Opens "Detail záznamu č. N" modally; nothing for a run without points.
     void ShowRunDetails(qint32 run);
     void Graf1Click();
+    // "Přehled tréninku": totals per period and personal bests of every run;
+    // a double click on a best opens its run's details.
+    void Prehledtreninku1Click();
 
     // The ticked runs, in the order they were ticked; never saved.
     TIntList SelectedRuns;
@@ -163,5 +168,6 @@ class TForm1 : public QMainWindow
     QAction *Konec1 = nullptr, *Komunikace1 = nullptr, *Sparovatzarizeni1 = nullptr, *Odpojitzazen1 = nullptr,
             *Stazenidat1 = nullptr, *Staenvechdat1 = nullptr, *Smazanidat1 = nullptr, *Graf1 = nullptr,
             *Mapa1 = nullptr, *Vloitkoment1 = nullptr;
-    QAction *Detailzaznamu1 = nullptr, *Exportovat1 = nullptr, *Importovatzesouboru1 = nullptr;
+    QAction *Detailzaznamu1 = nullptr, *Exportovat1 = nullptr, *Importovatzesouboru1 = nullptr,
+            *Tepovezony1 = nullptr, *Prehledtreninku1 = nullptr;
 };

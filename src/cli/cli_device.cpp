@@ -10,6 +10,7 @@
 #include "device/device_session.h"
 #include "device/device_texts.h"
 #include "device/port_settings.h"
+#include "runs/training.h"
 #include "store/track_store.h"
 
 #include <QEventLoop>
@@ -250,6 +251,7 @@ int download(cli::Context &ctx)
     // The file first: one that cannot be used is refused before the device
     // is asked anything.
     TrackStore store(ctx.dbPath);
+    training::keepFigures(store);
     cli::checkBeforeWriting(store);
     Conversation c(ctx, o, &store);
     const int status = c.open() ? c.download() : 1;

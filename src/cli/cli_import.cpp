@@ -6,6 +6,7 @@
 #include "device/block_import.h"
 #include "device/device_texts.h"
 #include "formats/file_import.h"
+#include "runs/training.h"
 #include "store/track_store.h"
 
 #include <QDir>
@@ -86,6 +87,7 @@ int importBlock(cli::Context &ctx)
                                .arg(deviceformat::kRecordSize));
 
     TrackStore store(ctx.dbPath);
+    training::keepFigures(store);
     cli::checkBeforeWriting(store);
     const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);
     if (!r.stored) // every record was left out; the warning has named them
@@ -123,6 +125,7 @@ int importFiles(cli::Context &ctx)
         return importBlock(ctx);
 
     TrackStore store(ctx.dbPath);
+    training::keepFigures(store);
     cli::checkBeforeWriting(store);
     int status = 0;
     for (qsizetype i = 0; i < ctx.args.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "map/map_settings.h"
 #include "map/route_colours.h"
 #include "store/output_guard.h"
+#include "runs/zones.h"
 #include "store/track_store.h"
 
 #include <QIODevice>
@@ -63,7 +64,9 @@ int map(cli::Context &ctx)
         latLngs.push_back(p.z_sirka);
         latLngs.push_back(p.z_delka);
     }
-    const RouteColours colours = routeColours(points, colouring);
+    const std::vector<ZoneSet> sets = store.zoneSets();
+    const ZoneSet *zoneSet = points.empty() ? nullptr : zones::setOn(sets, points.front().datum);
+    const RouteColours colours = routeColours(points, colouring, zoneSet ? &zoneSet->bounds : nullptr);
     const QByteArray html = MapPage::html(latLngs, MapSettings::read(settingsIniPath()).tileUrl,
                                           MapPage::Leaflet::Inline, &colours);
 

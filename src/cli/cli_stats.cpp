@@ -3,8 +3,11 @@
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
 #include "runs/run_details.h"
+#include "runs/zones.h"
+#include "runs/zones_texts.h"
 #include "store/track_store.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,7 +20,25 @@ QJsonValue orNull(const std::optional<double> &v)
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject toJson(const RunDetails &d)
+// Six objects, zone 0 to 5, or null when no set holds on the run's day.
+QJsonValue zonesJson(const std::optional<zones::RunZones> &z)
+{
+    if (!z)
+        return QJsonValue(QJsonValue::Null);
+    QJsonArray a;
+    for (int k = 0; k < zones::kZoneCount; ++k) {
+        const zones::Range r = zones::range(z->set.bounds, k);
+        QJsonObject o;
+        o.insert(QStringLiteral("zone"), k);
+        o.insert(QStringLiteral("low_bpm"), r.low ? QJsonValue(*r.low) : QJsonValue(QJsonValue::Null));
+        o.insert(QStringLiteral("high_bpm"), r.high);
+        o.insert(QStringLiteral("time_s"), z->seconds[size_t(k)]);
+        a.append(o);
+    }
+    return a;
+}
+
+QJsonObject toJson(const RunDetails &d, const std::optional<zones::RunZones> &z)
 {
     QJsonObject o;
     o.insert(QStringLiteral("run"), d.run);
@@ -31,6 +52,7 @@ QJsonObject toJson(const RunDetails &d)
     o.insert(QStringLiteral("loss_m"), d.lossM);
     o.insert(QStringLiteral("avg_hr"), orNull(d.avgHr));
     o.insert(QStringLiteral("max_hr"), d.maxHr ? QJsonValue(*d.maxHr) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("zones"), zonesJson(z));
     return o;
 }
 
@@ -53,11 +75,12 @@ int stats(cli::Context &ctx)
         throw noSuchRunError(run, ctx.dbPath);
     const std::vector<TrackPoint> points = store.points(run);
     const RunDetails details(points);
+    const std::optional<zones::RunZones> runZones = zones::forRun(points, store.zoneSets());
 
     if (json) {
         // The splits are written one by one: a glitch can make hundreds of
         // thousands of them, which must not all be objects at once.
-        QByteArray head = QJsonDocument(toJson(details)).toJson(QJsonDocument::Indented);
+        QByteArray head = QJsonDocument(toJson(details, runZones)).toJson(QJsonDocument::Indented);
         head.chop(head.endsWith("}\n") ? 2 : 0);
         while (head.endsWith('\n'))
             head.chop(1);
@@ -85,6 +108,14 @@ int stats(cli::Context &ctx)
     ctx.out << '\n' << detailtext::splitHeaders().join(QLatin1Char('\t')) << '\n';
     for (const RunDetails::Split &s : details.splits)
         ctx.out << detailtext::splitRow(s, locale).join(QLatin1Char('\t')) << '\n';
+    ctx.out << '\n' << zonetext::timeInZones() << '\n';
+    if (!runZones) {
+        ctx.out << zonetext::noZoneSet() << '\n';
+        return 0;
+    }
+    ctx.out << zones::rowHeaders().join(QLatin1Char('\t')) << '\n';
+    for (int k = zones::kZoneCount - 1; k >= 0; --k)
+        ctx.out << zones::row(*runZones, k, locale).join(QLatin1Char('\t')) << '\n';
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "map/map_settings.h"
 #include "map/map_texts.h"
 #include "map/route_colours.h"
+#include "runs/zones_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,8 +222,11 @@ QByteArray MapPage::colourData(const RouteColours &c)
         {QStringLiteral("hr"),
          QJsonObject{{QStringLiteral("levels"), levels(c.hrLevel)},
                      {QStringLiteral("title"), maptexts::heartRateLegend()},
-                     {QStringLiteral("low"), number(c.hrLow, 0)},
-                     {QStringLiteral("high"), number(c.hrHigh, 0)},
+                     // By zones the ends are the coldest and the warmest zone.
+                     {QStringLiteral("low"), c.hrByZones ? zonetext::zoneName(0) : number(c.hrLow, 0)},
+                     {QStringLiteral("high"), c.hrByZones ? zonetext::zoneName(5) + QStringLiteral(" (od ") +
+                                                                number(c.hrHigh, 0) + QLatin1Char(')')
+                                                          : number(c.hrHigh, 0)},
                      {QStringLiteral("missing"), c.hasHeartRate ? QString() : maptexts::noHeartRate()}}},
     };
     QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);

@@ -1,5 +1,7 @@
 #include "map/route_colours.h"
 
+#include "runs/zones.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +35,15 @@ double percentile(std::vector<double> values, double p)
     return values[lo] + (values[hi] - values[lo]) * (rank - double(lo));
 }
 
-RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring initial)
+int zoneLevel(int zone)
+{
+    // Spread over the whole scale, so that neighbouring zones differ.
+    static constexpr std::array<int, zones::kZoneCount> levels = {0, 2, 4, 6, 8, 9};
+    return levels[size_t(std::clamp(zone, 0, zones::kZoneCount - 1))];
+}
+
+RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring initial,
+                          const std::array<int, 6> *zoneBounds)
 {
     RouteColours out;
     out.initial = initial;
@@ -49,6 +59,11 @@ RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring ini
         }
     }
     out.hasHeartRate = anyHr;
+    if (zoneBounds) {
+        out.hrByZones = true;
+        out.hrLow = (*zoneBounds)[0];
+        out.hrHigh = (*zoneBounds)[4];
+    }
     out.speedLow = percentile(speeds, 5);
     out.speedHigh = percentile(std::move(speeds), 95);
 
@@ -58,7 +73,12 @@ RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring ini
     for (size_t i = 0; i < points.size(); ++i) {
         const TrackPoint &p = points[i];
         out.speedLevel.push_back(qint8(routeLevel(p.rychlost, out.speedLow, out.speedHigh)));
-        out.hrLevel.push_back(p.tep > 0 ? qint8(routeLevel(p.tep, out.hrLow, out.hrHigh)) : qint8(-1));
+        if (p.tep <= 0)
+            out.hrLevel.push_back(-1);
+        else if (zoneBounds)
+            out.hrLevel.push_back(qint8(zoneLevel(zones::zoneOf(*zoneBounds, p.tep))));
+        else
+            out.hrLevel.push_back(qint8(routeLevel(p.tep, out.hrLow, out.hrHigh)));
         const qint64 ms = stampMs(p.datum, p.cas);
         // A clock set back counts as a gap as well: nothing joins the two.
         if (i > 0 && (ms - prevMs > RouteColours::kGapMs || ms < prevMs))

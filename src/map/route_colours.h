@@ -30,10 +30,18 @@ struct RouteColours {
     double speedLow = 0, speedHigh = 0;
     double hrLow = 0, hrHigh = 0;
     bool hasHeartRate = false;
+    // Heart rate coloured by the zones of the set valid on the run's day:
+    // each zone one colour of the scale, zone 0 the coldest, Z5 the warmest.
+    bool hrByZones = false;
 };
 
-// The colours for a run's points in their order.
-RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring initial);
+// The colours for a run's points in their order. With `zoneBounds` (the
+// set valid on the run's day) heart rate takes the zones' colours, else the
+// run's own range.
+RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring initial,
+                          const std::array<int, 6> *zoneBounds = nullptr);
+// The level that zone 0–5 is drawn with.
+int zoneLevel(int zone);
 
 // The level's colour as #rrggbb, from blue through green and yellow to red.
 const std::array<const char *, RouteColours::kLevels> &routeLevelColours();

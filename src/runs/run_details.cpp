@@ -35,7 +35,73 @@ RunDetails::Split closeSplit(const OpenSplit &o, qint64 km, double lengthKm, dou
     return s;
 }
 
+// The stretches of a run between stops and pauses: [first, last] point
+// indices joined by moving legs. A stop is where GPS altitude drifts while
+// nothing is climbed, so no average reaches across one.
+template <typename Fn> void forEachMovingStretch(std::span<const TrackPoint> points, Fn fn)
+{
+    size_t begin = 0;
+    qint64 prevMs = points.empty() ? 0 : stampMs(points[0].datum, points[0].cas);
+    for (size_t i = 1; i <= points.size(); ++i) {
+        bool moving = false;
+        if (i < points.size()) {
+            const qint64 ms = stampMs(points[i].datum, points[i].cas);
+            moving = RunDetails::movingLeg(ms - prevMs, points[i].rychlost);
+            prevMs = ms;
+        }
+        if (!moving) {
+            fn(begin, i - 1);
+            begin = i;
+        }
+    }
+}
+
 } // namespace
+
+int RunDetails::climbHalfWindow(std::span<const TrackPoint> points)
+{
+    // The jitter is read from second differences inside moving stretches: a
+    // steady slope has none, so what is left is the noise of the fixes. For
+    // independent noise of deviation s they spread with deviation s·√6;
+    // their median absolute value, scaled as for a normal spread, is an
+    // estimate that a few real bumps or turns of the slope do not sway.
+    std::vector<double> d2;
+    forEachMovingStretch(points, [&](size_t first, size_t last) {
+        for (size_t i = first + 1; i + 1 <= last; ++i)
+            d2.push_back(std::abs(points[i - 1].n_vyska - 2 * points[i].n_vyska + points[i + 1].n_vyska));
+    });
+    if (int(d2.size()) < kMinNoiseSamples)
+        return 0;
+    const auto mid = d2.begin() + std::ptrdiff_t(d2.size() / 2);
+    std::nth_element(d2.begin(), mid, d2.end());
+    const double sigma = 1.4826 * *mid / std::sqrt(6.0);
+    // An average of n points leaves sigma/√n.
+    const double n = (sigma / kResidualNoiseM) * (sigma / kResidualNoiseM);
+    if (n <= 1)
+        return 0;
+    return std::min(kMaxHalfWindow, int(std::ceil((n - 1) / 2)));
+}
+
+std::vector<double> RunDetails::climbAltitudes(std::span<const TrackPoint> points)
+{
+    std::vector<double> out(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        out[i] = points[i].n_vyska;
+    const int k = climbHalfWindow(points);
+    if (k == 0)
+        return out;
+    std::vector<double> prefix(points.size() + 1, 0.0);
+    for (size_t i = 0; i < points.size(); ++i)
+        prefix[i + 1] = prefix[i] + points[i].n_vyska;
+    forEachMovingStretch(points, [&](size_t first, size_t last) {
+        for (size_t i = first; i <= last; ++i) {
+            // Symmetric, so a straight slope is left as it is up to its ends.
+            const size_t h = std::min({size_t(k), i - first, last - i});
+            out[i] = (prefix[i + h + 1] - prefix[i - h]) / double(2 * h + 1);
+        }
+    });
+    return out;
+}
 
 RunDetails::RunDetails(std::span<const TrackPoint> points)
 {
@@ -53,7 +119,8 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
     qint64 earliestMs = firstMs, latestMs = firstMs;
     geo::Route route;
     route.add(first.z_sirka, first.z_delka);
-    double reference = first.n_vyska;
+    const std::vector<double> altitude = climbAltitudes(points);
+    double reference = altitude[0];
     double distance = 0;
     qint64 movingMs = 0;
     double hrSum = 0;
@@ -84,7 +151,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         earliestMs = std::min(earliestMs, ms);
         latestMs = std::max(latestMs, ms);
         const double len = route.add(p.z_sirka, p.z_delka);
-        const bool moving = dt > 0 && dt <= kMovingMaxLegMs && p.rychlost >= kMovingMinKmh;
+        const bool moving = movingLeg(dt, p.rychlost);
 
         // Cut the leg at every whole kilometre it reaches; time and moving
         // time are shared out in proportion to the length on either side.
@@ -133,17 +200,17 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         // Height gained while standing or paused is not climbing: such a leg
         // only moves the reference.
         if (moving) {
-            const double rise = p.n_vyska - reference;
+            const double rise = altitude[i] - reference;
             if (rise >= kHysteresisM) {
                 gainM += rise;
                 open.gainM += rise;
-                reference = p.n_vyska;
+                reference = altitude[i];
             } else if (-rise >= kHysteresisM) {
                 lossM += -rise;
-                reference = p.n_vyska;
+                reference = altitude[i];
             }
         } else {
-            reference = p.n_vyska;
+            reference = altitude[i];
         }
 
         countHeartRate(p.tep);

@@ -26,6 +26,18 @@ class RunDetails
     // Altitude has to change this much before it counts as climb or descent,
     // so that GPS noise does not add up to metres of climbing.
     static constexpr double kHysteresisM = 3.0;
+    // GPS altitude jitters from fix to fix by more than the hysteresis, so the
+    // climb is counted on an altitude averaged over as many neighbouring
+    // points as the run's own jitter needs to fall below kResidualNoiseM;
+    // a clean track (a barometer, a map, a synthetic run) is left as it is.
+    static constexpr double kResidualNoiseM = 0.6;
+    // Fewer point-to-point differences than this say nothing about the
+    // jitter; such a short run is not smoothed.
+    static constexpr int kMinNoiseSamples = 8;
+    // The widest average, in points on either side: about 2 minutes at the
+    // device's slowest rate, so that even very rough altitude does not melt
+    // real hills into one another.
+    static constexpr int kMaxHalfWindow = 25;
     // A rest of a run shorter than this is added to the last whole kilometre
     // rather than shown as a split of its own.
     static constexpr double kMinRestKm = 0.05;
@@ -91,6 +103,21 @@ class RunDetails
 
     // Computes the details from the points of one run in rising ID.
     explicit RunDetails(std::span<const TrackPoint> points);
+
+    // Whether a leg of dtMs milliseconds ending at a point with this speed
+    // counts as moving.
+    static bool movingLeg(qint64 dtMs, double speedKmh)
+    {
+        return dtMs > 0 && dtMs <= kMovingMaxLegMs && speedKmh >= kMovingMinKmh;
+    }
+
+    // The altitude the climb is counted on, one per point: each stretch
+    // between stops averaged over a centred window of 2k+1 points, k chosen
+    // from the jitter of the run (see climbHalfWindow), narrowing at the
+    // stretch's ends so that a steady slope keeps its height.
+    static std::vector<double> climbAltitudes(std::span<const TrackPoint> points);
+    // The k of climbAltitudes: 0 for a clean track.
+    static int climbHalfWindow(std::span<const TrackPoint> points);
 
     qint32 run = 0;
     int pointCount = 0;

@@ -1,5 +1,6 @@
 #include "store/geo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace geo
@@ -39,6 +40,25 @@ double Route::add(double latDeg, double lonDeg)
     m_lat = lat;
     m_lonRad = lon;
     m_km += step;
+    return step;
+}
+
+double QuickRoute::add(double latDeg, double lonDeg)
+{
+    const double lat = latDeg * kDegToRad;
+    const double lon = lonDeg * kDegToRad;
+    const double cosLat = std::cos(lat);
+    double step = 0;
+    if (m_started) {
+        const double sLat = std::sin((lat - m_latRad) / 2);
+        const double sLon = std::sin((lon - m_lonRad) / 2);
+        const double a = std::min(1.0, sLat * sLat + m_cosLat * cosLat * sLon * sLon);
+        step = 2 * kEarthRadiusKm * std::asin(std::sqrt(a));
+    }
+    m_started = true;
+    m_latRad = lat;
+    m_lonRad = lon;
+    m_cosLat = cosLat;
     return step;
 }
 } // namespace geo

@@ -41,4 +41,23 @@ class Route
     double m_lonRad = 0;
     double m_km = 0;
 };
+
+// The same great circle by the haversine formula in double precision. For
+// legs of metres it is as exact as stepKm (both to well below a micrometre)
+// at a fraction of the cost; a pass that only compares stretches of one run,
+// such as the personal bests, uses it. What is shown as a distance sums
+// stepKm through Route.
+class QuickRoute
+{
+  public:
+    // Adds the next point (degrees); returns the step from the one before,
+    // 0 for the first.
+    double add(double latDeg, double lonDeg);
+
+  private:
+    bool m_started = false;
+    double m_latRad = 0;
+    double m_lonRad = 0;
+    double m_cosLat = 1;
+};
 } // namespace geo

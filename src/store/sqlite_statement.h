@@ -55,6 +55,11 @@ class Stmt
         check(sqlite3_bind_blob(m_st, i, data.constData(), int(data.size()), SQLITE_TRANSIENT));
         return *this;
     }
+    Stmt &bindNull(int i)
+    {
+        check(sqlite3_bind_null(m_st, i));
+        return *this;
+    }
     Stmt &bind(int i, const QByteArray &utf8)
     {
         check(sqlite3_bind_text(m_st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));

@@ -148,13 +148,18 @@ void TrackStore::createSchema()
     // latest date-time (ms), point count, then speed sum, lowest and
     // highest altitude, route length (km) and the last point's latitude
     // and longitude, each 8 bytes little-endian.
+    // figures: what the layers above compute from a run's points, or NULL
+    // (see setFiguresMaker).
     exec("CREATE TABLE runs ("
          " ID_beh INTEGER PRIMARY KEY,"
          " komentar TEXT NOT NULL DEFAULT '',"
-         " summary BLOB NOT NULL)");
+         " summary BLOB NOT NULL,"
+         " figures BLOB)");
+    createZoneSets();
     exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     tx.commit();
+    m_version = kFormatVersion;
 }
 
 void TrackStore::openExisting()
@@ -204,14 +209,16 @@ void TrackStore::openExisting()
         fail(QStringLiteral("soubor pochází z novější verze programu Morvika (formát %1, tato verze zná %2)")
                  .arg(version)
                  .arg(kFormatVersion));
-    if (version < 1)
+    if (version < kOldestFormatVersion)
         fail(QStringLiteral("soubor má neznámý formát %1").arg(version));
+    m_version = version;
 
     Stmt check(m_db,
                "SELECT (SELECT count(*) FROM sqlite_schema WHERE name IN "
-               "('track_points','runs','track_points_beh'))",
+               "('track_points','runs','track_points_beh')),"
+               " (SELECT count(*) FROM sqlite_schema WHERE name = 'zone_sets')",
                m_path);
-    if (!check.step() || check.i64(0) != 3)
+    if (!check.step() || check.i64(0) != 3 || (version >= 2 && check.i64(1) != 1))
         fail(QStringLiteral("v souboru chybí tabulky programu Morvika"));
 }
 
@@ -224,6 +231,56 @@ std::vector<RunSummary> TrackStore::runs() const
     while (s.step())
         out.push_back(readRun(s, m_path));
     return out;
+}
+
+void TrackStore::forEachRunWithFigures(
+    const std::function<void(const RunSummary &, QByteArrayView figures)> &fn) const
+{
+    if (!m_db)
+        return;
+    if (m_version < 2) { // the figures came with format 2
+        for (const RunSummary &r : runs())
+            fn(r, {});
+        return;
+    }
+    Stmt s(m_db, "SELECT ID_beh, komentar, summary, figures FROM runs ORDER BY ID_beh", m_path);
+    while (s.step())
+        fn(readRun(s, m_path), s.isNull(3) ? QByteArrayView() : s.bytes(3));
+}
+
+std::vector<TrackStore::RunWithFigures> TrackStore::runsWithFigures() const
+{
+    std::vector<RunWithFigures> out;
+    forEachRunWithFigures([&](const RunSummary &r, QByteArrayView figures) {
+        out.push_back({r, figures.toByteArray()});
+    });
+    return out;
+}
+
+void TrackStore::setFiguresMaker(FiguresMaker make)
+{
+    m_figuresMaker = std::move(make);
+}
+
+bool TrackStore::keepFigures(const std::vector<std::pair<qint32, QByteArray>> &figures) noexcept
+{
+    if (figures.empty() || !m_db || m_mode == Mode::ReadOnly || m_version < 2)
+        return false;
+    try {
+        beforeWrite();
+        Transaction tx(m_db, m_path);
+        {
+            Stmt s(m_db, "UPDATE runs SET figures = ? WHERE ID_beh = ?", m_path);
+            for (const auto &[run, bytes] : figures) {
+                s.bindBlob(1, bytes).bind(2, qint64(run));
+                s.run();
+            }
+        }
+        tx.commit();
+        return true;
+    } catch (const std::exception &) {
+        return false; // the figures are measured again next time
+    }
 }
 
 std::optional<RunSummary> TrackStore::run(qint32 run) const
@@ -333,9 +390,24 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             ++r.pointCount;
         }
 
-        Stmt up(m_db, "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary) VALUES (?,?,?)", m_path);
+        // A new run's points are all in this download; a run that goes on
+        // is read back whole, the new points included.
+        std::map<qint32, std::vector<TrackPoint>> newRunPoints;
+        if (m_figuresMaker)
+            for (const TrackPoint &p : points)
+                if (isNew[p.ID_beh])
+                    newRunPoints[p.ID_beh].push_back(p);
+        Stmt up(m_db, "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures) VALUES (?,?,?,?)",
+                m_path);
         for (const auto &[num, r] : touched) {
             up.bind(1, qint64(r.run)).bind(2, r.comment.toUtf8()).bindBlob(3, packSummary(r));
+            if (m_figuresMaker) {
+                const std::vector<TrackPoint> runPoints =
+                    isNew[num] ? std::move(newRunPoints[num]) : this->points(num);
+                up.bindBlob(4, m_figuresMaker(runPoints));
+            } else {
+                up.bindNull(4);
+            }
             up.run();
         }
     }
@@ -513,6 +585,8 @@ void TrackStore::beforeWrite()
         acceptCheck(quickCheck());
     if (m_check == CheckState::Failed)
         throw StoreError(checkFailureText());
+    if (m_version < kFormatVersion)
+        migrate();
     // Inside a batch the backup was made when the batch began; one taken
     // now would hold half of it.
     if (sqlite3_get_autocommit(m_db))

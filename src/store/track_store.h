@@ -5,6 +5,7 @@
 // <file>.bak (one generation), made with SQLite's online backup API.
 #include "base/app_error.h"
 #include "store/track_point.h"
+#include "store/zone_set.h"
 
 #include <QDate>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 struct sqlite3;
@@ -29,7 +31,12 @@ class TrackStore
 {
   public:
     static constexpr int kApplicationId = 0x4D72766B; // "Mrvk"
-    static constexpr int kFormatVersion = 1;
+    // 2: heart-rate zone sets (table zone_sets) and the figures kept with
+    // each run summary (runs.figures). A file of an older
+    // format is read as it is and brought up to this one at its first
+    // write, after a byte-for-byte copy <file>.v<old>.bak.
+    static constexpr int kFormatVersion = 2;
+    static constexpr int kOldestFormatVersion = 1;
 
     enum class Mode {
         // Takes the writer's lock of the file, whatever name reached it (a
@@ -75,6 +82,12 @@ class TrackStore
     // The daily copy kept beside the file: path() + ".bak".
     QString backupPath() const;
     Mode mode() const { return m_mode; }
+    // The format of the file as it is now: an older one until the first
+    // write migrates it.
+    int formatVersion() const { return m_version; }
+    // The copy kept before the file is migrated from `version`:
+    // path() + ".v<version>.bak".
+    QString migrationBackupPath(int version) const;
     bool createdNew() const { return m_createdNew; }
 
     // Every run in rising run number.
@@ -82,6 +95,30 @@ class TrackStore
     std::optional<RunSummary> run(qint32 run) const;
     qint64 runCount() const;
     qint64 pointCount() const;
+
+    // What a layer above computes from all the points of a run (its moving
+    // time, its climb, its bests), kept in the run's summary row so that an
+    // overview of every run reads no points. appendPoints() asks the maker
+    // for the runs it touches and stores the answer in the same
+    // transaction; without a maker their figures are dropped. The store
+    // does not read them: the maker's layer checks what it gets back.
+    using FiguresMaker = std::function<QByteArray(std::span<const TrackPoint> points)>;
+    void setFiguresMaker(FiguresMaker make);
+    // Keeps figures computed later for runs that have none (stored by a
+    // program that did not keep them, or before the file had them), so the
+    // next overview need not read their points again. Only a cache: it
+    // writes nothing to a file of an older format (that would migrate it)
+    // and false when it cannot write; nothing else is changed either way.
+    bool keepFigures(const std::vector<std::pair<qint32, QByteArray>> &figures) noexcept;
+    struct RunWithFigures {
+        RunSummary summary;
+        QByteArray figures; // empty when none are stored
+    };
+    // Every run in rising run number, with its figures.
+    std::vector<RunWithFigures> runsWithFigures() const;
+    // The same without a copy: the figures are valid during the call only.
+    void
+    forEachRunWithFigures(const std::function<void(const RunSummary &, QByteArrayView figures)> &fn) const;
 
     // Where the numbering of a new download starts: the highest run number
     // and the highest point number in the table (0 and 0 when empty). Wider
@@ -149,6 +186,21 @@ class TrackStore
     };
     RunPeaks runPeaks(qint32 run) const;
 
+    // The heart-rate zone sets in rising valid-from date (none in a file of
+    // the format before them).
+    std::vector<ZoneSet> zoneSets() const;
+    // Stores the set, replacing the one with the same valid-from date, and
+    // in the same transaction removes the set valid from `replaces` (a set
+    // whose date was changed). The caller has checked the set
+    // (zones::problem); the file refuses bounds that do not rise.
+    void putZoneSet(const ZoneSet &set, const QDate &replaces = QDate());
+    // Removes the set valid from `day`; false when there is none.
+    bool removeZoneSet(const QDate &day);
+
+    // For tests of a crash during the migration: called after the copy of
+    // the old file is made and before the change is committed.
+    void setBeforeMigrationCommit(std::function<void()> hook) { m_beforeMigrationCommit = std::move(hook); }
+
     // Sets the comment of a run (stored on its first point). Returns false
     // when the run has no points.
     bool setComment(qint32 run, const QString &text);
@@ -206,8 +258,11 @@ class TrackStore
   private:
     void openExisting();
     void createSchema();
+    void createZoneSets();
     void beforeWrite();
     void backupIfDue();
+    void migrate();
+    void copyForMigration(const QString &target);
     void writeBackup();
     [[noreturn]] void fail(const QString &what) const;
     void exec(const char *sql) const;
@@ -227,4 +282,7 @@ class TrackStore
     QString m_checkProblem;
     std::function<QDate()> m_today;
     QDate m_backupDay; // the day whose backup exists
+    int m_version = kFormatVersion;
+    std::function<void()> m_beforeMigrationCommit;
+    FiguresMaker m_figuresMaker;
 };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -92,6 +93,17 @@ void expectTextsWhole(RunDetailsDialog &d)
     }
     // The table's columns fit in the table without scrolling sideways.
     EXPECT_LE(t->horizontalHeader()->length(), t->viewport()->width() + 1);
+    if (QTableWidget *z = d.zonesTable()) {
+        for (int c = 0; c < z->columnCount(); ++c) {
+            EXPECT_GE(z->columnWidth(c), hfm.horizontalAdvance(z->horizontalHeaderItem(c)->text()) + 8);
+            for (int r = 0; r < z->rowCount(); ++r)
+                EXPECT_GE(z->columnWidth(c), fm.horizontalAdvance(z->item(r, c)->text()) + 6)
+                    << r << "," << c;
+        }
+        EXPECT_LE(z->horizontalHeader()->length(), z->viewport()->width() + 1);
+        // Every zone row is in sight.
+        EXPECT_GE(z->viewport()->height(), z->rowCount() * z->rowHeight(0));
+    }
 }
 
 } // namespace

@@ -102,7 +102,9 @@ TEST(CliStats, TextIsWhatTheWindowShows)
         expected << QString() << QStringLiteral("Km\tDélka\tČas\tTempo\tStoupání\tTep");
         for (const RunDetails::Split &s : details.splits)
             expected << detailtext::splitRow(s, c.locale).join('\t');
-        expected << QString();
+        // No zone set holds on the run's day.
+        expected << QString() << QStringLiteral("Čas v tepových zónách")
+                 << QStringLiteral("Pro den běhu neplatí žádná sada tepových zón.") << QString();
         EXPECT_EQ(QString::fromUtf8(r.out), expected.join('\n')) << c.lang;
         EXPECT_TRUE(QString::fromUtf8(r.out).contains(QString::fromUtf8(c.distance))) << c.lang;
         EXPECT_TRUE(QString::fromUtf8(r.out).contains(QStringLiteral("Průměrné tempo: 5:00 min/km")));

@@ -81,6 +81,30 @@ TEST(RouteColours, PageCarriesTheLevelsTheLegendAndTheChoice)
     EXPECT_TRUE(plain.contains("const colouring = null;"));
 }
 
+// Once a zone set holds on the run's day, each zone has its colour: the
+// readings 120…179 against bounds 120, 134, 148, 162, 176, 190.
+TEST(RouteColours, HeartRateTakesTheColoursOfTheZonesOfTheSetGiven)
+{
+    const std::array<int, 6> bounds = {120, 134, 148, 162, 176, 190};
+    const RouteColours c = routeColours(speedingUp(), RouteColouring::HeartRate, &bounds);
+    EXPECT_TRUE(c.hrByZones);
+    struct {
+        size_t point; // reading 120 + point
+        int zone;
+    } const cases[] = {{0, 1}, {13, 1}, {14, 2}, {28, 3}, {41, 3}, {42, 4}, {55, 4}, {56, 5}, {59, 5}};
+    for (const auto &k : cases)
+        EXPECT_EQ(c.hrLevel[k.point], zoneLevel(k.zone)) << k.point;
+    EXPECT_EQ(c.hrLevel[20], -1);
+    const std::array<int, 6> high = {150, 160, 170, 180, 185, 190};
+    EXPECT_EQ(routeColours(speedingUp(), RouteColouring::HeartRate, &high).hrLevel[0], zoneLevel(0));
+    std::set<int> levels;
+    for (int z = 0; z < 6; ++z)
+        levels.insert(zoneLevel(z));
+    EXPECT_EQ(levels.size(), 6u); // six zones, six colours
+    const QByteArray data = MapPage::colourData(c);
+    EXPECT_TRUE(data.contains(QString::fromUtf8("\"low\":\"Pod Z1\"").toUtf8())) << data.constData();
+}
+
 TEST(RouteColours, PercentileAndLevelEdges)
 {
     EXPECT_EQ(percentile({}, 5), 0);

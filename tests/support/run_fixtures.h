@@ -55,4 +55,29 @@ inline std::vector<TrackPoint> tenKilometresWithStop(qint32 run = 1, qint32 firs
     return b.points();
 }
 
+// Whole kilometres of 100 m legs from `start`, each kilometre taking its
+// seconds, appended to `pts` as run `run`.
+inline void addKilometres(std::vector<TrackPoint> &pts, qint32 run, const QDateTime &start,
+                          const std::vector<int> &kmSeconds)
+{
+    RunBuilder b(run, start, 300, 12, 150, qint32(pts.size()) + 1);
+    for (int s : kmSeconds)
+        for (int leg = 0; leg < 10; ++leg)
+            b.add(100, s / 10, 300, 12, 150);
+    pts.insert(pts.end(), b.points().begin(), b.points().end());
+}
+
+// Three runs for the training overview: run 1 on Sunday 5 May 2024 at 23:30
+// (2 km in 10:00, week 18 although it ends on Monday), run 2 on the Monday
+// after (1 km in 4:50, week 19), run 3 on 2 January 2025 (6 km in 29:00,
+// week 1 of 2025, with the fastest kilometre, 4:00 from 5:00 on).
+inline std::vector<TrackPoint> overviewHistory()
+{
+    std::vector<TrackPoint> pts;
+    addKilometres(pts, 1, QDateTime(QDate(2024, 5, 5), QTime(23, 30)), {300, 300});
+    addKilometres(pts, 2, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), {290});
+    addKilometres(pts, 3, QDateTime(QDate(2025, 1, 2), QTime(7, 0)), {300, 240, 300, 300, 300, 300});
+    return pts;
+}
+
 } // namespace testsupport

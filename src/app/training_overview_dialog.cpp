@@ -1,0 +1,213 @@
+#include "app/training_overview_dialog.h"
+
+#include "runs/training_texts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStackedBarSeries>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace
+{
+
+// The bars of the past periods and the one of the current period, which
+// stands out.
+const QColor kPastBar(0x4a, 0x7e, 0xbb);
+const QColor kCurrentBar(0xe0, 0x6c, 0x1f);
+
+QTableWidget *makeTable(const QStringList &headers, QWidget *parent)
+{
+    auto *t = new QTableWidget(0, int(headers.size()), parent);
+    t->setHorizontalHeaderLabels(headers);
+    t->verticalHeader()->setVisible(false);
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setMinimumSectionSize(t->fontMetrics().height() + 4);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 4);
+    // The columns share the width, so that the figures stand near their
+    // headers rather than one wide last column.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setWordWrap(false);
+    return t;
+}
+
+void setRow(QTableWidget *t, int row, const QStringList &texts)
+{
+    for (int c = 0; c < texts.size(); ++c) {
+        auto *item = new QTableWidgetItem(texts[c]);
+        // The period and the name read from the left, the figures from the
+        // right, so that their digits line up.
+        item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        t->setItem(row, c, item);
+    }
+}
+
+QLabel *caption(const char *text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    l->setAccessibleName(l->text());
+    l->setBuddy(buddy);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures> runs, const QDate &today,
+                                               const QLocale &locale, QWidget *parent,
+                                               std::vector<ZoneSet> zoneSets)
+    : QDialog(parent), m_runs(std::move(runs)), m_zoneSets(std::move(zoneSets)), m_today(today)
+{
+    setObjectName(QStringLiteral("TrainingOverviewDialog"));
+    setWindowTitle(QString::fromUtf8(trainingtext::kTitle));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setModal(true);
+    setSizeGripEnabled(true);
+    setLocale(locale);
+
+    auto *outer = new QVBoxLayout(this);
+
+    auto *switchRow = new QHBoxLayout;
+    auto *group = new QButtonGroup(this);
+    for (training::Grouping by :
+         {training::Grouping::Week, training::Grouping::Month, training::Grouping::Year}) {
+        auto *b = new QRadioButton(training::groupingName(by), this);
+        b->setAccessibleName(b->text());
+        group->addButton(b, int(by));
+        switchRow->addWidget(b);
+        m_buttons[size_t(by)] = b;
+    }
+    switchRow->addStretch(1);
+    outer->addLayout(switchRow);
+
+    m_totals = makeTable(training::totalsHeaders(), this);
+    m_totals->setObjectName(QStringLiteral("TotalsTable"));
+    // Fourteen columns do not all fit a narrow window: each keeps the width
+    // of its texts and the table scrolls sideways.
+    m_totals->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_totals->setAccessibleName(QString::fromUtf8(trainingtext::kTitle));
+    outer->addWidget(m_totals, 3);
+
+    m_chart = new QChartView(this);
+    m_chart->setObjectName(QStringLiteral("DistanceChart"));
+    m_chart->setAccessibleName(QString::fromUtf8(trainingtext::kChartTitle));
+    m_chart->setRenderHint(QPainter::Antialiasing);
+    m_chart->setMinimumHeight(260);
+    outer->addWidget(m_chart, 3);
+
+    m_bests = makeTable(training::bestsHeaders(), this);
+    m_bests->setObjectName(QStringLiteral("BestsTable"));
+    m_bests->setAccessibleName(QString::fromUtf8(trainingtext::kBestsTitle));
+    outer->addWidget(caption(trainingtext::kBestsTitle, m_bests, this));
+    outer->addWidget(m_bests, 0);
+    connect(m_bests, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        const QTableWidgetItem *item = m_bests->item(row, 0);
+        const qint32 run = item ? item->data(Qt::UserRole).toInt() : 0;
+        if (run > 0)
+            emit runRequested(run);
+    });
+
+    fillBests();
+    setGrouping(training::Grouping::Week);
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) { setGrouping(training::Grouping(id)); });
+    resize(1000, 760);
+}
+
+void TrainingOverviewDialog::setGrouping(training::Grouping by)
+{
+    m_by = by;
+    m_buttons[size_t(by)]->setChecked(true);
+    fillTotals();
+    fillChart();
+}
+
+void TrainingOverviewDialog::fillTotals()
+{
+    const std::vector<training::PeriodTotals> rows = training::totals(m_runs, m_by, m_zoneSets);
+    m_totals->setRowCount(int(rows.size()));
+    // Newest first: the week just run is what one looks for.
+    for (int i = 0; i < int(rows.size()); ++i)
+        setRow(m_totals, i, training::totalsRow(rows[rows.size() - 1 - size_t(i)], locale()));
+}
+
+void TrainingOverviewDialog::fillChart()
+{
+    const std::vector<training::ChartBar> bars =
+        training::chartBars(training::totals(m_runs, m_by), m_by, m_today);
+    auto *past = new QBarSet(QString());
+    auto *current = new QBarSet(QString());
+    past->setColor(kPastBar);
+    past->setBorderColor(kPastBar);
+    current->setColor(kCurrentBar);
+    current->setBorderColor(kCurrentBar);
+    QStringList categories;
+    double top = 0;
+    for (const training::ChartBar &b : bars) {
+        categories << b.period;
+        *past << (b.current ? 0.0 : b.distanceKm);
+        *current << (b.current ? b.distanceKm : 0.0);
+        top = std::max(top, b.distanceKm);
+    }
+    auto *series = new QStackedBarSeries;
+    series->append(past);
+    series->append(current);
+    series->setBarWidth(0.8);
+
+    auto *chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->addSeries(series);
+    chart->legend()->hide();
+    chart->setTitle(QString::fromUtf8(trainingtext::kChartTitle));
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    auto *x = new QBarCategoryAxis;
+    x->append(categories);
+    // 52 weeks side by side only fit upright.
+    x->setLabelsAngle(bars.size() > 12 ? -90 : 0);
+    // Upright labels take the height they need instead of an ellipsis.
+    x->setTruncateLabels(false);
+    QFont small = x->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    x->setLabelsFont(small);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    auto *y = new QValueAxis;
+    y->setRange(0, top > 0 ? top * 1.1 : 1.0);
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setLabelsFont(small);
+    y->applyNiceNumbers();
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+
+    QChart *old = m_chart->chart();
+    m_chart->setChart(chart);
+    delete old;
+}
+
+void TrainingOverviewDialog::fillBests()
+{
+    const std::vector<training::PersonalBest> rows = training::personalBests(m_runs);
+    m_bests->setRowCount(int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        setRow(m_bests, i, training::bestsRow(rows[size_t(i)], locale()));
+        if (rows[size_t(i)].timeS)
+            m_bests->item(i, 0)->setData(Qt::UserRole, rows[size_t(i)].run);
+    }
+    // Every best shows without scrolling.
+    int h = m_bests->horizontalHeader()->sizeHint().height() + 2 * m_bests->frameWidth();
+    for (int i = 0; i < m_bests->rowCount(); ++i)
+        h += m_bests->rowHeight(i);
+    m_bests->setFixedHeight(h);
+}

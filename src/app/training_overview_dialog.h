@@ -1,0 +1,50 @@
+#pragma once
+// "Přehled tréninku": the totals per week, month or year, a bar chart of the
+// distance per period and the personal bests. It shows what the core
+// computed from the runs' figures and computes nothing itself.
+#include "runs/training.h"
+
+#include <QDialog>
+#include <QLocale>
+#include <array>
+#include <vector>
+
+class QChartView;
+class QRadioButton;
+class QTableWidget;
+
+class TrainingOverviewDialog : public QDialog
+{
+    Q_OBJECT
+  public:
+    // `today` decides the current period, which the chart marks.
+    // `zoneSets` give each period's time in heart-rate zones.
+    TrainingOverviewDialog(std::vector<training::RunFigures> runs, const QDate &today, const QLocale &locale,
+                           QWidget *parent = nullptr, std::vector<ZoneSet> zoneSets = {});
+
+    void setGrouping(training::Grouping by);
+    training::Grouping grouping() const { return m_by; }
+
+    QRadioButton *groupingButton(training::Grouping by) const { return m_buttons[size_t(by)]; }
+    QTableWidget *totalsTable() const { return m_totals; }
+    QTableWidget *bestsTable() const { return m_bests; }
+    QChartView *chartView() const { return m_chart; }
+
+  signals:
+    // A double click on a personal best asks for its run's details.
+    void runRequested(qint32 run);
+
+  private:
+    void fillTotals();
+    void fillChart();
+    void fillBests();
+
+    std::vector<training::RunFigures> m_runs;
+    std::vector<ZoneSet> m_zoneSets;
+    QDate m_today;
+    training::Grouping m_by = training::Grouping::Week;
+    std::array<QRadioButton *, 3> m_buttons{};
+    QTableWidget *m_totals = nullptr;
+    QTableWidget *m_bests = nullptr;
+    QChartView *m_chart = nullptr;
+};

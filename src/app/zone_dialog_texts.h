@@ -1,0 +1,63 @@
+#pragma once
+// The words of the heart-rate zone dialogs.
+#include <QDate>
+#include <QString>
+
+namespace zonedialogtext
+{
+
+inline QString menuItem()
+{
+    return QStringLiteral("Tepové zóny…");
+}
+inline QString listTitle()
+{
+    return QStringLiteral("Tepové zóny");
+}
+inline QString editTitle()
+{
+    return QStringLiteral("Sada tepových zón");
+}
+inline QString add()
+{
+    return QStringLiteral("Přidat…");
+}
+inline QString change()
+{
+    return QStringLiteral("Změnit…");
+}
+inline QString remove()
+{
+    return QStringLiteral("Odebrat");
+}
+inline QString close()
+{
+    return QStringLiteral("Zavřít");
+}
+inline QString save()
+{
+    return QStringLiteral("Uložit");
+}
+inline QString cancel()
+{
+    return QStringLiteral("Zrušit");
+}
+inline QString zonesCaption()
+{
+    return QStringLiteral("Zóny");
+}
+inline QString emptyList()
+{
+    return QStringLiteral("Zatím není nastavena žádná sada. Zóny se ukážou u běhů od data „Platí od“ "
+                          "první sady.");
+}
+inline QString confirmRemove(const QString &date)
+{
+    return QStringLiteral("Odebrat sadu tepových zón platnou od %1?").arg(date);
+}
+inline QString confirmReplace(const QString &date)
+{
+    return QStringLiteral("Sada tepových zón platná od %1 už existuje. Nahradit ji?").arg(date);
+}
+
+} // namespace zonedialogtext

@@ -1,0 +1,91 @@
+#pragma once
+// "Nastavení" → "Tepové zóny…": the zone sets by their valid-from date, and
+// the dialog that adds or changes one.
+#include "store/zone_set.h"
+
+#include <QDialog>
+#include <QLocale>
+#include <array>
+#include <functional>
+#include <vector>
+
+class Messenger;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class TrackStore;
+
+// One set as it is typed: the zones Z1–Z5 are shown as the values change,
+// and "Uložit" refuses a set with bad values with a message.
+class ZoneSetEditDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    ZoneSetEditDialog(const ZoneSet &initial, const QLocale &locale, Messenger &messenger,
+                      QWidget *parent = nullptr);
+
+    // The set as typed, with its bounds filled in.
+    ZoneSet set() const;
+
+    QDateEdit *dateEdit() const { return m_date; }
+    QComboBox *methodBox() const { return m_method; }
+    QSpinBox *maxBox() const { return m_max; }
+    QSpinBox *restBox() const { return m_rest; }
+    QSpinBox *boundBox(int i) const { return m_bounds[size_t(i)]; }
+    QLabel *zoneLabel(int zone) const { return m_zoneLabels[size_t(zone - 1)]; }
+    QPushButton *saveButton() const { return m_save; }
+
+    void accept() override;
+
+  private:
+    void update();
+
+    Messenger &m_msg;
+    QDateEdit *m_date = nullptr;
+    QComboBox *m_method = nullptr;
+    QSpinBox *m_max = nullptr;
+    QSpinBox *m_rest = nullptr;
+    std::array<QSpinBox *, 6> m_bounds{};
+    std::array<QLabel *, 5> m_zoneLabels{};
+    QPushButton *m_save = nullptr;
+};
+
+class ZoneSetsDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    ZoneSetsDialog(TrackStore &store, const QLocale &locale, Messenger &messenger, QWidget *parent = nullptr);
+
+    QTableWidget *table() const { return m_table; }
+    QPushButton *addButton() const { return m_add; }
+    QPushButton *changeButton() const { return m_change; }
+    QPushButton *removeButton() const { return m_remove; }
+
+    // The buttons' actions; the edit dialog is opened through `edit`, so
+    // that a test can type into it.
+    void addSet();
+    void changeSet();
+    void removeSet();
+    // Opens the edit dialog modally; tests may replace it.
+    std::function<bool(ZoneSetEditDialog &)> edit;
+
+  private:
+    void reload();
+    void store(const ZoneSet &set, const QDate &replaces);
+    QString dateText(const QDate &d) const;
+
+    TrackStore &m_store;
+    QLocale m_locale;
+    Messenger &m_msg;
+    std::vector<ZoneSet> m_sets;
+    QTableWidget *m_table = nullptr;
+    QLabel *m_empty = nullptr;
+    QPushButton *m_add = nullptr;
+    QPushButton *m_change = nullptr;
+    QPushButton *m_remove = nullptr;
+};

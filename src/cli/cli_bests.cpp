@@ -1,0 +1,56 @@
+// bests [--json]: the fastest 1 km, 5 km, 10 km, half marathon and marathon
+// of all runs, as the training overview shows them.
+#include "cli/cli.h"
+#include "runs/training.h"
+#include "store/track_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace
+{
+
+int bests(cli::Context &ctx)
+{
+    bool json = false;
+    for (const QString &a : ctx.args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else
+            throw cli::UsageError(QStringLiteral("neznámý argument %1").arg(a));
+    }
+
+    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const std::vector<training::PersonalBest> rows = training::personalBests(training::allRunFigures(store));
+    if (json) {
+        const QJsonValue null(QJsonValue::Null);
+        QJsonArray out;
+        for (const training::PersonalBest &b : rows) {
+            QJsonObject o;
+            o.insert(QStringLiteral("distance_km"), b.distanceKm);
+            o.insert(QStringLiteral("time_s"), b.timeS ? QJsonValue(*b.timeS) : null);
+            o.insert(QStringLiteral("pace_s_per_km"), b.paceSPerKm ? QJsonValue(*b.paceSPerKm) : null);
+            o.insert(QStringLiteral("run"), b.timeS ? QJsonValue(b.run) : null);
+            o.insert(QStringLiteral("date"), b.timeS ? QJsonValue(b.date.toString(Qt::ISODate)) : null);
+            o.insert(QStringLiteral("start_s"), b.timeS ? QJsonValue(b.startS) : null);
+            out.append(o);
+        }
+        ctx.out << QJsonDocument(out).toJson(QJsonDocument::Indented);
+        return 0;
+    }
+    const QLocale locale;
+    ctx.out << training::bestsHeaders().join(QLatin1Char('\t')) << '\n';
+    for (const training::PersonalBest &b : rows)
+        ctx.out << training::bestsRow(b, locale).join(QLatin1Char('\t')) << '\n';
+    return 0;
+}
+
+const cli::Register
+    regBests(QStringLiteral("bests"),
+             QStringLiteral("bests [--json]  osobní rekordy na 1 km, 5 km, 10 km, půlmaratonu "
+                            "a maratonu"),
+             bests);
+
+} // namespace

@@ -1,0 +1,81 @@
+// totals [--by week|month|year] [--json]: the distance, time and climb of
+// every week, month or year, as the training overview shows them.
+#include "cli/cli.h"
+#include "runs/training.h"
+#include "store/track_store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace
+{
+
+training::Grouping grouping(const QString &name)
+{
+    if (name == QLatin1String("week"))
+        return training::Grouping::Week;
+    if (name == QLatin1String("month"))
+        return training::Grouping::Month;
+    if (name == QLatin1String("year"))
+        return training::Grouping::Year;
+    throw cli::UsageError(QStringLiteral("--by: zadejte week, month nebo year, ne „%1“").arg(name));
+}
+
+int totals(cli::Context &ctx)
+{
+    bool json = false;
+    training::Grouping by = training::Grouping::Week;
+    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
+        const QString &a = ctx.args[i];
+        if (a == QLatin1String("--json"))
+            json = true;
+        else if (a == QLatin1String("--by") && i + 1 < ctx.args.size())
+            by = grouping(ctx.args[++i]);
+        else if (a.startsWith(QLatin1String("--by=")))
+            by = grouping(a.mid(5));
+        else if (a == QLatin1String("--by"))
+            throw cli::UsageError(QStringLiteral("--by: zadejte week, month nebo year"));
+        else
+            throw cli::UsageError(QStringLiteral("neznámý argument %1").arg(a));
+    }
+
+    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const std::vector<training::PeriodTotals> rows =
+        training::totals(training::allRunFigures(store), by, store.zoneSets());
+    if (json) {
+        QJsonArray out;
+        for (const training::PeriodTotals &t : rows) {
+            QJsonObject o;
+            o.insert(QStringLiteral("period"), t.period);
+            o.insert(QStringLiteral("runs"), t.runs);
+            o.insert(QStringLiteral("distance_km"), t.distanceKm);
+            o.insert(QStringLiteral("elapsed_s"), t.elapsedS);
+            o.insert(QStringLiteral("moving_s"), t.movingS);
+            o.insert(QStringLiteral("gain_m"), t.gainM);
+            o.insert(QStringLiteral("pace_s_per_km"),
+                     t.paceSPerKm ? QJsonValue(*t.paceSPerKm) : QJsonValue(QJsonValue::Null));
+            o.insert(QStringLiteral("longest_km"), t.longestKm);
+            QJsonArray zones;
+            for (double seconds : t.zonesS)
+                zones.append(seconds);
+            o.insert(QStringLiteral("zones_s"), zones);
+            out.append(o);
+        }
+        ctx.out << QJsonDocument(out).toJson(QJsonDocument::Indented);
+        return 0;
+    }
+    const QLocale locale;
+    ctx.out << training::totalsHeaders().join(QLatin1Char('\t')) << '\n';
+    for (const training::PeriodTotals &t : rows)
+        ctx.out << training::totalsRow(t, locale).join(QLatin1Char('\t')) << '\n';
+    return 0;
+}
+
+const cli::Register regTotals(QStringLiteral("totals"),
+                              QStringLiteral("totals [--by week|month|year] [--json]  vzdálenost, čas a "
+                                             "stoupání po týdnech, měsících nebo letech"),
+                              totals);
+
+} // namespace

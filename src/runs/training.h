@@ -1,0 +1,146 @@
+#pragma once
+// The training overview: totals per week, month or year and the personal
+// bests. Every figure of a run is the one its details show (distance,
+// elapsed and moving time, climb), so the overview, the details window and
+// morvika-cli always agree. The per-run figures are kept with the run
+// summaries in the file, so the overview of a long history reads no points.
+#include "runs/zones.h"
+#include "store/track_point.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+class TrackStore;
+
+namespace training
+{
+
+enum class Grouping { Week, Month, Year };
+
+// The distances of the personal bests, in km: 1 km, 5 km, 10 km, half
+// marathon, marathon.
+inline constexpr std::array<double, 5> kBestKm = {1.0, 5.0, 10.0, 21.0975, 42.195};
+using BestIndex = size_t;
+
+// The fastest stretch of one run over a distance.
+struct Best {
+    double timeS = 0;  // elapsed, stops included
+    double startS = 0; // from the run's first point to the stretch's start
+
+    bool operator==(const Best &) const = default;
+};
+
+// The fastest stretch over `km`: it starts at a point and ends where the
+// distance covered reaches `km`, placed within that leg by linear
+// interpolation. None when the run is shorter. One pass, two pointers.
+std::optional<Best> bestOver(std::span<const TrackPoint> points, double km);
+
+// The fastest stretch over each distance of kBestKm, the route measured
+// once for all of them.
+std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points);
+
+// What the overview needs of one run.
+struct RunFigures {
+    qint32 run = 0;
+    QDate date; // of the first point: the run belongs to this day's week
+    qint64 pointCount = 0;
+    double distanceKm = 0;
+    double elapsedS = 0;
+    double movingS = 0;
+    double gainM = 0;
+    std::array<std::optional<Best>, kBestKm.size()> bests;
+    // The moving time by heart-rate reading, for the time in zones under
+    // whatever set holds on the run's day.
+    zones::ReadingTimes readingMs;
+
+    bool operator==(const RunFigures &) const = default;
+};
+
+// The figures of one run from its points in rising ID.
+RunFigures runFigures(std::span<const TrackPoint> points);
+
+// The figures as the file keeps them, and back. unpack() gives none for
+// figures of another version of this computation or of other points than
+// the summary's (written by an older program, say): those are recomputed.
+QByteArray pack(const RunFigures &f);
+// Changes whenever what the figures hold or how they are computed does.
+quint32 figuresVersion();
+std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary);
+
+// Makes the store keep every run's figures with its summary as it stores
+// points. Every program that writes points sets this on its store.
+void keepFigures(TrackStore &store);
+
+// The figures of every run in rising run number: those kept in the file,
+// the rest computed from the points (nothing is written).
+std::vector<RunFigures> allRunFigures(const TrackStore &store);
+// The same, and the computed ones are kept in the file for next time when
+// it can take them.
+std::vector<RunFigures> allRunFiguresKeepingNew(TrackStore &store);
+
+// "2025-W01" (ISO 8601 week), "2025-01", "2025".
+QString periodKey(const QDate &date, Grouping by);
+// The first day of the period `date` is in.
+QDate periodStart(const QDate &date, Grouping by);
+
+struct PeriodTotals {
+    QString period;
+    QDate start;
+    int runs = 0;
+    double distanceKm = 0;
+    double elapsedS = 0;
+    double movingS = 0;
+    double gainM = 0;
+    double longestKm = 0;
+    // Seconds in zone 0 (below Z1) to Z5, each run under the set valid on
+    // its day; runs before every set add nothing.
+    std::array<double, zones::kZoneCount> zonesS{};
+    // The summed moving time by the summed distance; none without distance.
+    std::optional<double> paceSPerKm;
+};
+
+// One row per period with at least one run, oldest first.
+std::vector<PeriodTotals> totals(const std::vector<RunFigures> &runs, Grouping by,
+                                 const std::vector<ZoneSet> &zoneSets = {});
+
+// The distance of each period the chart shows, oldest first, empty periods
+// included: the 52 weeks or 24 months up to the one holding `today`, or
+// every year from the first run's up to today's.
+struct ChartBar {
+    QString period;
+    double distanceKm = 0;
+    bool current = false; // the period holding today
+};
+std::vector<ChartBar> chartBars(const std::vector<PeriodTotals> &totals, Grouping by, const QDate &today);
+
+struct PersonalBest {
+    double distanceKm = 0;
+    std::optional<double> timeS; // none when no run is that long
+    std::optional<double> paceSPerKm;
+    qint32 run = 0;
+    QDate date;
+    double startS = 0;
+};
+
+// One per distance of kBestKm; of equal times the earlier run holds it.
+std::vector<PersonalBest> personalBests(const std::vector<RunFigures> &runs);
+
+// The texts the window and morvika-cli show, in the Czech words and one
+// locale's numbers.
+QStringList totalsHeaders();
+QStringList totalsRow(const PeriodTotals &t, const QLocale &locale);
+QStringList bestsHeaders();
+QStringList bestsRow(const PersonalBest &b, const QLocale &locale);
+// "1 km", "5 km", "10 km", "Půlmaraton", "Maraton".
+QString bestName(double km, const QLocale &locale);
+// "Týden", "Měsíc", "Rok".
+QString groupingName(Grouping by);
+
+} // namespace training

@@ -1,0 +1,219 @@
+#include "runs/zones.h"
+
+#include "runs/run_details.h"
+#include "runs/zones_texts.h"
+
+#include <algorithm>
+
+namespace zones
+{
+
+std::array<int, 6> percentBounds(ZoneMethod method, int maxBpm, int restBpm)
+{
+    // In whole numbers, so that a half is a half and rounds up on every
+    // machine: (p·x + 50) / 100 is p % of x rounded half up for x ≥ 0.
+    const int base = method == ZoneMethod::HrReserve ? restBpm : 0;
+    const int span = maxBpm - base;
+    std::array<int, 6> out{};
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = base + (kPercents[i] * span + 50) / 100;
+    return out;
+}
+
+ZoneSet withBounds(ZoneSet set)
+{
+    if (set.method == ZoneMethod::Custom) {
+        set.maxBpm.reset();
+        set.restBpm.reset();
+        return set;
+    }
+    if (set.method == ZoneMethod::HrMax)
+        set.restBpm.reset();
+    if (set.maxBpm)
+        set.bounds = percentBounds(set.method, *set.maxBpm, set.restBpm.value_or(0));
+    return set;
+}
+
+QString problem(const ZoneSet &set)
+{
+    if (!set.validFrom.isValid())
+        return zonetext::noDate();
+    const auto outOfRange = [](int bpm) { return bpm < kMinBpm || bpm > kMaxBpm; };
+    if (set.method == ZoneMethod::Custom) {
+        for (int b : set.bounds)
+            if (outOfRange(b))
+                return zonetext::rateOutOfRange(b, kMinBpm, kMaxBpm);
+    } else {
+        if (!set.maxBpm)
+            return zonetext::rateOutOfRange(0, kMinBpm, kMaxBpm);
+        if (outOfRange(*set.maxBpm))
+            return zonetext::rateOutOfRange(*set.maxBpm, kMinBpm, kMaxBpm);
+        if (set.method == ZoneMethod::HrReserve) {
+            if (!set.restBpm || outOfRange(*set.restBpm))
+                return zonetext::rateOutOfRange(set.restBpm.value_or(0), kMinBpm, kMaxBpm);
+            if (*set.restBpm >= *set.maxBpm)
+                return zonetext::restNotBelowMax();
+        }
+    }
+    // Also for the computed bounds: a maximum of 30 gives 15 and 18, 21 …
+    // which rise, but a reserve of one beat would give equal bounds.
+    const ZoneSet full = withBounds(set);
+    for (size_t i = 1; i < full.bounds.size(); ++i)
+        if (full.bounds[i] <= full.bounds[i - 1])
+            return zonetext::boundsNotRising();
+    return {};
+}
+
+int zoneOf(const std::array<int, 6> &bounds, int bpm)
+{
+    if (bpm <= 0)
+        return -1;
+    int zone = 0;
+    while (zone < 5 && bpm >= bounds[size_t(zone)])
+        ++zone;
+    return zone;
+}
+
+const ZoneSet *setOn(const std::vector<ZoneSet> &sets, const QDate &day)
+{
+    const ZoneSet *best = nullptr;
+    for (const ZoneSet &s : sets)
+        if (s.validFrom <= day && (!best || s.validFrom > best->validFrom))
+            best = &s;
+    return best;
+}
+
+ReadingTimes movingTimeByReading(std::span<const TrackPoint> points)
+{
+    // A reading above 255 is a glitch; it counts where 255 does, in zone 5
+    // of any set (no bound may exceed kMaxBpm).
+    std::array<qint64, 256> ms{};
+    if (!points.empty()) {
+        qint64 prevMs = stampMs(points[0].datum, points[0].cas);
+        for (size_t i = 1; i < points.size(); ++i) {
+            const TrackPoint &p = points[i];
+            const qint64 at = stampMs(p.datum, p.cas);
+            const qint64 dt = at - prevMs;
+            prevMs = at;
+            // The same test as the details' moving time, so that the zones
+            // add up to it over a run with a reading at every point.
+            if (p.tep > 0 && RunDetails::movingLeg(dt, p.rychlost))
+                ms[size_t(std::min(p.tep, qint32(255)))] += dt;
+        }
+    }
+    ReadingTimes out;
+    for (size_t bpm = 1; bpm < ms.size(); ++bpm)
+        if (ms[bpm] != 0)
+            out.emplace_back(qint32(bpm), ms[bpm]);
+    return out;
+}
+
+std::array<double, kZoneCount> timeInZones(const ReadingTimes &times, const std::array<int, 6> &bounds)
+{
+    std::array<qint64, kZoneCount> ms{};
+    for (const auto &[bpm, t] : times)
+        if (const int zone = zoneOf(bounds, bpm); zone >= 0)
+            ms[size_t(zone)] += t;
+    std::array<double, kZoneCount> out{};
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = double(ms[i]) / 1000.0;
+    return out;
+}
+
+std::array<double, kZoneCount> timeInZones(std::span<const TrackPoint> points,
+                                           const std::array<int, 6> &bounds)
+{
+    return timeInZones(movingTimeByReading(points), bounds);
+}
+
+double RunZones::totalS() const
+{
+    double t = 0;
+    for (double s : seconds)
+        t += s;
+    return t;
+}
+
+std::optional<RunZones> forRun(std::span<const TrackPoint> points, const std::vector<ZoneSet> &sets)
+{
+    if (points.empty())
+        return std::nullopt;
+    const ZoneSet *set = setOn(sets, points.front().datum);
+    if (!set)
+        return std::nullopt;
+    return RunZones{*set, timeInZones(points, set->bounds)};
+}
+
+Range range(const std::array<int, 6> &bounds, int zone)
+{
+    if (zone <= 0)
+        return {std::nullopt, bounds[0] - 1};
+    if (zone >= 5)
+        return {bounds[4], bounds[5]};
+    return {bounds[size_t(zone - 1)], bounds[size_t(zone)] - 1};
+}
+
+QString methodKey(ZoneMethod m)
+{
+    switch (m) {
+    case ZoneMethod::HrMax:
+        return QStringLiteral("hrmax");
+    case ZoneMethod::HrReserve:
+        return QStringLiteral("hrr");
+    case ZoneMethod::Custom:
+        break;
+    }
+    return QStringLiteral("custom");
+}
+
+std::optional<ZoneMethod> methodFromKey(const QString &key)
+{
+    for (ZoneMethod m : {ZoneMethod::HrMax, ZoneMethod::HrReserve, ZoneMethod::Custom})
+        if (methodKey(m) == key)
+            return m;
+    return std::nullopt;
+}
+
+QString methodName(ZoneMethod m)
+{
+    switch (m) {
+    case ZoneMethod::HrMax:
+        return zonetext::methodHrMax();
+    case ZoneMethod::HrReserve:
+        return zonetext::methodHrReserve();
+    case ZoneMethod::Custom:
+        break;
+    }
+    return zonetext::methodCustom();
+}
+
+QString rangeText(const std::array<int, 6> &bounds, int zone)
+{
+    const Range r = range(bounds, zone);
+    if (!r.low)
+        return QStringLiteral("pod %1").arg(r.high + 1);
+    return QStringLiteral("%1–%2").arg(*r.low).arg(r.high);
+}
+
+QString shareText(double seconds, double totalS, const QLocale &locale)
+{
+    if (totalS <= 0)
+        return QStringLiteral("–");
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(100.0 * seconds / totalS, 'f', 0) + QStringLiteral(" %");
+}
+
+QStringList rowHeaders()
+{
+    return {zonetext::zoneHeader(), zonetext::rangeHeader(), zonetext::timeHeader(), zonetext::shareHeader()};
+}
+
+QStringList row(const RunZones &z, int zone, const QLocale &locale)
+{
+    const double s = z.seconds[size_t(zone)];
+    return {zonetext::zoneName(zone), rangeText(z.set.bounds, zone) + QLatin1Char(' ') + zonetext::bpm(),
+            detailtext::clock(s), shareText(s, z.totalS(), locale)};
+}
+
+} // namespace zones

@@ -1,0 +1,239 @@
+// "Zpracování" → "Přehled tréninku": the totals newest first under a switch
+// of week, month and year, the chart of the last periods with the current
+// one marked, and the personal bests, whose double click opens the run.
+#include "app/run_details_dialog.h"
+#include "app/tform1.h"
+#include "app/training_overview_dialog.h"
+#include "run_fixtures.h"
+#include "runs/run_summary_text.h"
+#include "runs/training.h"
+#include "store/track_store.h"
+#include "test_support.h"
+#include "window_fixtures.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedBarSeries>
+#include <QTableWidget>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+
+namespace
+{
+
+const QLocale kCzech(QLocale::Czech, QLocale::CzechRepublic);
+
+void fill(const QString &path)
+{
+    TrackStore s(path);
+    training::keepFigures(s);
+    s.appendPoints(testsupport::overviewHistory());
+}
+
+QStringList row(QTableWidget *t, int r)
+{
+    QStringList out;
+    for (int c = 0; c < t->columnCount(); ++c)
+        out << t->item(r, c)->text();
+    return out;
+}
+
+// Every label and button shows its whole text; the tables' columns hold
+// their texts and fit without scrolling sideways.
+void expectTextsWhole(TrainingOverviewDialog &d)
+{
+    for (QLabel *l : d.findChildren<QLabel *>())
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << qPrintable(l->text());
+    for (QAbstractButton *b : d.findChildren<QAbstractButton *>()) {
+        if (b->text().isEmpty())
+            continue; // a table's corner button
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << qPrintable(b->text());
+    }
+    for (QTableWidget *t : {d.totalsTable(), d.bestsTable()}) {
+        const QFontMetrics fm(t->font());
+        const QFontMetrics hfm(t->horizontalHeader()->font());
+        for (int c = 0; c < t->columnCount(); ++c) {
+            EXPECT_GE(t->columnWidth(c), hfm.horizontalAdvance(t->horizontalHeaderItem(c)->text()) + 8);
+            for (int r = 0; r < t->rowCount(); ++r)
+                EXPECT_GE(t->columnWidth(c), fm.horizontalAdvance(t->item(r, c)->text()) + 6)
+                    << r << "," << c;
+        }
+        EXPECT_LE(t->horizontalHeader()->length(), t->viewport()->width() + 1) << qPrintable(t->objectName());
+    }
+    // Every best shows without scrolling.
+    EXPECT_FALSE(d.bestsTable()->verticalScrollBar()->isVisible());
+}
+
+struct Bars {
+    QStringList periods;
+    QList<qreal> past, current;
+};
+
+Bars bars(TrainingOverviewDialog &d)
+{
+    Bars b;
+    QChart *chart = d.chartView()->chart();
+    auto *series = qobject_cast<QStackedBarSeries *>(chart->series().value(0));
+    if (!series || series->barSets().size() != 2)
+        return b;
+    for (int i = 0; i < series->barSets()[0]->count(); ++i) {
+        b.past << series->barSets()[0]->at(i);
+        b.current << series->barSets()[1]->at(i);
+    }
+    auto *axis = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+    if (axis)
+        b.periods = axis->categories();
+    return b;
+}
+
+} // namespace
+
+TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    const TrackStore store(dir.file("behy.cds"), TrackStore::Mode::ReadOnly);
+    // Every reading is 150 bpm: zone 3 of this set, from the second run on.
+    const ZoneSet set{QDate(2024, 5, 6), ZoneMethod::HrMax, 190, std::nullopt, {95, 114, 133, 152, 171, 190}};
+    TrainingOverviewDialog d(training::allRunFigures(store), QDate(2025, 1, 3), kCzech, nullptr, {set});
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Přehled tréninku"));
+    EXPECT_TRUE(d.isSizeGripEnabled());
+    EXPECT_NE(d.minimumSize(), d.maximumSize());
+    EXPECT_EQ(d.groupingButton(training::Grouping::Week)->text(), QStringLiteral("Týden"));
+    EXPECT_EQ(d.groupingButton(training::Grouping::Month)->text(), QStringLiteral("Měsíc"));
+    EXPECT_EQ(d.groupingButton(training::Grouping::Year)->text(), QStringLiteral("Rok"));
+    EXPECT_TRUE(d.groupingButton(training::Grouping::Week)->isChecked());
+
+    QTableWidget *t = d.totalsTable();
+    ASSERT_EQ(t->columnCount(), 14);
+    const char *headers[] = {"Období",
+                             "Běhy",
+                             "Vzdálenost [km]",
+                             "Celkový čas",
+                             "Čas v pohybu",
+                             "Stoupání [m]",
+                             "Průměrné tempo",
+                             "Nejdelší běh [km]",
+                             "Pod Z1",
+                             "Z1",
+                             "Z2",
+                             "Z3",
+                             "Z4",
+                             "Z5"};
+    for (int c = 0; c < 14; ++c)
+        EXPECT_EQ(t->horizontalHeaderItem(c)->text(), QString::fromUtf8(headers[c]));
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(row(t, 0), QStringList({"2025-W01", "1", "6,00", "29:00", "29:00", "0", "4:50 min/km", "6,00",
+                                      "0:00", "0:00", "0:00", "29:00", "0:00", "0:00"}));
+    EXPECT_EQ(row(t, 1), QStringList({"2024-W19", "1", "1,00", "4:50", "4:50", "0", "4:50 min/km", "1,00",
+                                      "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
+    EXPECT_EQ(row(t, 2), QStringList({"2024-W18", "1", "2,00", "10:00", "10:00", "0", "5:00 min/km", "2,00",
+                                      "0:00", "0:00", "0:00", "0:00", "0:00", "0:00"}));
+
+    Bars b = bars(d);
+    ASSERT_EQ(b.periods.size(), 52);
+    EXPECT_EQ(b.periods.back(), QStringLiteral("2025-W01"));
+    EXPECT_NEAR(b.current.back(), 6, 1e-5);
+    EXPECT_EQ(b.past.back(), 0);
+    EXPECT_EQ(std::count_if(b.current.begin(), b.current.end(), [](qreal v) { return v != 0; }), 1);
+    const auto w19 = b.periods.indexOf(QStringLiteral("2024-W19"));
+    ASSERT_GE(w19, 0);
+    EXPECT_NEAR(b.past[w19], 1, 1e-5);
+    expectTextsWhole(d);
+    saveGrab(d, QStringLiteral("training_overview_week.png"));
+
+    d.groupingButton(training::Grouping::Month)->click();
+    EXPECT_EQ(d.grouping(), training::Grouping::Month);
+    ASSERT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(row(t, 1), QStringList({"2024-05", "2", "3,00", "14:50", "14:50", "0", "4:57 min/km", "2,00",
+                                      "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
+    EXPECT_EQ(bars(d).periods.size(), 24);
+    expectTextsWhole(d);
+    saveGrab(d, QStringLiteral("training_overview_month.png"));
+
+    d.groupingButton(training::Grouping::Year)->click();
+    ASSERT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(row(t, 0)[0], QStringLiteral("2025"));
+    b = bars(d);
+    EXPECT_EQ(b.periods, QStringList({"2024", "2025"}));
+    EXPECT_NEAR(b.past[0], 3, 1e-5);
+    EXPECT_NEAR(b.current[1], 6, 1e-5);
+
+    QTableWidget *bests = d.bestsTable();
+    ASSERT_EQ(bests->rowCount(), 5);
+    const QString date = kCzech.toString(QDate(2025, 1, 2), runtext::shortDateFormat(kCzech));
+    EXPECT_EQ(row(bests, 0), QStringList({"1 km", "4:00", "4:00 min/km", date, "3"}));
+    EXPECT_EQ(row(bests, 1), QStringList({"5 km", "24:00", "4:48 min/km", date, "3"}));
+    EXPECT_EQ(row(bests, 2), QStringList({"10 km", "–", "–", "–", "–"}));
+    EXPECT_EQ(row(bests, 3)[0], QStringLiteral("Půlmaraton"));
+    EXPECT_EQ(row(bests, 4)[0], QStringLiteral("Maraton"));
+}
+
+TEST(TrainingOverviewWindow, MenuOpensItAndADoubleClickedBestOpensItsRun)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    w.show();
+    ASSERT_NE(w.Prehledtreninku1, nullptr);
+    EXPECT_EQ(w.Prehledtreninku1->text(), QStringLiteral("Přehled tréninku"));
+    EXPECT_TRUE(w.Zpracovani1->actions().contains(w.Prehledtreninku1));
+
+    QString detailsTitle;
+    bool overviewSeen = false, closedByEscape = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TrainingOverviewDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        overviewSeen = true;
+        // The details open over the overview; Escape closes them, then it.
+        QTimer::singleShot(0, [&, d] {
+            auto *details = qobject_cast<RunDetailsDialog *>(QApplication::activeModalWidget());
+            if (details) {
+                detailsTitle = details->windowTitle();
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(details, &esc);
+            }
+            QTimer::singleShot(0, [&, d] {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(d, &esc);
+                closedByEscape = !d->isVisible();
+            });
+        });
+        emit d->bestsTable()->cellDoubleClicked(0, 1);
+    });
+    w.Prehledtreninku1->trigger();
+    EXPECT_TRUE(overviewSeen);
+    EXPECT_EQ(detailsTitle, QStringLiteral("Detail záznamu č. 3"));
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_TRUE(msg.shown().empty());
+}
+
+TEST(TrainingOverviewWindow, BestWithoutARunOpensNothing)
+{
+    TrainingOverviewDialog d({}, QDate(2025, 1, 3), kCzech);
+    d.show();
+    int asked = 0;
+    QObject::connect(&d, &TrainingOverviewDialog::runRequested, [&](qint32) { ++asked; });
+    emit d.bestsTable()->cellDoubleClicked(0, 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(d.totalsTable()->rowCount(), 0);
+    EXPECT_EQ(bars(d).periods.size(), 52);
+    expectTextsWhole(d);
+}

@@ -1,0 +1,290 @@
+// "Nastavení" → "Tepové zóny…", the set being typed, and the zone rows of
+// the run details.
+#include "app/run_details_dialog.h"
+#include "app/tform1.h"
+#include "app/zone_sets_dialog.h"
+#include "run_fixtures.h"
+#include "runs/run_summary_text.h"
+#include "runs/zones.h"
+#include "runs/zones_texts.h"
+#include "store/track_store.h"
+#include "test_support.h"
+#include "window_fixtures.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace
+{
+
+const QLocale kCzech(QLocale::Czech, QLocale::CzechRepublic);
+
+// What a runner types into the set dialog.
+struct Typed {
+    QDate from;
+    ZoneMethod method;
+    int max = 190;
+    int rest = 60;
+    std::array<int, 6> bounds{};
+};
+
+void type(ZoneSetEditDialog &d, const Typed &t)
+{
+    d.dateEdit()->setDate(t.from);
+    d.methodBox()->setCurrentIndex(d.methodBox()->findData(int(t.method)));
+    d.maxBox()->setValue(t.max);
+    d.restBox()->setValue(t.rest);
+    if (t.method == ZoneMethod::Custom)
+        for (int i = 0; i < 6; ++i)
+            d.boundBox(i)->setValue(t.bounds[size_t(i)]);
+}
+
+// Every label, button and table cell of a window shows its whole text.
+void expectTextsWhole(QWidget &w)
+{
+    for (QLabel *l : w.findChildren<QLabel *>()) {
+        if (!l->isVisible() || l->wordWrap())
+            continue;
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << qPrintable(l->text());
+    }
+    for (QAbstractButton *b : w.findChildren<QAbstractButton *>()) {
+        if (b->text().isEmpty() || !b->isVisible())
+            continue;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << qPrintable(b->text());
+    }
+    for (QTableWidget *t : w.findChildren<QTableWidget *>()) {
+        const QFontMetrics fm(t->font());
+        for (int c = 0; c < t->columnCount(); ++c) {
+            EXPECT_GE(t->columnWidth(c), QFontMetrics(t->horizontalHeader()->font())
+                                                 .horizontalAdvance(t->horizontalHeaderItem(c)->text()) +
+                                             8);
+            for (int r = 0; r < t->rowCount(); ++r)
+                EXPECT_GE(t->columnWidth(c), fm.horizontalAdvance(t->item(r, c)->text()) + 6)
+                    << r << "," << c;
+        }
+        EXPECT_LE(t->horizontalHeader()->length(), t->viewport()->width() + 1);
+    }
+    for (QComboBox *c : w.findChildren<QComboBox *>())
+        for (int i = 0; i < c->count(); ++i)
+            EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(c->itemText(i)) + 20)
+                << qPrintable(c->itemText(i));
+}
+
+} // namespace
+
+TEST(ZoneSetEditDialog, ZonesFollowWhatIsTyped)
+{
+    ScriptedMessenger msg;
+    ZoneSetEditDialog d(ZoneSet{}, kCzech, msg);
+    d.show();
+    type(d, {QDate(2024, 5, 1), ZoneMethod::HrReserve, 190, 50});
+    const char *expected[] = {"120–133 tepů/min", "134–147 tepů/min", "148–161 tepů/min", "162–175 tepů/min",
+                              "176–190 tepů/min"};
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(d.zoneLabel(k)->text(), QString::fromUtf8(expected[k - 1])) << k;
+    EXPECT_TRUE(d.maxBox()->isEnabled());
+    EXPECT_TRUE(d.restBox()->isEnabled());
+    EXPECT_FALSE(d.boundBox(0)->isEnabled());
+    EXPECT_EQ(d.boundBox(0)->value(), 120) << "the computed bounds stand in the boxes";
+    expectTextsWhole(d);
+    saveGrab(d, QStringLiteral("zone_set_edit_karvonen.png"));
+
+    d.maxBox()->setValue(180);
+    d.methodBox()->setCurrentIndex(d.methodBox()->findData(int(ZoneMethod::HrMax)));
+    EXPECT_FALSE(d.restBox()->isEnabled());
+    EXPECT_EQ(d.zoneLabel(1)->text(), QStringLiteral("90–107 tepů/min"));
+
+    // Custom bounds start from the ones shown; a bound that does not rise
+    // shows no zones.
+    d.methodBox()->setCurrentIndex(d.methodBox()->findData(int(ZoneMethod::Custom)));
+    EXPECT_FALSE(d.maxBox()->isEnabled());
+    EXPECT_TRUE(d.boundBox(5)->isEnabled());
+    EXPECT_EQ(d.zoneLabel(5)->text(), QStringLiteral("162–180 tepů/min"));
+    d.boundBox(2)->setValue(100);
+    EXPECT_EQ(d.zoneLabel(1)->text(), QStringLiteral("–"));
+    EXPECT_TRUE(msg.shown().empty());
+}
+
+TEST(ZoneSetEditDialog, BadValuesAreRefusedAndNothingIsStored)
+{
+    TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    const QByteArray before = readFile(store.path());
+    const struct {
+        const char *name;
+        Typed typed;
+        QString message;
+    } cases[] = {
+        {"MaxAboveRange",
+         {QDate(2024, 5, 1), ZoneMethod::HrMax, 251},
+         zonetext::rateOutOfRange(251, 30, 250)},
+        {"MaxBelowRange", {QDate(2024, 5, 1), ZoneMethod::HrMax, 29}, zonetext::rateOutOfRange(29, 30, 250)},
+        {"RestNotBelowMax",
+         {QDate(2024, 5, 1), ZoneMethod::HrReserve, 170, 170},
+         zonetext::restNotBelowMax()},
+        {"RestOutOfRange",
+         {QDate(2024, 5, 1), ZoneMethod::HrReserve, 170, 20},
+         zonetext::rateOutOfRange(20, 30, 250)},
+        {"CustomNotRising",
+         {QDate(2024, 5, 1), ZoneMethod::Custom, 0, 0, {100, 120, 110, 130, 140, 150}},
+         zonetext::boundsNotRising()},
+        {"CustomOutOfRange",
+         {QDate(2024, 5, 1), ZoneMethod::Custom, 0, 0, {100, 120, 130, 140, 150, 300}},
+         zonetext::rateOutOfRange(300, 30, 250)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessenger msg;
+        ZoneSetsDialog list(store, kCzech, msg);
+        bool typed = false;
+        list.edit = [&](ZoneSetEditDialog &d) {
+            type(d, c.typed);
+            d.saveButton()->click();
+            typed = true;
+            // Refused: the dialog stays open; the runner then gives up.
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            return d.result() == QDialog::Accepted;
+        };
+        list.addButton()->click();
+        ASSERT_TRUE(typed);
+        ASSERT_EQ(msg.shown().size(), 1u);
+        EXPECT_EQ(msg.shown()[0].kind, MsgKind::Error);
+        EXPECT_EQ(msg.shown()[0].text, c.message);
+        EXPECT_EQ(list.table()->rowCount(), 0);
+    }
+    EXPECT_TRUE(store.zoneSets().empty());
+    EXPECT_EQ(readFile(store.path()), before);
+}
+
+TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
+{
+    TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    ScriptedMessenger msg;
+    ZoneSetsDialog list(store, kCzech, msg);
+    list.show();
+    EXPECT_FALSE(list.changeButton()->isEnabled());
+    saveGrab(list, QStringLiteral("zone_sets_empty.png"));
+
+    Typed next;
+    list.edit = [&](ZoneSetEditDialog &d) {
+        type(d, next);
+        d.saveButton()->click();
+        return d.result() == QDialog::Accepted;
+    };
+    next = {QDate(2024, 5, 1), ZoneMethod::HrReserve, 190, 50};
+    list.addButton()->click();
+    next = {QDate(2023, 1, 1), ZoneMethod::HrMax, 180};
+    list.addButton()->click();
+    next = {QDate(2025, 3, 1), ZoneMethod::Custom, 0, 0, {100, 110, 120, 130, 140, 150}};
+    list.addButton()->click();
+    ASSERT_EQ(store.zoneSets().size(), 3u);
+
+    QTableWidget *t = list.table();
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(t->horizontalHeaderItem(0)->text(), QStringLiteral("Platí od"));
+    const QString jan2023 = kCzech.toString(QDate(2023, 1, 1), runtext::shortDateFormat(kCzech));
+    EXPECT_EQ(t->item(0, 0)->text(), jan2023);
+    EXPECT_EQ(t->item(0, 1)->text(), QStringLiteral("% maximální tepové frekvence"));
+    EXPECT_EQ(t->item(1, 1)->text(), QStringLiteral("% tepové rezervy (Karvonen)"));
+    EXPECT_EQ(t->item(2, 1)->text(), QStringLiteral("Vlastní hranice"));
+    EXPECT_EQ(t->item(1, 2)->text(), QStringLiteral("120–133"));
+    EXPECT_EQ(t->item(1, 6)->text(), QStringLiteral("176–190"));
+    expectTextsWhole(list);
+    saveGrab(list, QStringLiteral("zone_sets_three.png"));
+
+    // Changing the date of a set moves it; the old date is gone.
+    t->selectRow(1);
+    EXPECT_TRUE(list.changeButton()->isEnabled());
+    next = {QDate(2024, 6, 1), ZoneMethod::HrReserve, 185, 55};
+    list.changeButton()->click();
+    std::vector<ZoneSet> sets = store.zoneSets();
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[1].validFrom, QDate(2024, 6, 1));
+    EXPECT_EQ(sets[1].maxBpm, 185);
+
+    // Adding on the date of another set asks first; Cancel keeps it.
+    next = {QDate(2023, 1, 1), ZoneMethod::HrMax, 200};
+    list.addButton()->click();
+    EXPECT_EQ(store.zoneSets()[0].maxBpm, 180);
+    msg.pushAnswer(MsgAnswer::Ok);
+    list.addButton()->click();
+    EXPECT_EQ(store.zoneSets()[0].maxBpm, 200);
+
+    // Removing asks; Cancel keeps the set, OK removes it.
+    t->selectRow(0);
+    list.removeButton()->click();
+    EXPECT_EQ(store.zoneSets().size(), 3u);
+    t->selectRow(0);
+    msg.pushAnswer(MsgAnswer::Ok);
+    list.removeButton()->click();
+    sets = store.zoneSets();
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].validFrom, QDate(2024, 6, 1));
+    const QStringList texts = msg.texts();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[0],
+              QStringLiteral("Sada tepových zón platná od %1 už existuje. Nahradit ji?").arg(jan2023));
+    EXPECT_EQ(texts[2], QStringLiteral("Odebrat sadu tepových zón platnou od %1?").arg(jan2023));
+}
+
+TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
+{
+    TempDir dir;
+    {
+        TrackStore s(dir.file("behy.cds"));
+        s.appendPoints(testsupport::tenKilometresWithStop(1)); // 1 May 2024, 150 bpm
+        ZoneSet z;
+        z.validFrom = QDate(2024, 5, 1);
+        z.method = ZoneMethod::HrReserve;
+        z.maxBpm = 190;
+        z.restBpm = 50;
+        s.putZoneSet(zones::withBounds(z));
+    }
+    ScriptedMessenger msg;
+    TForm1 w(windowOptions(dir, msg));
+    ASSERT_NE(w.Tepovezony1, nullptr);
+    EXPECT_EQ(w.Tepovezony1->text(), QStringLiteral("Tepové zóny…"));
+    EXPECT_TRUE(w.Nastaveni1->actions().contains(w.Tepovezony1));
+
+    const std::vector<TrackPoint> points = w.store().points(1);
+    RunDetailsDialog d(RunDetails(points), zones::forRun(points, w.store().zoneSets()), kCzech);
+    d.show();
+    QTableWidget *z = d.zonesTable();
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(z->rowCount(), 6);
+    EXPECT_EQ(z->horizontalHeaderItem(3)->text(), QStringLiteral("Podíl"));
+    EXPECT_EQ(z->item(0, 0)->text(), QStringLiteral("Z5"));
+    EXPECT_EQ(z->item(2, 0)->text(), QStringLiteral("Z3"));
+    EXPECT_EQ(z->item(2, 1)->text(), QStringLiteral("148–161 tepů/min"));
+    EXPECT_EQ(z->item(2, 2)->text(), QStringLiteral("50:00"));
+    EXPECT_EQ(z->item(2, 3)->text(), QStringLiteral("100 %"));
+    EXPECT_EQ(z->item(5, 0)->text(), QStringLiteral("Pod Z1"));
+    EXPECT_EQ(z->item(5, 1)->text(), QStringLiteral("pod 120 tepů/min"));
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    expectTextsWhole(d);
+    saveGrab(d, QStringLiteral("run_details_zones.png"));
+
+    RunDetailsDialog none(RunDetails(points), std::nullopt, kCzech);
+    none.show();
+    EXPECT_EQ(none.zonesTable(), nullptr);
+    auto *label = none.findChild<QLabel *>(QStringLiteral("NoZoneSet"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), zonetext::noZoneSet());
+    expectTextsWhole(none);
+    saveGrab(none, QStringLiteral("run_details_no_zones.png"));
+    EXPECT_TRUE(msg.shown().empty());
+}

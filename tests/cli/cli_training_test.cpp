@@ -1,0 +1,205 @@
+// morvika-cli totals and bests: the rows of the training overview, for
+// scripts as JSON and for people in their locale.
+#include "run_fixtures.h"
+#include "runs/training.h"
+#include "store/track_store.h"
+#include "test_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using testsupport::runProgram;
+using testsupport::TempDir;
+
+namespace
+{
+
+testsupport::ProcessResult cli(const TempDir &dir, const QStringList &args, const char *lang = "cs_CZ.UTF-8")
+{
+    return runProgram(QStringLiteral(MORVIKA_CLI_PATH), args, dir.path(), {}, 60000,
+                      {QStringLiteral("LANG=%1").arg(QLatin1String(lang)), QStringLiteral("LC_ALL=")});
+}
+
+// With the figures kept by the store, or (keep false) computed from the
+// points as for a file written by an older program.
+void fill(const QString &path, bool keep = true)
+{
+    TrackStore s(path);
+    if (keep)
+        training::keepFigures(s);
+    s.appendPoints(testsupport::overviewHistory());
+}
+
+struct Period {
+    const char *period;
+    int runs;
+    double km, elapsedS, movingS, longestKm, pace;
+};
+
+} // namespace
+
+TEST(CliTotals, JsonRowsOldestFirstForEachGrouping)
+{
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept figures" : "computed figures");
+        TempDir dir;
+        fill(dir.file("behy.cds"), keep);
+        struct {
+            QStringList args;
+            std::vector<Period> rows;
+        } const cases[] = {
+            {{"totals", "--json"},
+             {{"2024-W18", 1, 2, 600, 600, 2, 300},
+              {"2024-W19", 1, 1, 290, 290, 1, 290},
+              {"2025-W01", 1, 6, 1740, 1740, 6, 290}}},
+            {{"totals", "--by", "week", "--json"},
+             {{"2024-W18", 1, 2, 600, 600, 2, 300},
+              {"2024-W19", 1, 1, 290, 290, 1, 290},
+              {"2025-W01", 1, 6, 1740, 1740, 6, 290}}},
+            {{"totals", "--json", "--by=month"},
+             {{"2024-05", 2, 3, 890, 890, 2, 890 / 3.0}, {"2025-01", 1, 6, 1740, 1740, 6, 290}}},
+            {{"totals", "--by", "year", "--json"},
+             {{"2024", 2, 3, 890, 890, 2, 890 / 3.0}, {"2025", 1, 6, 1740, 1740, 6, 290}}},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.args.join(' ').toStdString());
+            const auto r = cli(dir, c.args);
+            ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+            const QJsonArray a = QJsonDocument::fromJson(r.out).array();
+            ASSERT_EQ(a.size(), qsizetype(c.rows.size()));
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                const QJsonObject o = a[i].toObject();
+                const Period &e = c.rows[size_t(i)];
+                EXPECT_EQ(o.keys(), QStringList({"distance_km", "elapsed_s", "gain_m", "longest_km",
+                                                 "moving_s", "pace_s_per_km", "period", "runs", "zones_s"}));
+                EXPECT_EQ(o["period"].toString(), QString::fromLatin1(e.period));
+                EXPECT_EQ(o["runs"].toInt(), e.runs);
+                EXPECT_NEAR(o["distance_km"].toDouble(), e.km, 1e-6);
+                EXPECT_NEAR(o["elapsed_s"].toDouble(), e.elapsedS, 1e-6);
+                EXPECT_NEAR(o["moving_s"].toDouble(), e.movingS, 1e-6);
+                EXPECT_EQ(o["gain_m"].toDouble(), 0);
+                EXPECT_NEAR(o["longest_km"].toDouble(), e.longestKm, 1e-6);
+                EXPECT_NEAR(o["pace_s_per_km"].toDouble(), e.pace, 1e-3);
+                EXPECT_EQ(o["zones_s"].toArray(), QJsonArray({0, 0, 0, 0, 0, 0}));
+            }
+        }
+    }
+}
+
+// Every reading of the history is 150 bpm: zone 3 of a set by 190 bpm
+// maximum (bounds 95, 114, 133, 152, 171, 190), for the runs from its day on.
+TEST(CliTotals, TimeInZonesPerPeriodUnderTheSetOfEachRunsDay)
+{
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept figures" : "computed figures");
+        TempDir dir;
+        fill(dir.file("behy.cds"), keep);
+        const auto added =
+            cli(dir, {"zones", "add", "--from", "2024-05-06", "--method", "hrmax", "--max", "190"});
+        ASSERT_EQ(added.exitCode, 0) << added.err.constData();
+        const auto r = cli(dir, {"totals", "--json"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QJsonArray a = QJsonDocument::fromJson(r.out).array();
+        ASSERT_EQ(a.size(), 3);
+        EXPECT_EQ(a[0].toObject()["zones_s"].toArray(), QJsonArray({0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(a[1].toObject()["zones_s"].toArray(), QJsonArray({0, 0, 0, 290, 0, 0}));
+        EXPECT_EQ(a[2].toObject()["zones_s"].toArray(), QJsonArray({0, 0, 0, 1740, 0, 0}));
+    }
+}
+
+TEST(CliTotals, TextInTheLocale)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    const auto cs = cli(dir, {"totals", "--by", "month"});
+    ASSERT_EQ(cs.exitCode, 0) << cs.err.constData();
+    EXPECT_EQ(
+        QString::fromUtf8(cs.out),
+        QStringLiteral(
+            "Období\tBěhy\tVzdálenost [km]\tCelkový čas\tČas v pohybu\tStoupání [m]\t"
+            "Průměrné tempo\tNejdelší běh [km]\tPod Z1\tZ1\tZ2\tZ3\tZ4\tZ5\n"
+            "2024-05\t2\t3,00\t14:50\t14:50\t0\t4:57 min/km\t2,00\t0:00\t0:00\t0:00\t0:00\t0:00\t0:00\n"
+            "2025-01\t1\t6,00\t29:00\t29:00\t0\t4:50 min/km\t6,00\t0:00\t0:00\t0:00\t0:00\t0:00\t0:00\n"));
+    const auto en = cli(dir, {"totals", "--by", "year"}, "en_US.UTF-8");
+    EXPECT_TRUE(en.out.contains("2025\t1\t6.00\t29:00")) << en.out.constData();
+}
+
+TEST(CliBests, JsonOneRowPerDistance)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    QByteArray first;
+    for (const char *lang : {"cs_CZ.UTF-8", "en_US.UTF-8"}) {
+        const auto r = cli(dir, {"bests", "--json"}, lang);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        if (first.isEmpty())
+            first = r.out;
+        EXPECT_EQ(r.out, first) << lang;
+    }
+    const QJsonArray a = QJsonDocument::fromJson(first).array();
+    ASSERT_EQ(a.size(), 5);
+    const double km[] = {1, 5, 10, 21.0975, 42.195};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(a[i].toObject()["distance_km"].toDouble(), km[i]);
+    const QJsonObject one = a[0].toObject();
+    EXPECT_NEAR(one["time_s"].toDouble(), 240, 1e-3);
+    EXPECT_NEAR(one["pace_s_per_km"].toDouble(), 240, 1e-3);
+    EXPECT_EQ(one["run"].toInt(), 3);
+    EXPECT_EQ(one["date"].toString(), QStringLiteral("2025-01-02"));
+    EXPECT_NEAR(one["start_s"].toDouble(), 300, 1e-3);
+    const QJsonObject five = a[1].toObject();
+    EXPECT_NEAR(five["time_s"].toDouble(), 1440, 1e-3);
+    EXPECT_NEAR(five["pace_s_per_km"].toDouble(), 288, 1e-3);
+    EXPECT_NEAR(five["start_s"].toDouble(), 0, 1e-3);
+    for (int i = 2; i < 5; ++i) {
+        const QJsonObject o = a[i].toObject();
+        for (const char *key : {"time_s", "pace_s_per_km", "run", "date", "start_s"})
+            EXPECT_TRUE(o[QLatin1String(key)].isNull()) << i << key;
+    }
+}
+
+TEST(CliBests, TextInTheLocale)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    const auto r = cli(dir, {"bests"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("Vzdálenost\tČas\tTempo\tDatum\tČíslo záznamu"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1 km\t4:00\t4:00 min/km\t"))) << qPrintable(lines[1]);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\t3")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("5 km\t24:00\t4:48 min/km\t")));
+    EXPECT_EQ(lines[4], QStringLiteral("Půlmaraton\t–\t–\t–\t–"));
+}
+
+TEST(CliTraining, WrongUsageAndMissingFile)
+{
+    TempDir dir;
+    struct {
+        QStringList args;
+        int exit;
+        const char *err;
+    } const cases[] = {
+        {{"totals", "--by", "day"}, 2, "--by: zadejte week, month nebo year"},
+        {{"totals", "--by"}, 2, "--by: zadejte week, month nebo year"},
+        {{"totals", "--csv"}, 2, "neznámý argument --csv"},
+        {{"bests", "5"}, 2, "neznámý argument 5"},
+    };
+    for (const auto &c : cases) {
+        const auto r = cli(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.err))) << r.err.constData();
+    }
+    // A reader creates nothing and says that the file is missing, as every
+    // reading command does.
+    for (const char *command : {"totals", "bests"}) {
+        const auto r = cli(dir, {command, "--json"});
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("neexistuje"))) << r.err.constData();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.file("behy.cds")));
+    }
+}

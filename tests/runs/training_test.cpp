@@ -1,0 +1,521 @@
+#include "run_fixtures.h"
+#include "runs/run_details.h"
+#include "runs/run_summary_text.h"
+#include "runs/training.h"
+#include "runs/zones.h"
+#include "store/track_store.h"
+#include "test_support.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <random>
+#include <sqlite3.h>
+
+namespace
+{
+
+using testsupport::RunBuilder;
+using training::Grouping;
+
+// The cosine formula of the route length resolves a leg of 50 m to some
+// micrometres, which add up over a few kilometres of them to millimetres.
+constexpr double kKmTol = 1e-5;
+constexpr double kSecondsTol = 1e-3;
+
+// ---- Periods --------------------------------------------------------------
+
+TEST(TrainingPeriods, IsoWeeksMonthsAndYears)
+{
+    struct {
+        QDate date;
+        const char *week, *month, *year;
+    } const cases[] = {
+        {QDate(2024, 12, 30), "2025-W01", "2024-12", "2024"}, // Monday of the week holding 2 January
+        {QDate(2024, 12, 31), "2025-W01", "2024-12", "2024"},
+        {QDate(2025, 1, 1), "2025-W01", "2025-01", "2025"},
+        {QDate(2021, 1, 3), "2020-W53", "2021-01", "2021"}, // Sunday ending 2020's long year
+        {QDate(2021, 1, 4), "2021-W01", "2021-01", "2021"},
+        {QDate(2024, 5, 5), "2024-W18", "2024-05", "2024"}, // Sunday
+        {QDate(2024, 5, 6), "2024-W19", "2024-05", "2024"}, // Monday
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(training::periodKey(c.date, Grouping::Week), QString::fromLatin1(c.week));
+        EXPECT_EQ(training::periodKey(c.date, Grouping::Month), QString::fromLatin1(c.month));
+        EXPECT_EQ(training::periodKey(c.date, Grouping::Year), QString::fromLatin1(c.year));
+    }
+    EXPECT_EQ(training::periodStart(QDate(2021, 1, 3), Grouping::Week), QDate(2020, 12, 28));
+}
+
+// `km` kilometres of 100 m legs, every leg of a kilometre taking a tenth of
+// its time in kmSeconds, from `start`.
+std::vector<TrackPoint> kilometres(qint32 run, const QDateTime &start, const std::vector<int> &kmSeconds,
+                                   qint32 firstId = 1)
+{
+    RunBuilder b(run, start, 300, 12, 150, firstId);
+    for (int s : kmSeconds)
+        for (int leg = 0; leg < 10; ++leg)
+            b.add(100, s / 10, 300, 12, 150);
+    return b.points();
+}
+
+// Runs on both sides of a year's end and of a Sunday midnight, each made
+// of whole kilometres so that every figure is worked out by hand.
+std::vector<training::RunFigures> boundaryRuns()
+{
+    std::vector<training::RunFigures> runs;
+    // 1: Sunday 5 May 2024 23:30, 2 km in 10 minutes: it ends on Monday and
+    // still counts in week 18.
+    runs.push_back(
+        training::runFigures(kilometres(1, QDateTime(QDate(2024, 5, 5), QTime(23, 30)), {300, 300})));
+    // 2: Monday 6 May 2024, 1 km in 5:00.
+    runs.push_back(training::runFigures(kilometres(2, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), {300})));
+    // 3: Tuesday 31 December 2024, 2 km climbing 20 m in 2 m steps (counted
+    // at every second point, 4 m each), in 10:00.
+    {
+        RunBuilder b(3, QDateTime(QDate(2024, 12, 31), QTime(8, 0)), 300, 12, 150);
+        for (int leg = 1; leg <= 20; ++leg)
+            b.add(100, 30, 300 + 2 * std::min(leg, 10), 12, 150);
+        runs.push_back(training::runFigures(b.points()));
+    }
+    // 4: Wednesday 1 January 2025, 3 km in 18:00 of moving and a 2:00 stop.
+    {
+        RunBuilder b(4, QDateTime(QDate(2025, 1, 1), QTime(9, 0)), 300, 10, 150);
+        for (int leg = 1; leg <= 60; ++leg) {
+            b.add(50, 18, 300, 10, 150);
+            if (leg == 30)
+                b.add(0, 120, 300, 0, 150);
+        }
+        runs.push_back(training::runFigures(b.points()));
+    }
+    return runs;
+}
+
+struct ExpectedPeriod {
+    const char *period;
+    int runs;
+    double km, elapsedS, movingS, gainM, longestKm;
+    std::optional<double> pace;
+};
+
+TEST(TrainingTotals, PeriodsHoldTheirRunsFiguresSummed)
+{
+    const std::vector<training::RunFigures> runs = boundaryRuns();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_NEAR(runs[2].gainM, 20, 1e-9);
+    EXPECT_EQ(runs[3].elapsedS, 1200);
+    EXPECT_EQ(runs[3].movingS, 1080);
+
+    struct {
+        Grouping by;
+        std::vector<ExpectedPeriod> rows;
+    } const cases[] = {
+        {Grouping::Week,
+         {{"2024-W18", 1, 2, 600, 600, 0, 2, 300},
+          {"2024-W19", 1, 1, 300, 300, 0, 1, 300},
+          {"2025-W01", 2, 5, 1800, 1680, 20, 3, 1680 / 5.0}}},
+        {Grouping::Month,
+         {{"2024-05", 2, 3, 900, 900, 0, 2, 300},
+          {"2024-12", 1, 2, 600, 600, 20, 2, 300},
+          {"2025-01", 1, 3, 1200, 1080, 0, 3, 360}}},
+        {Grouping::Year, {{"2024", 3, 5, 1500, 1500, 20, 2, 300}, {"2025", 1, 3, 1200, 1080, 0, 3, 360}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(training::groupingName(c.by).toStdString());
+        const std::vector<training::PeriodTotals> t = training::totals(runs, c.by);
+        ASSERT_EQ(t.size(), c.rows.size());
+        for (size_t i = 0; i < t.size(); ++i) {
+            const ExpectedPeriod &e = c.rows[i];
+            SCOPED_TRACE(e.period);
+            EXPECT_EQ(t[i].period, QString::fromLatin1(e.period));
+            EXPECT_EQ(t[i].runs, e.runs);
+            EXPECT_NEAR(t[i].distanceKm, e.km, kKmTol);
+            EXPECT_NEAR(t[i].elapsedS, e.elapsedS, kSecondsTol);
+            EXPECT_NEAR(t[i].movingS, e.movingS, kSecondsTol);
+            EXPECT_NEAR(t[i].gainM, e.gainM, 1e-9);
+            EXPECT_NEAR(t[i].longestKm, e.longestKm, kKmTol);
+            ASSERT_TRUE(t[i].paceSPerKm);
+            EXPECT_NEAR(*t[i].paceSPerKm, *e.pace, kSecondsTol);
+        }
+    }
+}
+
+TEST(TrainingTotals, RunWithoutDistanceHasNoPace)
+{
+    RunBuilder b(1, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), 300, 0, 150);
+    b.add(0, 60, 300, 0, 150);
+    const auto t = training::totals({training::runFigures(b.points())}, Grouping::Week);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].runs, 1);
+    EXPECT_FALSE(t[0].paceSPerKm);
+    EXPECT_EQ(training::totalsRow(t[0], QLocale(QLocale::Czech))[6], QStringLiteral("–"));
+}
+
+TEST(TrainingTotals, TextsInTheLocale)
+{
+    const auto t = training::totals(boundaryRuns(), Grouping::Week);
+    EXPECT_EQ(training::totalsRow(t[2], QLocale(QLocale::Czech, QLocale::CzechRepublic)),
+              QStringList({"2025-W01", "2", "5,00", "30:00", "28:00", "20", "5:36 min/km", "3,00", "0:00",
+                           "0:00", "0:00", "0:00", "0:00", "0:00"}));
+    EXPECT_EQ(training::totalsRow(t[2], QLocale(QLocale::English, QLocale::UnitedStates))[2],
+              QStringLiteral("5.00"));
+}
+
+TEST(TrainingChart, LastPeriodsUpToTodayWithTheCurrentOneMarked)
+{
+    const auto runs = boundaryRuns();
+    const QDate today(2025, 1, 2);
+    const auto weeks = training::chartBars(training::totals(runs, Grouping::Week), Grouping::Week, today);
+    ASSERT_EQ(weeks.size(), 52u);
+    EXPECT_EQ(weeks.back().period, QStringLiteral("2025-W01"));
+    EXPECT_TRUE(weeks.back().current);
+    EXPECT_NEAR(weeks.back().distanceKm, 5, kKmTol);
+    EXPECT_EQ(weeks.front().period, QStringLiteral("2024-W02"));
+    EXPECT_EQ(std::count_if(weeks.begin(), weeks.end(), [](const auto &b) { return b.current; }), 1);
+    // Week 18 is 35 weeks back: its 2 km stand among the empty ones.
+    EXPECT_EQ(weeks[51 - 35].period, QStringLiteral("2024-W18"));
+    EXPECT_NEAR(weeks[51 - 35].distanceKm, 2, kKmTol);
+
+    const auto months = training::chartBars(training::totals(runs, Grouping::Month), Grouping::Month, today);
+    ASSERT_EQ(months.size(), 24u);
+    EXPECT_EQ(months.front().period, QStringLiteral("2023-02"));
+    EXPECT_EQ(months.back().period, QStringLiteral("2025-01"));
+
+    const auto years =
+        training::chartBars(training::totals(runs, Grouping::Year), Grouping::Year, QDate(2026, 3, 1));
+    ASSERT_EQ(years.size(), 3u);
+    EXPECT_EQ(years[0].period, QStringLiteral("2024"));
+    EXPECT_NEAR(years[0].distanceKm, 5, kKmTol);
+    EXPECT_EQ(years[2].period, QStringLiteral("2026"));
+    EXPECT_EQ(years[2].distanceKm, 0);
+    EXPECT_TRUE(years[2].current);
+}
+
+// ---- Bests ----------------------------------------------------------------
+
+struct BestCase {
+    const char *name;
+    std::vector<TrackPoint> points;
+    double km;
+    std::optional<double> timeS;
+    double startS;
+};
+
+void PrintTo(const BestCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QDateTime kMorning(QDate(2024, 5, 1), QTime(7, 30, 0));
+
+std::vector<BestCase> bestCases()
+{
+    const auto sixKm = kilometres(7, kMorning, {300, 300, 240, 300, 300, 300});
+    // One kilometre, 4:00 of moving and a minute's stop halfway: the
+    // stretch takes 5:00.
+    RunBuilder stop(7, kMorning, 300, 12, 150);
+    for (int leg = 0; leg < 10; ++leg) {
+        stop.add(100, 24, 300, 12, 150);
+        if (leg == 4)
+            stop.add(0, 60, 300, 0, 150);
+    }
+    // Legs of 400 m: the kilometre from the start ends halfway through the
+    // third leg (60 s), at 240 + 30 s.
+    RunBuilder mid(7, kMorning, 300, 12, 150);
+    mid.add(400, 120, 300, 12, 150).add(400, 120, 300, 12, 150).add(400, 60, 300, 12, 150);
+    return {
+        {"SixKmOneKmBestStartsMidRun", sixKm, 1, 240, 600},
+        {"SixKmFiveKm", sixKm, 5, 1440, 0},
+        {"SixKmNoTenKm", sixKm, 10, std::nullopt, 0},
+        {"StopInsideCounts", stop.points(), 1, 300, 0},
+        {"EndInterpolatedInItsLeg", mid.points(), 1, 270, 0},
+        {"ExactlyTheDistance", kilometres(7, kMorning, {330}), 1, 330, 0},
+        {"SinglePoint", kilometres(7, kMorning, {}), 1, std::nullopt, 0},
+    };
+}
+
+class BestTable : public testing::TestWithParam<BestCase>
+{
+};
+
+TEST_P(BestTable, FastestStretch)
+{
+    const BestCase &c = GetParam();
+    const std::optional<training::Best> b = training::bestOver(c.points, c.km);
+    ASSERT_EQ(b.has_value(), c.timeS.has_value());
+    if (b) {
+        EXPECT_NEAR(b->timeS, *c.timeS, kSecondsTol);
+        EXPECT_NEAR(b->startS, c.startS, kSecondsTol);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SyntheticRuns, BestTable, testing::ValuesIn(bestCases()),
+                         [](const testing::TestParamInfo<BestCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(TrainingBests, PersonalBestsAcrossRuns)
+{
+    std::vector<training::RunFigures> runs;
+    runs.push_back(training::runFigures(kilometres(1, kMorning, {300, 300, 240, 300, 300, 300})));
+    // Run 2 has the faster 5 km, run 3 the same kilometre as run 1, which
+    // keeps it as the earlier.
+    runs.push_back(training::runFigures(kilometres(2, kMorning.addDays(3), {290, 290, 250, 290, 280}, 1000)));
+    runs.push_back(
+        training::runFigures(kilometres(3, kMorning.addDays(5), {300, 300, 240, 300, 300, 300}, 2000)));
+    const auto bests = training::personalBests(runs);
+    ASSERT_EQ(bests.size(), 5u);
+    EXPECT_EQ(bests[0].run, 1);
+    EXPECT_NEAR(*bests[0].timeS, 240, kSecondsTol);
+    EXPECT_NEAR(*bests[0].paceSPerKm, 240, kSecondsTol);
+    EXPECT_EQ(bests[1].run, 2);
+    EXPECT_NEAR(*bests[1].timeS, 1400, kSecondsTol);
+    EXPECT_NEAR(bests[1].startS, 0, kSecondsTol);
+    EXPECT_EQ(bests[1].date, QDate(2024, 5, 4));
+    for (size_t i = 2; i < 5; ++i)
+        EXPECT_FALSE(bests[i].timeS) << i;
+
+    const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
+    EXPECT_EQ(training::bestsRow(bests[1], cs),
+              QStringList({"5 km", "23:20", "4:40 min/km",
+                           cs.toString(QDate(2024, 5, 4), runtext::shortDateFormat(cs)), "2"}));
+    EXPECT_EQ(training::bestsRow(bests[3], cs), QStringList({"Půlmaraton", "–", "–", "–", "–"}));
+    EXPECT_EQ(training::bestName(42.195, cs), QStringLiteral("Maraton"));
+}
+
+// ---- Climb ----------------------------------------------------------------
+
+enum class Jitter { None, Uniform3 };
+
+// Points every 5 s at 12 km/h (16.7 m), altitudes from `profile` (metres
+// at a distance in km), with seeded jitter of up to ±3 m kept to the
+// device's 0.1 m.
+template <typename Profile> std::vector<TrackPoint> climbRun(double km, Profile profile, Jitter j, int seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-3.0, 3.0);
+    auto alt = [&](double at) {
+        const double a = profile(at) + (j == Jitter::Uniform3 ? jitter(rng) : 0.0);
+        return std::round(a * 10) / 10;
+    };
+    RunBuilder b(7, kMorning, alt(0), 12, 150);
+    const int legs = int(std::lround(km * 1000 / (50.0 / 3.0)));
+    for (int i = 1; i <= legs; ++i)
+        b.add(50.0 / 3.0, 5, alt(i * km / legs), 12, 150);
+    return b.points();
+}
+
+double flat(double)
+{
+    return 300;
+}
+
+// 1 km flat, 100 m up over 1 km, 100 m down over 1 km, 1 km flat.
+double hill(double km)
+{
+    if (km <= 1 || km >= 3)
+        return 300;
+    return km <= 2 ? 300 + 100 * (km - 1) : 400 - 100 * (km - 2);
+}
+
+// 1 km flat, 100 m up over 1 km, 1 km flat at the top.
+double climb(double km)
+{
+    return 300 + 100 * std::clamp(km - 1, 0.0, 1.0);
+}
+
+TEST(TrainingClimb, JitterDoesNotAddUp)
+{
+    for (int seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        const RunDetails flatRun(climbRun(10, flat, Jitter::Uniform3, seed));
+        EXPECT_NEAR(flatRun.distanceKm, 10, 1e-3);
+        EXPECT_LE(flatRun.gainM, 10);
+        EXPECT_LE(flatRun.lossM, 10);
+
+        const RunDetails hillRun(climbRun(4, hill, Jitter::Uniform3, seed));
+        EXPECT_NEAR(hillRun.gainM, 100, 10);
+        EXPECT_NEAR(hillRun.lossM, 100, 10);
+    }
+}
+
+TEST(TrainingClimb, CleanClimbKeepsItsHeight)
+{
+    const RunDetails up(climbRun(3, climb, Jitter::None, 0));
+    EXPECT_NEAR(up.gainM, 100, 3);
+    EXPECT_NEAR(up.lossM, 0, 3);
+    const RunDetails hillRun(climbRun(4, hill, Jitter::None, 0));
+    EXPECT_NEAR(hillRun.gainM, 100, 3);
+    EXPECT_NEAR(hillRun.lossM, 100, 3);
+    // Clean altitude is taken as it is, jittery altitude is averaged.
+    EXPECT_EQ(RunDetails::climbHalfWindow(climbRun(4, hill, Jitter::None, 0)), 0);
+    EXPECT_GT(RunDetails::climbHalfWindow(climbRun(4, hill, Jitter::Uniform3, 1)), 0);
+}
+
+// Before the smoothing, the flat run showed hundreds of metres: the case is
+// one the hysteresis alone does not hold.
+TEST(TrainingClimb, JitterAloneWouldCountHundredsOfMetres)
+{
+    const auto points = climbRun(10, flat, Jitter::Uniform3, 1);
+    double reference = points[0].n_vyska, gain = 0;
+    for (const TrackPoint &p : points) {
+        if (p.n_vyska - reference >= RunDetails::kHysteresisM)
+            gain += p.n_vyska - reference, reference = p.n_vyska;
+        else if (reference - p.n_vyska >= RunDetails::kHysteresisM)
+            reference = p.n_vyska;
+    }
+    EXPECT_GT(gain, 150);
+}
+
+// ---- Figures kept in the file ---------------------------------------------
+
+TEST(TrainingFigures, KeptWithTheSummaryAndEqualToTheComputedOnes)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file("behy.cds");
+    const auto run1 = kilometres(1, kMorning, {300, 300, 240, 300, 300, 300});
+    const auto run2 = climbRun(4, hill, Jitter::Uniform3, 3);
+    std::vector<TrackPoint> both = run1;
+    for (TrackPoint p : run2) {
+        p.ID += 1000;
+        p.ID_beh = 2;
+        both.push_back(p);
+    }
+    {
+        TrackStore store(path);
+        training::keepFigures(store);
+        store.appendPoints(both);
+        for (const auto &r : store.runsWithFigures())
+            EXPECT_FALSE(r.figures.isEmpty()) << r.summary.run;
+    }
+    const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+    const auto figures = training::allRunFigures(reader);
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_EQ(figures[0], training::runFigures(reader.points(1)));
+    EXPECT_EQ(figures[1], training::runFigures(reader.points(2)));
+    EXPECT_NEAR(figures[0].bests[0]->timeS, 240, kSecondsTol);
+}
+
+TEST(TrainingFigures, RunGoingOnIsRecomputedWhole)
+{
+    testsupport::TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    training::keepFigures(store);
+    const auto run = kilometres(1, kMorning, {300, 300, 240, 300, 300, 300});
+    const size_t half = run.size() / 2;
+    store.appendPoints({run.begin(), run.begin() + std::ptrdiff_t(half)});
+    store.appendPoints({run.begin() + std::ptrdiff_t(half), run.end()});
+    const auto stored = store.runsWithFigures();
+    ASSERT_EQ(stored.size(), 1u);
+    const auto f = training::unpack(stored[0].figures, stored[0].summary);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(*f, training::runFigures(run));
+    EXPECT_NEAR(f->distanceKm, 6, kKmTol);
+}
+
+// Figures that do not match the run (written before points were added by a
+// program that does not keep them, or by another version of the
+// computation) are not used.
+TEST(TrainingFigures, StaleOrForeignFiguresAreRecomputed)
+{
+    testsupport::TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    training::keepFigures(store);
+    const auto run = kilometres(1, kMorning, {300, 300});
+    store.appendPoints({run.begin(), run.begin() + 10});
+    const QByteArray before = store.runsWithFigures()[0].figures;
+    store.setFiguresMaker({});
+    store.appendPoints({run.begin() + 10, run.end()});
+    const auto after = store.runsWithFigures();
+    EXPECT_TRUE(after[0].figures.isEmpty());
+    EXPECT_FALSE(training::unpack(before, after[0].summary));
+    QByteArray otherVersion = before;
+    otherVersion[0] = char(otherVersion[0] + 1);
+    RunSummary sameCount = after[0].summary;
+    sameCount.pointCount = 10;
+    EXPECT_TRUE(training::unpack(before, sameCount));
+    EXPECT_FALSE(training::unpack(otherVersion, sameCount));
+    EXPECT_FALSE(training::unpack(before.left(20), sameCount));
+    EXPECT_NEAR(training::allRunFigures(store)[0].distanceKm, 2, kKmTol);
+}
+
+// A file of the format before the figures is read as it is and not
+// migrated for a cache; once a real write has moved it on, the figures the
+// window measured are kept and read back.
+TEST(TrainingFigures, OldFormatIsMeasuredFromPointsAndKeepsFiguresOnlyOnceMigrated)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file("behy.cds");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v1/behy.cds"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    std::vector<training::RunFigures> measured;
+    {
+        TrackStore store(path);
+        ASSERT_EQ(store.formatVersion(), 1);
+        measured = training::allRunFiguresKeepingNew(store);
+        ASSERT_EQ(measured.size(), 2u);
+        EXPECT_EQ(measured[1], training::runFigures(store.points(2)));
+        EXPECT_EQ(store.formatVersion(), 1);
+        EXPECT_FALSE(QFile::exists(store.migrationBackupPath(1)));
+        for (const auto &r : store.runsWithFigures())
+            EXPECT_TRUE(r.figures.isEmpty());
+
+        ASSERT_TRUE(store.setComment(1, QStringLiteral("Ráno")));
+        EXPECT_EQ(store.formatVersion(), 2);
+        EXPECT_EQ(training::allRunFiguresKeepingNew(store), measured);
+    }
+    const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+    const auto kept = reader.runsWithFigures();
+    ASSERT_EQ(kept.size(), 2u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const auto f = training::unpack(kept[i].figures, kept[i].summary);
+        ASSERT_TRUE(f) << i;
+        EXPECT_EQ(*f, measured[i]);
+    }
+}
+
+// ---- Time in zones per period ---------------------------------------------
+
+TEST(TrainingZones, PeriodsSumTheirRunsTimeInZonesUnderTheSetOfEachRunsDay)
+{
+    // Run 1 before the set, run 2 on the day it begins, run 3 in the same
+    // week under a later set; readings of 0 count nowhere.
+    auto run = [](qint32 id, QDate day, std::vector<qint32> hrs) {
+        RunBuilder b(id, QDateTime(day, QTime(7, 0)), 300, 12, hrs[0], id * 100);
+        for (size_t i = 1; i < hrs.size(); ++i)
+            b.add(50, 10, 300, 12, hrs[i]);
+        return b.points();
+    };
+    const auto r1 = run(1, QDate(2025, 3, 2), {130, 130, 130});
+    const auto r2 = run(2, QDate(2025, 3, 3), {100, 119, 120, 0, 150, 190, 200});
+    const auto r3 = run(3, QDate(2025, 3, 5), {100, 150, 150});
+    ZoneSet early{QDate(2025, 3, 3), ZoneMethod::HrReserve, 190, 50, {120, 134, 148, 162, 176, 190}};
+    ZoneSet later{
+        QDate(2025, 3, 4), ZoneMethod::Custom, std::nullopt, std::nullopt, {90, 100, 110, 120, 130, 140}};
+    std::vector<training::RunFigures> figures;
+    for (const auto *r : {&r1, &r2, &r3}) {
+        // Through the file's form, as the overview reads them.
+        const training::RunFigures f = training::runFigures(*r);
+        RunSummary summary;
+        summary.run = f.run;
+        summary.pointCount = f.pointCount;
+        summary.date = f.date;
+        const auto back = training::unpack(training::pack(f), summary);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, f);
+        figures.push_back(*back);
+    }
+    const auto weeks = training::totals(figures, Grouping::Week, {later, early});
+    ASSERT_EQ(weeks.size(), 2u);
+    EXPECT_EQ(weeks[0].zonesS, (std::array<double, 6>{}));
+    // Run 2: 119 → zone 0, 120 → Z1, 0 → none, 150 → Z3, 190 and 200 → Z5.
+    // Run 3: 150 twice → Z5 of the later set.
+    EXPECT_EQ(weeks[1].zonesS, (std::array<double, 6>{10, 10, 0, 10, 0, 20 + 20}));
+    EXPECT_EQ(zones::timeInZones(r2, early.bounds), (std::array<double, 6>{10, 10, 0, 10, 0, 20}));
+    const QStringList row = training::totalsRow(weeks[1], QLocale(QLocale::Czech));
+    EXPECT_EQ(row.mid(row.size() - 6), (QStringList{"0:10", "0:10", "0:00", "0:10", "0:00", "0:40"}));
+    EXPECT_EQ(training::totalsHeaders().mid(8), (QStringList{"Pod Z1", "Z1", "Z2", "Z3", "Z4", "Z5"}));
+}
+
+} // namespace

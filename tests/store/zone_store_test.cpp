@@ -1,0 +1,252 @@
+// Zone sets in the file, and the file's move from format 1 to 2: a copy
+// first, the change in one transaction, readers that never migrate.
+#include "base/app_error.h"
+#include "store/track_store.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace
+{
+
+const QString kV1File = QStringLiteral(MORVIKA_TEST_DATA "/format-v1/behy.cds");
+
+ZoneSet karvonen(QDate from)
+{
+    ZoneSet z;
+    z.validFrom = from;
+    z.method = ZoneMethod::HrReserve;
+    z.maxBpm = 190;
+    z.restBpm = 50;
+    z.bounds = {120, 134, 148, 162, 176, 190};
+    return z;
+}
+
+ZoneSet custom(QDate from)
+{
+    ZoneSet z;
+    z.validFrom = from;
+    z.method = ZoneMethod::Custom;
+    z.bounds = {100, 110, 120, 130, 140, 150};
+    return z;
+}
+
+int rawUserVersion(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+    const int v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+// The file of format 1 from the test data, in a folder of the test's own.
+QString copyOfV1(const TempDir &dir)
+{
+    const QString path = dir.file(QStringLiteral("behy.cds"));
+    testsupport::writeFile(path, readFile(kV1File));
+    return path;
+}
+
+} // namespace
+
+TEST(ZoneSetStore, SetsAreAddedReplacedAndRemovedByTheirDate)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+    EXPECT_TRUE(s.zoneSets().empty());
+
+    const QDate may(2024, 5, 1), jan(2024, 1, 1);
+    s.putZoneSet(karvonen(may));
+    s.putZoneSet(karvonen(jan));
+    s.putZoneSet(custom(jan)); // replaces the set of that date
+    const std::vector<ZoneSet> expected = {custom(jan), karvonen(may)};
+    EXPECT_EQ(s.zoneSets(), expected);
+    EXPECT_EQ(TrackStore(s.path(), TrackStore::Mode::ReadOnly).zoneSets(), expected);
+
+    const QByteArray before = readFile(s.path());
+    EXPECT_FALSE(s.removeZoneSet(QDate(2024, 3, 1)));
+    EXPECT_EQ(readFile(s.path()), before) << "removing nothing writes nothing";
+    EXPECT_TRUE(s.removeZoneSet(jan));
+    EXPECT_EQ(s.zoneSets(), std::vector<ZoneSet>{karvonen(may)});
+
+    // The file itself refuses bounds that do not rise.
+    ZoneSet bad = custom(jan);
+    bad.bounds[2] = bad.bounds[1];
+    EXPECT_THROW(s.putZoneSet(bad), StoreError);
+    EXPECT_EQ(s.zoneSets(), std::vector<ZoneSet>{karvonen(may)});
+}
+
+TEST(FormatMigration, ReadersReadTheOldFormatAndChangeNothing)
+{
+    TempDir dir;
+    const QString path = copyOfV1(dir);
+    const QByteArray original = readFile(path);
+    {
+        const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+        EXPECT_EQ(reader.formatVersion(), 1);
+        ASSERT_EQ(reader.runCount(), 2);
+        EXPECT_EQ(reader.pointCount(), 80);
+        EXPECT_EQ(reader.run(2)->comment, QStringLiteral("Večerní běh, žádné zóny"));
+        EXPECT_TRUE(reader.zoneSets().empty());
+        EXPECT_EQ(reader.points(1).size(), 40u);
+    }
+    {
+        // A writer that writes nothing migrates nothing either.
+        const TrackStore writer(path);
+        EXPECT_EQ(writer.formatVersion(), 1);
+        EXPECT_TRUE(writer.zoneSets().empty());
+    }
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_FALSE(QFileInfo::exists(path + ".v1.bak"));
+}
+
+TEST(FormatMigration, FirstWriteCopiesTheFileThenMigratesIt)
+{
+    TempDir dir;
+    const QString path = copyOfV1(dir);
+    const QByteArray original = readFile(path);
+    std::vector<RunSummary> runsBefore;
+    std::vector<TrackPoint> pointsBefore;
+    {
+        const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+        runsBefore = reader.runs();
+        pointsBefore = reader.points(2);
+    }
+
+    {
+        TrackStore s(path);
+        s.putZoneSet(karvonen(QDate(2024, 5, 1)));
+        EXPECT_EQ(s.formatVersion(), 2);
+    }
+    EXPECT_EQ(readFile(path + ".v1.bak"), original) << "the copy is the old file byte for byte";
+    EXPECT_FALSE(QFileInfo::exists(path + ".v1.bak.tmp"));
+    EXPECT_EQ(rawUserVersion(path), 2);
+
+    const TrackStore after(path, TrackStore::Mode::ReadOnly);
+    EXPECT_EQ(after.formatVersion(), 2);
+    EXPECT_EQ(after.runs(), runsBefore);
+    EXPECT_EQ(after.points(2), pointsBefore);
+    EXPECT_EQ(after.zoneSets(), std::vector<ZoneSet>{karvonen(QDate(2024, 5, 1))});
+    EXPECT_EQ(after.integrityCheck(), QStringList{QStringLiteral("ok")});
+
+    // The copy is still a file of format 1 that this program reads.
+    const TrackStore copy(path + ".v1.bak", TrackStore::Mode::ReadOnly);
+    EXPECT_EQ(copy.formatVersion(), 1);
+    EXPECT_EQ(copy.runs(), runsBefore);
+}
+
+TEST(FormatMigration, CrashBetweenCopyAndCommitLeavesTheOldFormatUsable)
+{
+    TempDir dir;
+    const QString path = copyOfV1(dir);
+    const QByteArray original = readFile(path);
+    std::vector<RunSummary> runsBefore = TrackStore(path, TrackStore::Mode::ReadOnly).runs();
+
+    // The process dies inside the migration's transaction, as at a power cut:
+    // no rollback, no close, the lock file and the journal left behind.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            TrackStore s(path);
+            s.setBeforeMigrationCommit([] { ::_exit(42); });
+            s.putZoneSet(karvonen(QDate(2024, 5, 1)));
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42) << "the child did not reach the commit";
+    ASSERT_EQ(readFile(path + ".v1.bak"), original);
+    EXPECT_TRUE(QFileInfo::exists(path + "-journal")) << "the transaction was under way";
+    const QDateTime copyTime = QFileInfo(path + ".v1.bak").lastModified();
+
+    {
+        // A reader first: it sees the old file as it was.
+        const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+        EXPECT_EQ(reader.formatVersion(), 1);
+        EXPECT_EQ(reader.runs(), runsBefore);
+        EXPECT_TRUE(reader.zoneSets().empty());
+    }
+    {
+        // The next writer finds the old file as it was and can use it.
+        TrackStore s(path);
+        EXPECT_EQ(s.formatVersion(), 1);
+        EXPECT_EQ(s.runs(), runsBefore);
+        EXPECT_TRUE(s.zoneSets().empty());
+        EXPECT_EQ(s.integrityCheck(), QStringList{QStringLiteral("ok")});
+
+        // Its first write migrates, keeping the copy made before the crash.
+        EXPECT_TRUE(s.setComment(1, QStringLiteral("po pádu")));
+        EXPECT_EQ(s.formatVersion(), 2);
+    }
+    EXPECT_EQ(readFile(path + ".v1.bak"), original);
+    EXPECT_EQ(QFileInfo(path + ".v1.bak").lastModified(), copyTime) << "made once, never written again";
+    const TrackStore after(path, TrackStore::Mode::ReadOnly);
+    EXPECT_EQ(after.formatVersion(), 2);
+    EXPECT_EQ(after.run(1)->comment, QStringLiteral("po pádu"));
+    EXPECT_EQ(after.run(2)->comment, QStringLiteral("Večerní běh, žádné zóny"));
+}
+
+TEST(FormatMigration, FailedMigrationWritesNothing)
+{
+    // A failure inside the transaction (here thrown by the hook) is rolled
+    // back: the file keeps its format and its bytes.
+    TempDir dir;
+    const QString path = copyOfV1(dir);
+    const QByteArray original = readFile(path);
+    TrackStore s(path);
+    s.setBeforeMigrationCommit([] { throw StoreError(QStringLiteral("přerušeno")); });
+    EXPECT_THROW(s.putZoneSet(karvonen(QDate(2024, 5, 1))), StoreError);
+    EXPECT_EQ(s.formatVersion(), 1);
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(rawUserVersion(path), 1);
+}
+
+TEST(FormatMigration, NewerFormatIsRefusedAndNotWritten)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    {
+        TrackStore s(path);
+        s.putZoneSet(custom(QDate(2024, 1, 1)));
+    }
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(TrackStore::kFormatVersion + 1);
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray bytes = readFile(path);
+    for (TrackStore::Mode mode : {TrackStore::Mode::ReadWrite, TrackStore::Mode::ReadOnly}) {
+        try {
+            TrackStore s(path, mode);
+            ADD_FAILURE() << "a newer file was opened";
+        } catch (const StoreError &e) {
+            EXPECT_TRUE(
+                e.userText().contains(QStringLiteral("soubor pochází z novější verze programu Morvika "
+                                                     "(formát %1, tato verze zná %2)")
+                                          .arg(TrackStore::kFormatVersion + 1)
+                                          .arg(TrackStore::kFormatVersion)))
+                << e.userText().toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(path), bytes);
+    EXPECT_FALSE(QFileInfo::exists(path + ".v2.bak"));
+}
