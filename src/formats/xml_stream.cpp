@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace formats
 {
@@ -238,16 +242,9 @@ void XmlStream::discard()
     if (m_pos == 0)
         return;
     const char *b = m_buf.constData();
-    checkBytes(b, b + m_pos);
-    const char *lastNewline = nullptr;
-    qint64 lines = 0;
-    for (const char *p = b; p < b + m_pos; ++p) {
-        if (*p == '\n') {
-            ++lines;
-            lastNewline = p;
-        }
-    }
-    if (lastNewline) {
+    const qint64 lines = checkBytes(b, b + m_pos);
+    if (lines > 0) {
+        const char *lastNewline = static_cast<const char *>(::memrchr(b, '\n', size_t(m_pos)));
         m_lineBase += lines;
         m_columnBase = characters(lastNewline + 1, b + m_pos);
     } else {
@@ -259,20 +256,58 @@ void XmlStream::discard()
     m_pos = 0;
 }
 
-// Refuses a control character that XML forbids, and bytes that are not UTF-8.
-void XmlStream::checkBytes(const char *begin, const char *end) const
+// Refuses a control character that XML forbids, and bytes that are not
+// UTF-8; returns the number of line feeds. The whole file passes through
+// here once, sixteen bytes at a time where the processor can.
+qint64 XmlStream::checkBytes(const char *begin, const char *end) const
 {
-    unsigned char seen = 0;
-    bool high = false;
-    for (const char *p = begin; p < end; ++p) {
-        seen |= kClasses[uchar(*p)];
-        high |= uchar(*p) >= 0x80;
+    qint64 lines = 0;
+    bool high = false, forbidden = false;
+    const char *p = begin;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+    const __m128i space = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
+    __m128i highBits = zero, bad = zero;
+    while (end - p >= 16) {
+        // Line feeds counted per byte lane, summed before a lane can overflow.
+        __m128i counts = zero;
+        for (int n = 0; n < 255 && end - p >= 16; ++n, p += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i isLf = _mm_cmpeq_epi8(x, lf);
+            counts = _mm_sub_epi8(counts, isLf);
+            highBits = _mm_or_si128(highBits, x);
+            // Signed: below 0x20 takes in the bytes from 0x80 too; they are
+            // left to the UTF-8 check.
+            const __m128i control = _mm_andnot_si128(_mm_cmplt_epi8(x, zero), _mm_cmplt_epi8(x, space));
+            const __m128i allowed =
+                _mm_or_si128(isLf, _mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, cr)));
+            bad = _mm_or_si128(bad, _mm_andnot_si128(allowed, control));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        lines += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
-    if (!(seen & kForbidden) && !high)
-        return;
+    high = _mm_movemask_epi8(highBits) != 0;
+    forbidden = _mm_movemask_epi8(bad) != 0;
+#endif
+    for (; p < end; ++p) {
+        high |= uchar(*p) >= 0x80;
+        forbidden |= (kClasses[uchar(*p)] & kForbidden) != 0;
+        lines += *p == '\n';
+    }
+    if (!forbidden && !high)
+        return lines;
     const auto *u = reinterpret_cast<const uchar *>(begin);
     const auto *e = reinterpret_cast<const uchar *>(end);
     while (u < e) {
+#if defined(__SSE2__)
+        // A name with an accent now and then: the ASCII around it is passed
+        // over in sixteens.
+        while (!forbidden && e - u >= 16 &&
+               _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(u))) == 0)
+            u += 16;
+        if (u == e)
+            break;
+#endif
         if (*u < 0x80) {
             if (kClasses[*u] & kForbidden)
                 failAt(reinterpret_cast<const char *>(u) - m_buf.constData(),
@@ -285,6 +320,7 @@ void XmlStream::checkBytes(const char *begin, const char *end) const
             failAt(reinterpret_cast<const char *>(u) - m_buf.constData(), text(formatstext::kXmlBadBytes));
         u += n;
     }
+    return lines;
 }
 
 void XmlStream::position(qsizetype offset, qint64 *line, qint64 *column) const

@@ -80,7 +80,7 @@ class XmlStream
     qsizetype readMore(char *out, qsizetype max);
     bool fill();
     void discard();
-    void checkBytes(const char *begin, const char *end) const;
+    qint64 checkBytes(const char *begin, const char *end) const;
     [[noreturn]] void failAt(qsizetype offset, const QString &reason) const;
     void position(qsizetype offset, qint64 *line, qint64 *column) const;
 
