@@ -118,6 +118,18 @@ qint64 characters(const char *begin, const char *end)
     return n;
 }
 
+// A qualified name's local part. A name holds one colon at most in a
+// document with namespaces; of a name with more, the last part counts.
+QByteArrayView withoutPrefix(QByteArrayView name)
+{
+    const char *b = name.data();
+    const char *colon = nullptr;
+    for (const char *c = b;
+         (c = static_cast<const char *>(std::memchr(c, ':', size_t(name.size() - (c - b))))); ++c)
+        colon = c;
+    return colon ? name.sliced(colon + 1 - b) : name;
+}
+
 bool startsWith(const char *p, const char *end, QByteArrayView prefix)
 {
     return end - p >= prefix.size() && std::memcmp(p, prefix.data(), size_t(prefix.size())) == 0;
@@ -438,8 +450,7 @@ std::optional<QByteArrayView> XmlStream::attribute(QByteArrayView localName)
     const char *tag = m_buf.constData() + m_tag;
     for (const Attribute &a : m_attributes) {
         QByteArrayView name(tag + a.name, a.nameSize);
-        if (const qsizetype colon = name.lastIndexOf(':'); colon >= 0)
-            name = name.sliced(colon + 1);
+        name = withoutPrefix(name);
         if (name != localName)
             continue;
         if (a.plain)
@@ -459,8 +470,7 @@ void XmlStream::popElement()
 
 void XmlStream::setLocalName()
 {
-    if (const qsizetype colon = m_localName.lastIndexOf(':'); colon >= 0)
-        m_localName = m_localName.sliced(colon + 1);
+    m_localName = withoutPrefix(m_localName);
 }
 
 qsizetype XmlStream::nameEnd(qsizetype i) const
