@@ -145,9 +145,12 @@ XmlStream::XmlStream(QIODevice &in) : m_in(in) {}
 void XmlStream::start()
 {
     m_started = true;
-    m_buf.resize(kChunk);
+    // A small file gets a buffer of its size: a track of a few points is
+    // read without reserving room for a long one.
+    const qint64 left = m_in.isSequential() ? kChunk : m_in.size() - m_in.pos();
+    m_buf.resize(qsizetype(std::clamp<qint64>(left + 1, 1024, kChunk)));
     while (m_end < 512) {
-        const qint64 n = m_in.read(m_buf.data() + m_end, kChunk - m_end);
+        const qint64 n = m_in.read(m_buf.data() + m_end, m_buf.size() - m_end);
         if (n < 0)
             failAt(m_end, text(formatstext::kReadFailed).arg(m_in.errorString()));
         if (n == 0) {
@@ -195,7 +198,7 @@ void XmlStream::start()
             failAt(0, text(formatstext::kXmlBadBytes));
         m_buf = utf8;
         m_end = m_buf.size();
-        m_buf.resize(std::max(kChunk, m_end * 2));
+        m_buf.resize(std::max<qsizetype>(1024, m_end * 2));
     } else if (skip > 0) {
         m_pos = skip;
         discard();
