@@ -79,29 +79,32 @@ struct Definition {
     qsizetype size = 0; // bytes of a data message after its header, developer fields included
 };
 
+// The fields of a record message that are read, each at the one size the
+// protocol gives it; a field of another size is not what it claims to be.
+struct RecordField {
+    quint8 num;
+    quint8 size;
+    Role role;
+};
+constexpr RecordField kRecordFields[] = {
+    {kRecordLat, 4, Role::Lat},
+    {kRecordLon, 4, Role::Lon},
+    {kRecordAltitude, 2, Role::Altitude},
+    {kRecordEnhancedAltitude, 4, Role::EnhancedAltitude},
+    {kRecordHeartRate, 1, Role::HeartRate},
+    {kRecordSpeed, 2, Role::Speed},
+    {kRecordEnhancedSpeed, 4, Role::EnhancedSpeed},
+};
+
 std::optional<Role> roleOf(quint16 global, quint8 num, quint8 size)
 {
     if (num == kFieldTimestamp)
         return size == 4 ? std::optional(Role::Timestamp) : std::nullopt;
     if (global == kMsgRecord) {
-        switch (num) {
-        case kRecordLat:
-            return size == 4 ? std::optional(Role::Lat) : std::nullopt;
-        case kRecordLon:
-            return size == 4 ? std::optional(Role::Lon) : std::nullopt;
-        case kRecordAltitude:
-            return size == 2 ? std::optional(Role::Altitude) : std::nullopt;
-        case kRecordEnhancedAltitude:
-            return size == 4 ? std::optional(Role::EnhancedAltitude) : std::nullopt;
-        case kRecordHeartRate:
-            return size == 1 ? std::optional(Role::HeartRate) : std::nullopt;
-        case kRecordSpeed:
-            return size == 2 ? std::optional(Role::Speed) : std::nullopt;
-        case kRecordEnhancedSpeed:
-            return size == 4 ? std::optional(Role::EnhancedSpeed) : std::nullopt;
-        default:
-            return std::nullopt;
-        }
+        for (const RecordField &f : kRecordFields)
+            if (f.num == num)
+                return size == f.size ? std::optional(f.role) : std::nullopt;
+        return std::nullopt;
     }
     if (global == kMsgSession && num == kSessionStartTime && size == 4)
         return Role::SessionStart;
