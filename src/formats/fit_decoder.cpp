@@ -287,15 +287,23 @@ class Decoder
         return pos + d.size;
     }
 
+    // Calls `use(role, value)` for each planned field of the message that
+    // holds a value, in the order of the definition.
+    template <typename Use> static void forEachValue(const Definition &d, const uchar *p, Use &&use)
+    {
+        for (const Planned &f : d.fields) {
+            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
+            if (v != f.invalid)
+                use(f.role, v);
+        }
+    }
+
     // Every message's timestamp is the base of the compressed ones after it.
     void other(const Definition &d, const uchar *p)
     {
         bool session = d.global == kMsgSession, sessionStart = false;
-        for (const Planned &f : d.fields) {
-            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
-            if (v == f.invalid)
-                continue;
-            switch (f.role) {
+        forEachValue(d, p, [&](Role role, quint64 v) {
+            switch (role) {
             case Role::Timestamp:
                 m_lastTime = qint64(v);
                 break;
@@ -312,7 +320,7 @@ class Decoder
             default:
                 break;
             }
-        }
+        });
         if (session && !sessionStart && !m_records)
             m_sessionWithoutStart = true;
     }
@@ -323,11 +331,8 @@ class Decoder
         qint64 time = compressedTime;
         bool enhancedSpeed = false, enhancedAltitude = false, haveLat = false, haveLon = false;
         qint64 lat = 0, lon = 0;
-        for (const Planned &f : d.fields) {
-            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
-            if (v == f.invalid)
-                continue;
-            switch (f.role) {
+        forEachValue(d, p, [&](Role role, quint64 v) {
+            switch (role) {
             case Role::Timestamp:
                 time = qint64(v);
                 m_lastTime = time;
@@ -362,7 +367,7 @@ class Decoder
             default:
                 break;
             }
-        }
+        });
         if (haveLat && haveLon) {
             point.lat = double(lat) * kSemicircleDeg;
             point.lon = double(lon) * kSemicircleDeg;
