@@ -149,7 +149,13 @@ void XmlStream::start()
     // read without reserving room for a long one.
     const qint64 left = m_in.isSequential() ? kChunk : m_in.size() - m_in.pos();
     m_buf.resize(qsizetype(std::clamp<qint64>(left + 1, 1024, kChunk)));
-    while (m_end < 512) {
+    // Enough to settle the encoding: the byte order mark, or the whole XML
+    // declaration however the device hands its bytes out.
+    const auto settled = [this] {
+        const QByteArrayView head(m_buf.constData(), m_end);
+        return m_end == m_buf.size() || (m_end >= 5 && !head.startsWith("<?xml")) || head.contains("?>");
+    };
+    while (!settled()) {
         const qint64 n = m_in.read(m_buf.data() + m_end, m_buf.size() - m_end);
         if (n < 0)
             failAt(m_end, text(formatstext::kReadFailed).arg(m_in.errorString()));
@@ -363,9 +369,18 @@ qint64 XmlStream::lineNumber() const
 
 void XmlStream::failAt(qsizetype offset, const QString &reason) const
 {
+    // A bad byte before the place wins: the first error of the file is
+    // told, wherever the buffer happened to end.
+    checkBytes(m_buf.constData(), m_buf.constData() + std::clamp<qsizetype>(offset, 0, m_end));
     qint64 line = 0, column = 0;
     position(offset, &line, &column);
     throw AppError(FaultKind::DataFormat, text(formatstext::kXmlError).arg(line).arg(column).arg(reason));
+}
+
+void XmlStream::refuse(const QString &message) const
+{
+    checkBytes(m_buf.constData(), m_buf.constData() + m_pos);
+    throw AppError(FaultKind::DataFormat, message);
 }
 
 void XmlStream::fail(const QString &reason) const

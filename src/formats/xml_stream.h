@@ -67,7 +67,12 @@ class XmlStream
 
     // The line of the tag or text read last, from 1.
     qint64 lineNumber() const;
+    // Refuses the document at the tag or text read last, as malformed XML.
     [[noreturn]] void fail(const QString &reason) const;
+    // Refuses it with a message of the caller's (a value it cannot use),
+    // unless a byte read so far is not a character: the first fault of the
+    // file is the one told, wherever the buffer happened to end.
+    [[noreturn]] void refuse(const QString &message) const;
 
   private:
     struct Attribute {

@@ -298,9 +298,9 @@ class Reader
             ok = r.ec == std::errc() && r.ptr == e && std::isfinite(v);
         }
         if (!ok)
-            throw AppError(FaultKind::DataFormat, QString::fromUtf8(formatstext::kBadNumber)
-                                                      .arg(shown(text), QString::fromLatin1(element))
-                                                      .arg(m_xml.lineNumber()));
+            m_xml.refuse(QString::fromUtf8(formatstext::kBadNumber)
+                             .arg(shown(text), QString::fromLatin1(element))
+                             .arg(m_xml.lineNumber()));
         return v;
     }
 
@@ -315,8 +315,7 @@ class Reader
     {
         const std::optional<qint64> t = parseDateTime(trimmed(text));
         if (!t)
-            throw AppError(FaultKind::DataFormat,
-                           QString::fromUtf8(formatstext::kBadTime).arg(shown(text)).arg(m_xml.lineNumber()));
+            m_xml.refuse(QString::fromUtf8(formatstext::kBadTime).arg(shown(text)).arg(m_xml.lineNumber()));
         return *t;
     }
 

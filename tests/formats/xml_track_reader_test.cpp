@@ -4,6 +4,7 @@
 #include "base/app_error.h"
 #include "formats/xml_track_reader.h"
 #include "import_fixtures.h"
+#include "trickle_device.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -13,14 +14,19 @@ using namespace importtest;
 namespace
 {
 
+std::vector<Activity> readXml(QIODevice &in, formats::XmlTrackKind kind)
+{
+    CollectingSink sink;
+    formats::readXmlTracks(in, kind, sink);
+    return sink.activities;
+}
+
 std::vector<Activity> readXml(const QByteArray &text, formats::XmlTrackKind kind)
 {
     QBuffer in;
     in.setData(text);
     in.open(QIODevice::ReadOnly);
-    CollectingSink sink;
-    formats::readXmlTracks(in, kind, sink);
-    return sink.activities;
+    return readXml(in, kind);
 }
 
 QByteArray gpx(const QByteArray &namespaces, const QByteArray &body)
@@ -175,12 +181,24 @@ class XmlBadInput : public ::testing::TestWithParam<BadCase>
 TEST_P(XmlBadInput, IsRefusedWithItsReason)
 {
     const BadCase &c = GetParam();
+    QString whole;
     try {
         readXml(c.text, formats::XmlTrackKind::Gpx);
         FAIL() << "accepted";
     } catch (const AppError &e) {
         EXPECT_EQ(e.kind(), FaultKind::DataFormat);
         EXPECT_TRUE(e.userText().startsWith(QString::fromUtf8(c.message))) << e.userText().toStdString();
+        whole = e.userText();
+    }
+    // The same reason and place when the bytes come a few at a time.
+    for (const qint64 step : {1, 3}) {
+        TrickleDevice trickle(c.text, step);
+        try {
+            readXml(trickle, formats::XmlTrackKind::Gpx);
+            ADD_FAILURE() << "accepted by " << step;
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.userText(), whole) << step;
+        }
     }
 }
 
@@ -241,6 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "chybné XML na řádku 1, ve sloupci 1: koncová značka </gpx> bez"},
         BadCase{"doctype_inside", "<gpx><!DOCTYPE gpx></gpx>",
                 "chybné XML na řádku 1, ve sloupci 6: definice typu dokumentu na nesprávném místě"},
+        // Found by the fuzzer: a bad byte in an attribute early on is the
+        // fault told, however the bytes arrive.
+        BadCase{"bad_byte_before_cut_end", "<gx :g=\"\xC2\"><trk><hesc>~",
+                "chybné XML na řádku 1, ve sloupci 9: neplatně kódovaný znak"},
+        BadCase{"bad_byte_in_name_before_mismatch", "<e><Ac\xFF>x</e>",
+                "chybné XML na řádku 1, ve sloupci 7: neplatně kódovaný znak"},
         BadCase{"too_deep", QByteArray("<a>").repeated(1025),
                 "chybné XML na řádku 1, ve sloupci 3073: prvky"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -259,6 +283,11 @@ class XmlForms : public ::testing::TestWithParam<FormCase>
 TEST_P(XmlForms, ReadAsThePlainFile)
 {
     const auto acts = readXml(GetParam().text, formats::XmlTrackKind::Gpx);
+    TrickleDevice trickle(GetParam().text, 2);
+    const auto trickled = readXml(trickle, formats::XmlTrackKind::Gpx);
+    ASSERT_EQ(trickled.size(), acts.size());
+    EXPECT_EQ(trickled[0].comment, acts[0].comment);
+    EXPECT_EQ(trickled[0].points.size(), acts[0].points.size());
     ASSERT_EQ(acts.size(), 1u);
     EXPECT_EQ(acts[0].comment, QStringLiteral("Běh <ráno> & \"dál\"\nzpět"));
     ASSERT_EQ(acts[0].points.size(), 1u);
