@@ -76,7 +76,7 @@ void readBothWays(const QByteArray &bytes, formats::XmlTrackKind kind)
     // The same bytes a few at a time read the same, or fail with the same
     // fault at the same place: where the reader's buffer ends changes
     // nothing.
-    TrickleDevice trickle(bytes, 1 + bytes.size() % 7);
+    TrickleDevice trickle(bytes, 1 + bytes.size() % 17);
     FUZZ_CHECK(readAs(trickle, kind) == expected);
 }
 

@@ -19,6 +19,7 @@ namespace
 
 constexpr qsizetype kChunk = qsizetype(256) << 10;
 constexpr qsizetype kRawChunk = qsizetype(64) << 10;
+constexpr qsizetype kPipeChunk = qsizetype(16) << 10;
 
 enum CharClass : unsigned char {
     kNameStart = 1, // may start a name
@@ -146,8 +147,9 @@ void XmlStream::start()
 {
     m_started = true;
     // A small file gets a buffer of its size: a track of a few points is
-    // read without reserving room for a long one.
-    const qint64 left = m_in.isSequential() ? kChunk : m_in.size() - m_in.pos();
+    // read without reserving room for a long one. A pipe's size is not
+    // known; its bytes come in small pieces anyway.
+    const qint64 left = m_in.isSequential() ? kPipeChunk : m_in.size() - m_in.pos();
     m_buf.resize(qsizetype(std::clamp<qint64>(left + 1, 1024, kChunk)));
     // Enough to settle the encoding: the byte order mark, or the whole XML
     // declaration however the device hands its bytes out.
