@@ -19,7 +19,7 @@ namespace
 
 constexpr qsizetype kChunk = qsizetype(256) << 10;
 constexpr qsizetype kRawChunk = qsizetype(64) << 10;
-constexpr qsizetype kPipeChunk = qsizetype(16) << 10;
+constexpr qsizetype kPipeChunk = qsizetype(4) << 10;
 
 enum CharClass : unsigned char {
     kNameStart = 1, // may start a name
