@@ -38,7 +38,7 @@ class XmlStream
 
     // No token is longer than this (a start tag, a text, a comment): a file
     // that never closes one is refused before it fills the memory.
-    static constexpr qsizetype kMaxToken = qsizetype(16) << 20;
+    static constexpr qsizetype kMaxToken = qsizetype(4) << 20;
     // Nor nested deeper than this, or with more attributes on one element.
     static constexpr int kMaxDepth = 1024;
     static constexpr int kMaxAttributes = 256;

@@ -396,6 +396,23 @@ TEST(XmlStream, LargeFilesReadAcrossTheBufferAndErrorsNameTheirLine)
     }
 }
 
+// A comment, a tag or a text that never ends is refused before it fills the
+// memory, at the place it starts.
+TEST(XmlStream, ATokenLongerThanFourMegabytesIsRefused)
+{
+    for (const QByteArray &start : {QByteArray("<!--"), QByteArray("<trk a=\""), QByteArray("<desc>")}) {
+        try {
+            readXml("<gpx>\n" + start + QByteArray(5 << 20, 'x'), formats::XmlTrackKind::Gpx);
+            ADD_FAILURE() << "accepted " << start.constData();
+        } catch (const AppError &e) {
+            const int column = start == "<desc>" ? 7 : 1; // the text after the tag
+            EXPECT_EQ(e.userText(),
+                      QStringLiteral("chybné XML na řádku 2, ve sloupci %1: značka nebo text delší než 4 MB")
+                          .arg(column));
+        }
+    }
+}
+
 TEST(XmlDateTime, ReadsZonesFractionsAndRefusesWhatIsNotATime)
 {
     const qint64 base = QDateTime(QDate(2024, 3, 31), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
