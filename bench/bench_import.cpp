@@ -4,6 +4,7 @@
 // this process, and read by gpsbabel in the same run for comparison. FIT: a
 // file of 1,000,000 records decoded in this process.
 //   build/bin/bench_import --benchmark_color=false
+#include "fit_builder.h"
 #include "formats/fit_decoder.h"
 #include "formats/track_format.h"
 #include "formats/xml_track_reader.h"
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace
 {
@@ -54,17 +56,16 @@ class CountingSink : public runimport::ActivitySink
     double sum = 0;
 };
 
-// `morvika-cli import` of the GPX into an empty file, as a user runs it.
-void GpxCli(benchmark::State &state)
+// A program that reads the whole GPX, timed as a child process with its
+// peak memory. `command` gives its arguments for each iteration.
+void readByChild(benchmark::State &state, const std::function<QStringList()> &command, const char *failure)
 {
-    const QString gpx = historyGpx();
-    const double mb = double(QFileInfo(gpx).size()) / 1e6;
+    const double mb = double(QFileInfo(historyGpx()).size()) / 1e6;
     double peak = 0;
     for (auto _ : state) {
-        const QString db = benchdata::emptyFile(QStringLiteral("import-gpx.cds"));
-        const auto r = benchdata::runChild({MORVIKA_CLI_PATH, "--db", db, "import", gpx});
+        const auto r = benchdata::runChild(command());
         if (r.exitCode != 0) {
-            state.SkipWithError("morvika-cli import failed");
+            state.SkipWithError(failure);
             break;
         }
         state.SetIterationTime(r.seconds);
@@ -76,6 +77,20 @@ void GpxCli(benchmark::State &state)
     }
     state.counters["file_MB"] = mb;
     state.counters["peak_rss_MiB"] = peak / 1024.0;
+}
+
+// `morvika-cli import` of the GPX into an empty file, as a user runs it.
+void GpxCli(benchmark::State &state)
+{
+    const QString gpx = historyGpx();
+    readByChild(
+        state,
+        [&] {
+            const QString db = benchdata::emptyFile(QStringLiteral("import-gpx.cds"));
+            return QStringList{QStringLiteral(MORVIKA_CLI_PATH), QStringLiteral("--db"), db,
+                               QStringLiteral("import"), gpx};
+        },
+        "morvika-cli import failed");
 }
 
 // The GPX reader alone: the same file into a sink that keeps nothing.
@@ -107,78 +122,33 @@ void GpxGpsbabel(benchmark::State &state)
         return;
     }
     const QString gpx = historyGpx();
-    const double mb = double(QFileInfo(gpx).size()) / 1e6;
-    double peak = 0;
-    for (auto _ : state) {
-        const auto r =
-            benchdata::runChild({gpsbabel, QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"),
-                                 gpx, QStringLiteral("-o"), QStringLiteral("unicsv"), QStringLiteral("-F"),
-                                 QStringLiteral("/dev/null")});
-        if (r.exitCode != 0) {
-            state.SkipWithError("gpsbabel failed");
-            break;
-        }
-        state.SetIterationTime(r.seconds);
-        state.counters["MB_per_s"] = mb / r.seconds;
-        state.counters["MB_per_cpu_s"] = mb / r.cpuSeconds;
-        peak = std::max(peak, double(r.maxRssKiB));
-    }
-    state.counters["peak_rss_MiB"] = peak / 1024.0;
+    readByChild(
+        state,
+        [&] {
+            return QStringList{gpsbabel,
+                               QStringLiteral("-i"),
+                               QStringLiteral("gpx"),
+                               QStringLiteral("-f"),
+                               gpx,
+                               QStringLiteral("-o"),
+                               QStringLiteral("unicsv"),
+                               QStringLiteral("-F"),
+                               QStringLiteral("/dev/null")};
+        },
+        "gpsbabel failed");
 }
 
 // A FIT activity of `records` records as a watch writes them: timestamp,
 // position, altitude, heart rate and speed, little-endian, CRCs right.
 QByteArray fitFile(int records)
 {
-    QByteArray data;
-    auto put = [&](quint64 v, int size) {
-        for (int i = 0; i < size; ++i)
-            data.append(char(v >> (8 * i)));
-    };
-    data.append(char(0x41)); // definition, local 1: file_id with its type
-    put(0, 1);
-    put(0, 1);
-    put(0, 2);
-    put(1, 1);
-    put(0, 1), put(1, 1), put(0x00, 1);
-    data.append(char(0x01));
-    put(4, 1);
-    data.append(char(0x40)); // definition, local 0: record
-    put(0, 1);
-    put(0, 1);
-    put(20, 2);
-    put(6, 1);
-    const quint8 fields[6][3] = {{253, 4, 0x86}, {0, 4, 0x85}, {1, 4, 0x85},
-                                 {2, 2, 0x84},   {3, 1, 0x02}, {6, 2, 0x84}};
-    for (const auto &f : fields)
-        put(f[0], 1), put(f[1], 1), put(f[2], 1);
-    const quint32 t0 = 1083000000;
-    for (int i = 0; i < records; ++i) {
-        data.append(char(0x00));
-        put(t0 + quint32(i), 4);
-        put(quint32(qint32(49.2 * 11930464.7 + i * 10)), 4);
-        put(quint32(qint32(16.6 * 11930464.7 + i * 7)), 4);
-        put(quint32((300 + 500) * 5 + i % 50), 2);
-        put(quint32(120 + i % 60), 1);
-        put(quint32(3000 + i % 500), 2);
-    }
-    QByteArray f;
-    f.append(char(14));
-    f.append(char(0x20));
-    f.append(char(0x08));
-    f.append(char(0x08));
-    const quint32 size = quint32(data.size());
-    for (int i = 0; i < 4; ++i)
-        f.append(char(size >> (8 * i)));
-    f.append(".FIT");
-    const quint16 hcrc = formats::fitCrc(f);
-    f.append(char(hcrc & 0xFF));
-    f.append(char(hcrc >> 8));
-    f.append(data);
-    const quint16 crc = formats::fitCrc(f);
-    f.append(char(crc & 0xFF));
-    f.append(char(crc >> 8));
-    return f;
+    importtest::FitBuilder fit;
+    importtest::activityStart(fit);
+    const qint64 t0 = 1083000000;
+    for (int i = 0; i < records; ++i)
+        importtest::record(fit, t0 + i, 49.2 + i * 1e-6, 16.6 + i * 7e-7, 300 + (i % 50) * 0.2, 120 + i % 60,
+                           3.0 + (i % 500) * 0.001);
+    return fit.file();
 }
 
 void FitDecode(benchmark::State &state)

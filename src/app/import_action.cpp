@@ -15,9 +15,6 @@ namespace
 {
 
 constexpr int kSteps = 1000;
-// Short imports finish before the dialog would show; it only appears for
-// one that takes longer.
-constexpr int kShowAfterMs = 400;
 
 } // namespace
 
@@ -34,7 +31,8 @@ QStringList askImportFiles(QWidget *parent, const QStringList &filters)
 
 std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, TrackStore &store,
                                                                const QStringList &paths, Messenger &messenger,
-                                                               const std::function<void()> &stored)
+                                                               const std::function<void()> &stored,
+                                                               int showProgressAfterMs)
 {
     std::vector<formats::FileImportResult> results;
     if (paths.isEmpty())
@@ -44,7 +42,7 @@ std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, 
     progress.setCancelButtonText(QString::fromUtf8(importtext::kCancel));
     progress.setWindowModality(Qt::WindowModal);
     progress.setRange(0, kSteps);
-    progress.setMinimumDuration(kShowAfterMs);
+    progress.setMinimumDuration(showProgressAfterMs);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     progress.setMinimumWidth(420);

@@ -20,12 +20,17 @@ QStringList importFilters();
 // The file dialog of the platform, several files at once.
 QStringList askImportFiles(QWidget *parent, const QStringList &filters);
 
+// How long an import runs before its progress dialog shows: a short one
+// finishes without it.
+inline constexpr int kImportProgressAfterMs = 400;
+
 // Imports the files one by one, each in its own transaction, with a progress
 // dialog whose "Storno" stops the file under way (nothing of it is stored)
 // and leaves the rest; then shows one summary. `stored` is told after each
 // file that stored runs, so the grid shows them at once. Files that are not
 // GPX, TCX or FIT are refused: device blocks come from the device.
 // Returns the result of each file tried.
-std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, TrackStore &store,
-                                                               const QStringList &paths, Messenger &messenger,
-                                                               const std::function<void()> &stored);
+std::vector<formats::FileImportResult>
+importFilesWithProgress(QWidget *parent, TrackStore &store, const QStringList &paths, Messenger &messenger,
+                        const std::function<void()> &stored,
+                        int showProgressAfterMs = kImportProgressAfterMs);

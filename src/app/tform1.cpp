@@ -452,7 +452,8 @@ void TForm1::importFiles(const QStringList &paths)
 {
     if (paths.isEmpty() || !mayWrite())
         return;
-    importFilesWithProgress(this, *ClientDataSet1, paths, m_msg, [this] { FillRuns(); });
+    importFilesWithProgress(
+        this, *ClientDataSet1, paths, m_msg, [this] { FillRuns(); }, importProgressAfterMs);
 }
 
 namespace

@@ -122,6 +122,8 @@ class TForm1 : public QMainWindow
     void importFiles(const QStringList &paths);
     // The open dialog; tests put their own answer here.
     ImportFileDialog importDialog = askImportFiles;
+    // When the progress dialog of an import shows; tests show it at once.
+    int importProgressAfterMs = kImportProgressAfterMs;
 
   protected:
     void closeEvent(QCloseEvent *event) override;

@@ -79,29 +79,32 @@ struct Definition {
     qsizetype size = 0; // bytes of a data message after its header, developer fields included
 };
 
+// The fields of a record message that are read, each at the one size the
+// protocol gives it; a field of another size is not what it claims to be.
+struct RecordField {
+    quint8 num;
+    quint8 size;
+    Role role;
+};
+constexpr RecordField kRecordFields[] = {
+    {kRecordLat, 4, Role::Lat},
+    {kRecordLon, 4, Role::Lon},
+    {kRecordAltitude, 2, Role::Altitude},
+    {kRecordEnhancedAltitude, 4, Role::EnhancedAltitude},
+    {kRecordHeartRate, 1, Role::HeartRate},
+    {kRecordSpeed, 2, Role::Speed},
+    {kRecordEnhancedSpeed, 4, Role::EnhancedSpeed},
+};
+
 std::optional<Role> roleOf(quint16 global, quint8 num, quint8 size)
 {
     if (num == kFieldTimestamp)
         return size == 4 ? std::optional(Role::Timestamp) : std::nullopt;
     if (global == kMsgRecord) {
-        switch (num) {
-        case kRecordLat:
-            return size == 4 ? std::optional(Role::Lat) : std::nullopt;
-        case kRecordLon:
-            return size == 4 ? std::optional(Role::Lon) : std::nullopt;
-        case kRecordAltitude:
-            return size == 2 ? std::optional(Role::Altitude) : std::nullopt;
-        case kRecordEnhancedAltitude:
-            return size == 4 ? std::optional(Role::EnhancedAltitude) : std::nullopt;
-        case kRecordHeartRate:
-            return size == 1 ? std::optional(Role::HeartRate) : std::nullopt;
-        case kRecordSpeed:
-            return size == 2 ? std::optional(Role::Speed) : std::nullopt;
-        case kRecordEnhancedSpeed:
-            return size == 4 ? std::optional(Role::EnhancedSpeed) : std::nullopt;
-        default:
-            return std::nullopt;
-        }
+        for (const RecordField &f : kRecordFields)
+            if (f.num == num)
+                return size == f.size ? std::optional(f.role) : std::nullopt;
+        return std::nullopt;
     }
     if (global == kMsgSession && num == kSessionStartTime && size == 4)
         return Role::SessionStart;
@@ -284,15 +287,23 @@ class Decoder
         return pos + d.size;
     }
 
+    // Calls `use(role, value)` for each planned field of the message that
+    // holds a value, in the order of the definition.
+    template <typename Use> static void forEachValue(const Definition &d, const uchar *p, Use &&use)
+    {
+        for (const Planned &f : d.fields) {
+            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
+            if (v != f.invalid)
+                use(f.role, v);
+        }
+    }
+
     // Every message's timestamp is the base of the compressed ones after it.
     void other(const Definition &d, const uchar *p)
     {
         bool session = d.global == kMsgSession, sessionStart = false;
-        for (const Planned &f : d.fields) {
-            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
-            if (v == f.invalid)
-                continue;
-            switch (f.role) {
+        forEachValue(d, p, [&](Role role, quint64 v) {
+            switch (role) {
             case Role::Timestamp:
                 m_lastTime = qint64(v);
                 break;
@@ -309,7 +320,7 @@ class Decoder
             default:
                 break;
             }
-        }
+        });
         if (session && !sessionStart && !m_records)
             m_sessionWithoutStart = true;
     }
@@ -320,11 +331,8 @@ class Decoder
         qint64 time = compressedTime;
         bool enhancedSpeed = false, enhancedAltitude = false, haveLat = false, haveLon = false;
         qint64 lat = 0, lon = 0;
-        for (const Planned &f : d.fields) {
-            const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
-            if (v == f.invalid)
-                continue;
-            switch (f.role) {
+        forEachValue(d, p, [&](Role role, quint64 v) {
+            switch (role) {
             case Role::Timestamp:
                 time = qint64(v);
                 m_lastTime = time;
@@ -359,7 +367,7 @@ class Decoder
             default:
                 break;
             }
-        }
+        });
         if (haveLat && haveLon) {
             point.lat = double(lat) * kSemicircleDeg;
             point.lon = double(lon) * kSemicircleDeg;

@@ -28,8 +28,34 @@ inline constexpr char kUnknown[] = "neznámý formát souboru (čtou se soubory 
 // %1 the root element's name.
 inline constexpr char kUnknownXml[] =
     "neznámý formát souboru: XML s kořenovým prvkem %1 (čtou se soubory GPX, TCX a FIT)";
-// %1 line, %2 column, %3 the XML reader's own words.
+// %1 line, %2 column, %3 one of the reasons below.
 inline constexpr char kXmlError[] = "chybné XML na řádku %1, ve sloupci %2: %3";
+// %1 the encoding's name.
+inline constexpr char kXmlEncoding[] = "nepodporované kódování %1 (čte se UTF-8, UTF-16 a ISO-8859-1)";
+inline constexpr char kXmlBadBytes[] = "neplatně kódovaný znak";
+// %1 the character's code, hexadecimal.
+inline constexpr char kXmlForbiddenChar[] = "nepovolený řídicí znak 0x%1";
+// %1 megabytes.
+inline constexpr char kXmlTooLong[] = "značka nebo text delší než %1 MB";
+inline constexpr char kXmlUnexpectedEnd[] = "soubor končí uprostřed dokumentu";
+inline constexpr char kXmlNoRoot[] = "dokument nemá kořenový prvek";
+inline constexpr char kXmlTextOutsideRoot[] = "obsah mimo kořenový prvek";
+// %1 the element's name.
+inline constexpr char kXmlElementInValue[] = "prvek %1 uvnitř hodnoty";
+inline constexpr char kXmlBadName[] = "neplatný název";
+inline constexpr char kXmlBadMarkup[] = "neplatná značka";
+inline constexpr char kXmlBadAttribute[] = "neplatný zápis atributu";
+inline constexpr char kXmlBadEntity[] = "neplatný nebo neznámý odkaz na entitu";
+inline constexpr char kXmlLateDeclaration[] = "deklarace XML smí stát jen na začátku souboru";
+inline constexpr char kXmlMisplacedDoctype[] = "definice typu dokumentu na nesprávném místě";
+inline constexpr char kXmlTooMany[] = "příliš mnoho atributů jednoho prvku";
+// %1 the attribute's name.
+inline constexpr char kXmlRepeatedAttribute[] = "atribut %1 je uveden dvakrát";
+// %1 levels.
+inline constexpr char kXmlTooDeep[] = "prvky jsou vnořeny hlouběji než do %1 úrovní";
+// %1 the end tag's name, %2 the open element's.
+inline constexpr char kXmlUnopenedEnd[] = "koncová značka </%1> bez počáteční";
+inline constexpr char kXmlMismatchedEnd[] = "koncová značka </%1> neodpovídá počáteční <%2>";
 // %1 the text, %2 the element, %3 line.
 inline constexpr char kBadNumber[] = "neplatné číslo „%1“ v prvku %2 na řádku %3";
 // %1 the text, %2 line.

@@ -136,13 +136,20 @@ void RunImporter::addPoint(const ImportedPoint &p)
     }
     t.n_vyska = m_altitude;
     t.tep = (p.heartRate >= 0 && p.heartRate <= 255) ? p.heartRate : 0;
+    std::optional<geo::LatTrig> trigOfThis;
     if (std::isfinite(p.speedMs) && p.speedMs >= 0) {
         t.rychlost = p.speedMs * 3.6;
     } else if (m_count > 0 && utc > m_prevUtc) {
-        const double km = geo::stepKm(m_prevLat * geo::kDegToRad, m_prevLon * geo::kDegToRad,
-                                      p.lat * geo::kDegToRad, p.lon * geo::kDegToRad);
+        // Each point's latitude is taken to its sine and cosine once, not
+        // once as the end of a leg and again as the start of the next.
+        if (!m_prevTrig)
+            m_prevTrig = geo::latTrig(m_prevLat * geo::kDegToRad);
+        const geo::LatTrig trig = geo::latTrig(p.lat * geo::kDegToRad);
+        const double km = geo::stepKm(*m_prevTrig, m_prevLon * geo::kDegToRad, trig, p.lon * geo::kDegToRad);
         t.rychlost = km / (double(utc - m_prevUtc) / 3600000.0);
+        trigOfThis = trig;
     }
+    m_prevTrig = trigOfThis;
     m_prevLat = p.lat;
     m_prevLon = p.lon;
     m_prevUtc = utc;

@@ -3,6 +3,7 @@
 // track point file here, whatever format they came in: the readers in
 // src/formats/ hand each activity over as a sequence of points, and the
 // importer numbers, converts and stores them.
+#include "store/geo.h"
 #include "store/track_store.h"
 
 #include <QString>
@@ -140,6 +141,7 @@ class RunImporter : public ActivitySink
     bool m_haveAltitude = false;
     double m_altitude = 0;
     double m_prevLat = 0, m_prevLon = 0;
+    std::optional<geo::LatTrig> m_prevTrig; // of m_prevLat, once it was needed
     qint64 m_prevUtc = 0;
 };
 

@@ -22,6 +22,47 @@ inline QByteArray timeText(const QTime &t)
     return t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
 }
 
+// The same texts into a buffer of the caller's, without an allocation: a
+// long import writes one per point. Return the length.
+constexpr int kDateTextMax = 16;
+inline int writeDigits(char *out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return width;
+}
+inline int writeDate(const QDate &d, char *out)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (!d.isValid() || y < 0 || y > 9999) { // as Qt writes what ISO 8601 cannot hold plainly
+        const QByteArray t = dateText(d).left(kDateTextMax);
+        std::memcpy(out, t.constData(), size_t(t.size()));
+        return int(t.size());
+    }
+    writeDigits(out, y, 4);
+    out[4] = '-';
+    writeDigits(out + 5, m, 2);
+    out[7] = '-';
+    writeDigits(out + 8, day, 2);
+    return 10;
+}
+inline int writeTime(const QTime &t, char *out)
+{
+    if (!t.isValid())
+        return 0;
+    writeDigits(out, t.hour(), 2);
+    out[2] = ':';
+    writeDigits(out + 3, t.minute(), 2);
+    out[5] = ':';
+    writeDigits(out + 6, t.second(), 2);
+    out[8] = '.';
+    writeDigits(out + 9, t.msec(), 3);
+    return 12;
+}
+
 // Fixed-width digits written by this file; parsed by hand since the general
 // Qt parsers dominate reading a long history.
 inline int digits(const char *p, int n)

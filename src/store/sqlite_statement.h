@@ -65,6 +65,12 @@ class Stmt
         check(sqlite3_bind_text(m_st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
         return *this;
     }
+    // Text that need not outlive the call (SQLite copies it).
+    Stmt &bindText(int i, QByteArrayView utf8)
+    {
+        check(sqlite3_bind_text(m_st, i, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
     // True while a row is available.
     bool step()
     {

@@ -332,6 +332,7 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
     Transaction tx(m_db, m_path);
     std::map<qint32, RunSummary> touched;
     std::map<qint32, bool> isNew;
+    std::map<qint32, geo::Route> routes;
     {
         Stmt ins(
             m_db,
@@ -339,6 +340,7 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             "VALUES (?,?,?,?,?,?,?,?,?)",
             m_path);
         qint64 prevId = maxId;
+        char date[kDateTextMax], time[kDateTextMax];
         for (const TrackPoint &p : points) {
             if (p.ID <= prevId || !p.datum.isValid() || !p.cas.isValid())
                 throw std::invalid_argument(
@@ -346,8 +348,8 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             prevId = p.ID;
             ins.bind(1, qint64(p.ID))
                 .bind(2, qint64(p.ID_beh))
-                .bind(3, dateText(p.datum))
-                .bind(4, timeText(p.cas));
+                .bindText(3, QByteArrayView(date, writeDate(p.datum, date)))
+                .bindText(4, QByteArrayView(time, writeTime(p.cas, time)));
             ins.bind(5, p.z_sirka)
                 .bind(6, p.z_delka)
                 .bind(7, p.n_vyska)
@@ -381,9 +383,13 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             r.altMin = std::min(r.altMin, p.n_vyska);
             r.altMax = std::max(r.altMax, p.n_vyska);
             if (r.pointCount > 0) {
-                geo::Route route(r.routeKm, r.lastLat, r.lastLon);
-                route.add(p.z_sirka, p.z_delka);
-                r.routeKm = route.km();
+                // One route per run for the whole batch: each point's
+                // latitude then goes through the trigonometry once.
+                auto route = routes.find(p.ID_beh);
+                if (route == routes.end())
+                    route = routes.emplace(p.ID_beh, geo::Route(r.routeKm, r.lastLat, r.lastLon)).first;
+                route->second.add(p.z_sirka, p.z_delka);
+                r.routeKm = route->second.km();
             }
             r.lastLat = p.z_sirka;
             r.lastLon = p.z_delka;

@@ -4,6 +4,7 @@
 #include "base/app_error.h"
 #include "formats/xml_track_reader.h"
 #include "import_fixtures.h"
+#include "trickle_device.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -13,14 +14,19 @@ using namespace importtest;
 namespace
 {
 
+std::vector<Activity> readXml(QIODevice &in, formats::XmlTrackKind kind)
+{
+    CollectingSink sink;
+    formats::readXmlTracks(in, kind, sink);
+    return sink.activities;
+}
+
 std::vector<Activity> readXml(const QByteArray &text, formats::XmlTrackKind kind)
 {
     QBuffer in;
     in.setData(text);
     in.open(QIODevice::ReadOnly);
-    CollectingSink sink;
-    formats::readXmlTracks(in, kind, sink);
-    return sink.activities;
+    return readXml(in, kind);
 }
 
 QByteArray gpx(const QByteArray &namespaces, const QByteArray &body)
@@ -175,12 +181,24 @@ class XmlBadInput : public ::testing::TestWithParam<BadCase>
 TEST_P(XmlBadInput, IsRefusedWithItsReason)
 {
     const BadCase &c = GetParam();
+    QString whole;
     try {
         readXml(c.text, formats::XmlTrackKind::Gpx);
         FAIL() << "accepted";
     } catch (const AppError &e) {
         EXPECT_EQ(e.kind(), FaultKind::DataFormat);
         EXPECT_TRUE(e.userText().startsWith(QString::fromUtf8(c.message))) << e.userText().toStdString();
+        whole = e.userText();
+    }
+    // The same reason and place when the bytes come a few at a time.
+    for (const qint64 step : {1, 3}) {
+        TrickleDevice trickle(c.text, step);
+        try {
+            readXml(trickle, formats::XmlTrackKind::Gpx);
+            ADD_FAILURE() << "accepted by " << step;
+        } catch (const AppError &e) {
+            EXPECT_EQ(e.userText(), whole) << step;
+        }
     }
 }
 
@@ -204,8 +222,196 @@ INSTANTIATE_TEST_SUITE_P(
             "neplatný čas „2024-02-30T08:00:00Z“ na řádku 1"},
         BadCase{"element_in_time",
                 "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time><b/></time></trkpt></trkseg></trk></gpx>",
-                "chybné XML"}),
+                "chybné XML na řádku 1, ve sloupci 48: prvek b uvnitř hodnoty"},
+        BadCase{"mismatched_end", "<gpx>\n <trk></trkseg></gpx>",
+                "chybné XML na řádku 2, ve sloupci 7: koncová značka </trkseg> neodpovídá počáteční <trk>"},
+        BadCase{"prefix_differs_at_end", "<g:gpx xmlns:g=\"urn:g\"></h:gpx>",
+                "chybné XML na řádku 1, ve sloupci 24: koncová značka </h:gpx> neodpovídá počáteční <g:gpx>"},
+        BadCase{"unknown_entity", "<gpx><trk><desc>a &nbsp; b</desc></trk></gpx>",
+                "chybné XML na řádku 1, ve sloupci 19: neplatný nebo neznámý odkaz na entitu"},
+        BadCase{"entity_in_skipped_attribute", "<gpx creator=\"&x;\"></gpx>",
+                "chybné XML na řádku 1, ve sloupci 15: neplatný nebo neznámý odkaz na entitu"},
+        BadCase{"reference_to_no_character", "<gpx><trk><desc>&#0;</desc></trk></gpx>",
+                "chybné XML na řádku 1, ve sloupci 17: neplatný nebo neznámý odkaz na entitu"},
+        BadCase{"repeated_attribute", "<gpx><trk><trkseg><trkpt lat=\"1\" lat=\"2\"/></trkseg></trk></gpx>",
+                "chybné XML na řádku 1, ve sloupci 34: atribut lat je uveden dvakrát"},
+        BadCase{"unquoted_attribute", "<gpx version=1.1></gpx>", "chybné XML na řádku 1, ve sloupci 14"},
+        BadCase{"less_than_in_attribute", "<gpx a=\"<\"></gpx>", "chybné XML na řádku 1, ve sloupci 9"},
+        BadCase{"second_root", "<gpx/>\n<gpx/>",
+                "chybné XML na řádku 2, ve sloupci 1: obsah mimo kořenový prvek"},
+        BadCase{"text_before_root", "x<gpx/>",
+                "chybné XML na řádku 1, ve sloupci 1: obsah mimo kořenový prvek"},
+        BadCase{"control_character", "<gpx>\n<trk><desc>a\x01</desc></trk></gpx>",
+                "chybné XML na řádku 2, ve sloupci 13: nepovolený řídicí znak 0x01"},
+        BadCase{"not_utf8", "<gpx>\n<trk><desc>ab\xE8</desc></trk></gpx>",
+                "chybné XML na řádku 2, ve sloupci 14: neplatně kódovaný znak"},
+        BadCase{"overlong_utf8", "<gpx><trk><desc>\xC0\xAF</desc></trk></gpx>",
+                "chybné XML na řádku 1, ve sloupci 17: neplatně kódovaný znak"},
+        BadCase{"unknown_encoding", "<?xml version=\"1.0\" encoding=\"windows-1250\"?><gpx/>",
+                "chybné XML na řádku 1, ve sloupci 30: nepodporované kódování windows-1250"},
+        BadCase{"declaration_not_first", "\n<?xml version=\"1.0\"?><gpx/>",
+                "chybné XML na řádku 2, ve sloupci 1: deklarace XML smí stát jen na začátku souboru"},
+        BadCase{"unclosed_comment", "<gpx><!-- x </gpx>",
+                "chybné XML na řádku 1, ve sloupci 19: soubor končí"},
+        BadCase{"no_root", "<?xml version=\"1.0\"?>\n<!-- nic -->\n",
+                "chybné XML na řádku 3, ve sloupci 1: dokument nemá kořenový prvek"},
+        BadCase{"end_without_start", "</gpx>",
+                "chybné XML na řádku 1, ve sloupci 1: koncová značka </gpx> bez"},
+        BadCase{"doctype_inside", "<gpx><!DOCTYPE gpx></gpx>",
+                "chybné XML na řádku 1, ve sloupci 6: definice typu dokumentu na nesprávném místě"},
+        // Found by the fuzzer: a bad byte in an attribute early on is the
+        // fault told, however the bytes arrive.
+        BadCase{"bad_byte_before_cut_end", "<gx :g=\"\xC2\"><trk><hesc>~",
+                "chybné XML na řádku 1, ve sloupci 9: neplatně kódovaný znak"},
+        BadCase{"bad_byte_in_name_before_mismatch", "<e><Ac\xFF>x</e>",
+                "chybné XML na řádku 1, ve sloupci 7: neplatně kódovaný znak"},
+        BadCase{"too_deep", QByteArray("<a>").repeated(1025),
+                "chybné XML na řádku 1, ve sloupci 3073: prvky"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What XML allows around the values: each case reads the same track point
+// and comment as the plain file.
+struct FormCase {
+    const char *name;
+    QByteArray text;
+};
+
+class XmlForms : public ::testing::TestWithParam<FormCase>
+{
+};
+
+TEST_P(XmlForms, ReadAsThePlainFile)
+{
+    const auto acts = readXml(GetParam().text, formats::XmlTrackKind::Gpx);
+    TrickleDevice trickle(GetParam().text, 2);
+    const auto trickled = readXml(trickle, formats::XmlTrackKind::Gpx);
+    ASSERT_EQ(trickled.size(), acts.size());
+    EXPECT_EQ(trickled[0].comment, acts[0].comment);
+    EXPECT_EQ(trickled[0].points.size(), acts[0].points.size());
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts[0].comment, QStringLiteral("Běh <ráno> & \"dál\"\nzpět"));
+    ASSERT_EQ(acts[0].points.size(), 1u);
+    EXPECT_DOUBLE_EQ(acts[0].points[0].lat, 49.5);
+    EXPECT_DOUBLE_EQ(acts[0].points[0].lon, -16.25);
+    EXPECT_DOUBLE_EQ(acts[0].points[0].altitude, 300);
+    EXPECT_EQ(acts[0].points[0].heartRate, 141);
+    EXPECT_EQ(*acts[0].points[0].utcMs,
+              QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch());
+}
+
+QByteArray plainGpx(const QByteArray &desc = "Běh &lt;ráno&gt; &amp; &quot;dál&quot;\nzpět",
+                    const QByteArray &point = "<trkpt lat=\"49.5\" lon=\"-16.25\"><ele>300</ele>"
+                                              "<time>2024-05-01T08:00:00Z</time><extensions><hr>141</hr>"
+                                              "</extensions></trkpt>")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\"><trk><desc>" + desc +
+           "</desc><trkseg>" + point + "</trkseg></trk></gpx>\n";
+}
+
+QByteArray utf16(const QByteArray &utf8, bool littleEndian)
+{
+    const QString s = QString::fromUtf8(utf8);
+    QByteArray out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const QChar c : s) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlForms,
+    ::testing::Values(
+        FormCase{"plain", plainGpx()}, FormCase{"byte_order_mark", "\xEF\xBB\xBF" + plainGpx()},
+        FormCase{"crlf_line_ends", plainGpx("Běh &lt;ráno&gt; &amp; &quot;dál&quot;\r\nzpět")},
+        FormCase{"character_references",
+                 plainGpx("B&#x11B;h &#60;r&#225;no&#x3E; &#38; &#34;dál\"&#10;zpět")},
+        FormCase{"cdata_comments_and_instructions",
+                 plainGpx("<![CDATA[Běh <ráno> & \"dál\"]]><!-- poznámka --><?pi x?>\nzpět",
+                          "<trkpt lon='-16.25' lat = \"49.5\" ><!-- bod --><ele> <![CDATA[300]]> </ele>"
+                          "<time>2024-05-01T08:00:00Z<?x?></time><extensions><hr>1<!---->41</hr></extensions>"
+                          "</trkpt >")},
+        FormCase{"attribute_reference_and_space",
+                 plainGpx("Běh &lt;ráno&gt; &amp; &quot;dál&quot;\nzpět",
+                          "<trkpt lat=\"&#52;9.5\" lon=\"\n-16.25\t\"><ele>300</ele>"
+                          "<time>2024-05-01T08:00:00Z</time><extensions><hr>141</hr></extensions></trkpt>")},
+        FormCase{"doctype_with_internal_subset",
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [ <!ENTITY e \"x>y\"> ]>\n" + plainGpx().mid(39)},
+        FormCase{"latin1", QString::fromUtf8(plainGpx("Běh &lt;ráno&gt; &amp; &quot;dál&quot;\nzpět"))
+                               .replace(QStringLiteral("ě"), QStringLiteral("&#x11B;"))
+                               .replace(QStringLiteral("UTF-8"), QStringLiteral("ISO-8859-1"))
+                               .toLatin1()},
+        FormCase{"utf16_little_endian", utf16(QByteArray(plainGpx()).replace("UTF-8", "UTF-16"), true)},
+        FormCase{"utf16_big_endian", utf16(QByteArray(plainGpx()).replace("UTF-8", "UTF-16"), false)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Files far larger than the reader's buffer: values and tags cut by its
+// edge at every offset read whole, and errors still name their line.
+TEST(XmlStream, LargeFilesReadAcrossTheBufferAndErrorsNameTheirLine)
+{
+    QByteArray body;
+    const QByteArray point = "<trkpt lat=\"49.5\" lon=\"16.25\">\n<time>2024-05-01T08:00:00Z</time>\n"
+                             "<extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>141</gpxtpx:hr>"
+                             "</gpxtpx:TrackPointExtension></extensions>\n</trkpt>\n";
+    const int points = 7001; // about 1.3 MB, not a multiple of anything
+    for (int i = 0; i < points; ++i)
+        body += point + QByteArray(i % 37, ' ');
+    // A comment and a description longer than the buffer.
+    const QByteArray longText(600 * 1024, 'x');
+    const QByteArray head =
+        "<gpx xmlns:gpxtpx=\"urn:x\"><!--" + longText + "-->\n<trk><desc>" + longText + "</desc><trkseg>\n";
+    const auto acts = readXml(head + body + "</trkseg></trk></gpx>", formats::XmlTrackKind::Gpx);
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts[0].comment.size(), longText.size());
+    ASSERT_EQ(acts[0].points.size(), size_t(points));
+    for (const auto &p : acts[0].points)
+        ASSERT_EQ(p.heartRate, 141);
+    // Converted from UTF-16 piece by piece as it is read.
+    const auto wide = readXml(utf16(head + body + "</trkseg></trk></gpx>", true), formats::XmlTrackKind::Gpx);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].comment.size(), longText.size());
+    EXPECT_EQ(wide[0].points.size(), size_t(points));
+
+    // The same file with its last point's time spoilt: the error names the
+    // line, counted across every refill of the buffer.
+    const QByteArray bad =
+        head + body + "<trkpt lat=\"1\" lon=\"2\"><time>x</time></trkpt></trkseg></trk></gpx>";
+    const int line = int(head.count('\n') + body.count('\n')) + 1;
+    try {
+        readXml(bad, formats::XmlTrackKind::Gpx);
+        FAIL() << "accepted";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.userText(), QStringLiteral("neplatný čas „x“ na řádku %1").arg(line));
+    }
+    try {
+        readXml(head + body + "</trkseg></trk></gpz>", formats::XmlTrackKind::Gpx);
+        FAIL() << "accepted";
+    } catch (const AppError &e) {
+        // After the spaces that end the last point's line.
+        const int column = (points - 1) % 37 + 16;
+        EXPECT_EQ(e.userText(), QStringLiteral("chybné XML na řádku %1, ve sloupci %2: koncová značka </gpz> "
+                                               "neodpovídá počáteční <gpx>")
+                                    .arg(line)
+                                    .arg(column));
+    }
+}
+
+// A comment, a tag or a text that never ends is refused before it fills the
+// memory, at the place it starts.
+TEST(XmlStream, ATokenLongerThanFourMegabytesIsRefused)
+{
+    for (const QByteArray &start : {QByteArray("<!--"), QByteArray("<trk a=\""), QByteArray("<desc>")}) {
+        try {
+            readXml("<gpx>\n" + start + QByteArray(5 << 20, 'x'), formats::XmlTrackKind::Gpx);
+            ADD_FAILURE() << "accepted " << start.constData();
+        } catch (const AppError &e) {
+            const int column = start == "<desc>" ? 7 : 1; // the text after the tag
+            EXPECT_EQ(e.userText(),
+                      QStringLiteral("chybné XML na řádku 2, ve sloupci %1: značka nebo text delší než 4 MB")
+                          .arg(column));
+        }
+    }
+}
 
 TEST(XmlDateTime, ReadsZonesFractionsAndRefusesWhatIsNotATime)
 {

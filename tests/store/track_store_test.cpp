@@ -116,6 +116,43 @@ TEST(TrackStore, SummariesKeptInStepMatchOneBlock)
     EXPECT_EQ(a.run(2)->firstId, 13);
 }
 
+// The date and time columns hold the texts Qt writes for them, whatever
+// the date: the readers of older files parse exactly these.
+TEST(TrackStore, DateAndTimeColumnsHoldIsoTexts)
+{
+    TempDir dir;
+    const QString path = dir.file("a.cds");
+    const std::vector<std::pair<QDate, QTime>> cases = {{QDate(1, 1, 1), QTime(0, 0)},
+                                                        {QDate(999, 3, 4), QTime(0, 0, 0, 1)},
+                                                        {QDate(1999, 12, 31), QTime(23, 59, 59, 999)},
+                                                        {QDate(2024, 2, 29), QTime(7, 5, 9, 40)},
+                                                        {QDate(9999, 12, 31), QTime(12, 0, 0, 500)},
+                                                        {QDate(10000, 1, 1), QTime(1, 2, 3)},
+                                                        {QDate(-5, 6, 7), QTime(4, 5, 6)}};
+    std::vector<TrackPoint> pts;
+    for (size_t i = 0; i < cases.size(); ++i)
+        pts.push_back(testsupport::trackPoint(qint32(i + 1), qint32(i + 1), cases[i].first, cases[i].second,
+                                              49, 16, 250, 10, 140));
+    {
+        TrackStore store(path);
+        store.appendPoints(pts);
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT datum, cas FROM track_points ORDER BY ID", -1, &st, nullptr),
+              SQLITE_OK);
+    for (const auto &[date, time] : cases) {
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                  date.toString(Qt::ISODate));
+        EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
+                  time.toString(QStringLiteral("HH:mm:ss.zzz")));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
 TEST(TrackStore, FailedAppendStoresNothing)
 {
     TempDir dir;
