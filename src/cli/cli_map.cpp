@@ -8,8 +8,8 @@
 #include "map/map_page.h"
 #include "map/map_settings.h"
 #include "map/route_colours.h"
-#include "store/output_guard.h"
 #include "runs/zones.h"
+#include "store/output_guard.h"
 #include "store/track_store.h"
 
 #include <QIODevice>
