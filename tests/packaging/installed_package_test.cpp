@@ -117,7 +117,8 @@ TEST(InstalledPackage, RunsForAUserWhoCannotWriteTheProgramsFolder)
     ASSERT_TRUE(QFileInfo::exists(deb)) << made.out.constData();
 
     // The dependencies: the libraries the programs link, found by
-    // dpkg-shlibdeps, and Leaflet for the map page.
+    // dpkg-shlibdeps, Leaflet for the map page and Qt's Czech translations
+    // for its own dialogs.
     const auto depends = runProgram(QStringLiteral("dpkg-deb"),
                                     {QStringLiteral("-f"), deb, QStringLiteral("Depends")}, tmp.path());
     ASSERT_EQ(depends.exitCode, 0) << depends.err.constData();
@@ -125,8 +126,9 @@ TEST(InstalledPackage, RunsForAUserWhoCannotWriteTheProgramsFolder)
     QStringList dependsOn;
     for (const QString &d : dependsLine.split(QStringLiteral(", ")))
         dependsOn << d.section(QLatin1Char(' '), 0, 0);
-    for (const char *package : {"libjs-leaflet", "libqt6core6", "libqt6widgets6", "libqt6webenginewidgets6",
-                                "libqt6serialport6", "libsqlite3-0", "libc6", "libstdc++6"})
+    for (const char *package :
+         {"libjs-leaflet", "qt6-translations-l10n", "libqt6core6", "libqt6widgets6",
+          "libqt6webenginewidgets6", "libqt6serialport6", "libsqlite3-0", "libc6", "libstdc++6"})
         EXPECT_TRUE(dependsOn.contains(QLatin1String(package)))
             << package << " is not in Depends: " << dependsLine.toStdString();
 
