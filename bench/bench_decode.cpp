@@ -10,8 +10,8 @@
 #include "device/block_import.h"
 #include "store/track_store.h"
 #include "support/device_block_maker.h"
+#include "support/ratio_main.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
@@ -177,9 +177,5 @@ BENCHMARK(ImportLargestBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchdata::runPlain(argc, argv);
 }

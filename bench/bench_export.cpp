@@ -8,8 +8,8 @@
 #include "formats/track_format.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
+#include "support/ratio_main.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -97,11 +97,5 @@ BENCHMARK_CAPTURE(Writer, tcx, tcxFormat())->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchdata::runPlain(argc, argv);
 }

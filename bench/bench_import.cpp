@@ -10,8 +10,8 @@
 #include "formats/xml_track_reader.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
+#include "support/ratio_main.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,11 +175,5 @@ BENCHMARK(FitDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchdata::runPlain(argc, argv);
 }

@@ -9,7 +9,8 @@
 #include "map/map_request.h"
 #include "map/map_settings.h"
 
-#include <QCoreApplication>
+#include "support/ratio_main.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -76,9 +77,5 @@ BENCHMARK(PageFromBody)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchdata::runPlain(argc, argv);
 }

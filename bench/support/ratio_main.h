@@ -24,5 +24,8 @@ class RatioReporter : public benchmark::ConsoleReporter
 // Initialises a QApplication (offscreen unless chosen otherwise) and runs the
 // benchmarks with RatioReporter.
 int runWithRatios(int argc, char **argv);
+// The plain main of a benchmark without widgets: a QCoreApplication, the
+// usual console report; an unknown argument is refused with status 1.
+int runPlain(int argc, char **argv);
 
 } // namespace benchdata

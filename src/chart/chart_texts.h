@@ -58,16 +58,7 @@ inline QString xTitle(ChartAxisX a)
 }
 inline QString yTitle(ChartQuantity q)
 {
-    switch (q) {
-    case ChartQuantity::Speed:
-        return QStringLiteral("Rychlost pohybu [km/h]");
-    case ChartQuantity::Pace:
-        return QStringLiteral("Tempo [min/km]");
-    case ChartQuantity::HeartRate:
-        return QStringLiteral("Tep [1/min]");
-    case ChartQuantity::Altitude:
-        return QStringLiteral("Nadmořská výška [m]");
-    }
-    return {};
+    // The choice's name, but speed is named in full as the chart always had it.
+    return q == ChartQuantity::Speed ? QStringLiteral("Rychlost pohybu [km/h]") : quantityName(q);
 }
 } // namespace charttexts
