@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -287,4 +288,35 @@ TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
     expectTextsWhole(none);
     saveGrab(none, QStringLiteral("run_details_no_zones.png"));
     EXPECT_TRUE(msg.shown().empty());
+}
+
+// Both dialogs close as every dialog does: with Escape and through the
+// frame, storing nothing; opened again they are whole.
+TEST(ZoneSetsDialog, EscapeAndTheFrameCloseBothDialogsTwice)
+{
+    TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    ScriptedMessenger msg;
+    for (int round = 0; round < 2; ++round) {
+        for (bool byEscape : {true, false}) {
+            ZoneSetsDialog list(store, kCzech, msg);
+            ZoneSet set;
+            set.validFrom = QDate(2024, 5, 1);
+            ZoneSetEditDialog edit(set, kCzech, msg);
+            for (QDialog *d : std::initializer_list<QDialog *>{&list, &edit}) {
+                d->show();
+                QApplication::processEvents();
+                expectTextsWhole(*d);
+                if (byEscape) {
+                    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QApplication::sendEvent(d, &esc);
+                } else {
+                    d->close(); // what the frame's close button does
+                }
+                EXPECT_FALSE(d->isVisible()) << round << byEscape;
+                EXPECT_EQ(d->result(), QDialog::Rejected);
+            }
+        }
+    }
+    EXPECT_TRUE(store.zoneSets().empty());
 }
