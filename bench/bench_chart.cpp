@@ -1,12 +1,12 @@
 // The comparison chart with ten ticked runs of 100,000 points each
-// (1,000,000 in all) against one run of 600 points: from DrawGraph to the
+// (1,000,000 in all) against one run of 600 points: from drawGraph to the
 // first painted frame and the repaint after a zoom, against time and against
 // distance; and morvika-cli chart -o of the same runs as PNG.
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_chart --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/chart_view.h"
-#include "app/tform2.h"
-#include "runs/tintlist.h"
+#include "app/chart_window.h"
+#include "runs/ticked_runs.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
 #include "support/ratio_main.h"
@@ -40,11 +40,11 @@ QString fileFor(bool large)
             const QDateTime start(QDate(2024, 5, run), QTime(7, 0));
             for (int i = 0; i < perRun; ++i) {
                 const QDateTime t = start.addSecs(i);
-                pts[size_t(i)].datum = t.date();
-                pts[size_t(i)].cas = t.time();
+                pts[size_t(i)].date = t.date();
+                pts[size_t(i)].time = t.time();
                 // GPS speed is noisy from second to second: many extremes
                 // share a pixel column.
-                pts[size_t(i)].rychlost += ((i * 7919) % 13 - 6) * 0.3;
+                pts[size_t(i)].speed += ((i * 7919) % 13 - 6) * 0.3;
             }
             id += perRun;
             store.appendPoints(pts);
@@ -54,16 +54,16 @@ QString fileFor(bool large)
     return path;
 }
 
-TIntList allRuns(const TrackStore &store)
+TickedRuns allRuns(const TrackStore &store)
 {
-    TIntList l;
+    TickedRuns l;
     for (const RunSummary &r : store.runs())
-        l.Add(r.run);
+        l.add(r.run);
     return l;
 }
 
 // Paints what is pending now, as the next frame on screen would.
-void paintNow(TForm2 &f)
+void paintNow(ChartWindow &f)
 {
     QApplication::processEvents();
     f.chart()->repaint();
@@ -72,13 +72,13 @@ void paintNow(TForm2 &f)
 void DrawToFirstFrame(benchmark::State &state, bool large, ChartAxisX axis)
 {
     TrackStore store(fileFor(large));
-    const TIntList runs = allRuns(store);
-    TForm2 f;
+    const TickedRuns runs = allRuns(store);
+    ChartWindow f;
     f.axisBox()->setCurrentIndex(int(axis));
     f.show();
     qint64 points = 0;
     for (auto _ : state) {
-        f.DrawGraph(store, runs);
+        f.drawGraph(store, runs);
         paintNow(f);
         points = 0;
         for (const auto &s : f.chart()->seriesData())
@@ -94,11 +94,11 @@ void DrawToFirstFrame(benchmark::State &state, bool large, ChartAxisX axis)
 void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
 {
     TrackStore store(fileFor(large));
-    const TIntList runs = allRuns(store);
-    TForm2 f;
+    const TickedRuns runs = allRuns(store);
+    ChartWindow f;
     f.axisBox()->setCurrentIndex(int(axis));
     f.show();
-    f.DrawGraph(store, runs);
+    f.drawGraph(store, runs);
     paintNow(f);
     ChartView *v = f.chart();
     const QRectF whole = v->wholeRange();
@@ -118,7 +118,7 @@ void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
 void ReadSeries(benchmark::State &state, bool large)
 {
     TrackStore store(fileFor(large));
-    const TIntList runs = allRuns(store);
+    const TickedRuns runs = allRuns(store);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildSpeedSeries(store, runs));
 }
@@ -139,7 +139,7 @@ void CliChartPng(benchmark::State &state, bool large)
     const QString db = fileFor(large);
     QStringList args = {QStringLiteral("--db"), db, QStringLiteral("chart")};
     TrackStore store(db, TrackStore::Mode::ReadOnly);
-    const TIntList runs = allRuns(store);
+    const TickedRuns runs = allRuns(store);
     for (qint32 run : runs.items())
         args << QString::number(run);
     const QString out = QDir(benchdata::cacheDir()).filePath(QStringLiteral("chart-bench.png"));

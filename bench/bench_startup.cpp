@@ -2,7 +2,7 @@
 // history (1,000,000 points in 2,000 runs) against an empty file.
 //   LANG=cs_CZ.UTF-8 build/bin/bench_startup --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "runs/run_grid_model.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
@@ -26,9 +26,9 @@ QString fileFor(bool history, const char *tag)
                : benchdata::emptyFile(QString("%1-empty.cds").arg(tag));
 }
 
-TForm1::Options windowOptions(const QString &path, Messenger &messenger)
+MainWindow::Options windowOptions(const QString &path, Messenger &messenger)
 {
-    TForm1::Options o;
+    MainWindow::Options o;
     o.dbPath = path;
     o.iniPath = QDir(benchdata::cacheDir()).filePath("setting.ini");
     o.messenger = &messenger;
@@ -38,9 +38,9 @@ TForm1::Options windowOptions(const QString &path, Messenger &messenger)
 void StartUp(benchmark::State &state, bool history)
 {
     ScriptedMessenger messenger;
-    const TForm1::Options o = windowOptions(fileFor(history, "startup"), messenger);
+    const MainWindow::Options o = windowOptions(fileFor(history, "startup"), messenger);
     for (auto _ : state) {
-        TForm1 w(o);
+        MainWindow w(o);
         benchmark::DoNotOptimize(w.gridModel().rowCount());
     }
 }
@@ -54,9 +54,9 @@ void StartUpPainted(benchmark::State &state, int runs)
     const QString path = runs == 0      ? benchdata::emptyFile("painted-empty.cds")
                          : runs < kRuns ? benchdata::historyFile(runs, runs * (kPoints / kRuns))
                                         : benchdata::historyFile(kRuns, kPoints);
-    const TForm1::Options o = windowOptions(path, messenger);
+    const MainWindow::Options o = windowOptions(path, messenger);
     for (auto _ : state) {
-        TForm1 w(o);
+        MainWindow w(o);
         w.show();
         QApplication::processEvents();
         benchmark::DoNotOptimize(w.gridModel().rowCount());
@@ -122,7 +122,7 @@ void AppendBlock(benchmark::State &state, bool history)
     const QString path = fileFor(history, "append");
     TrackStore store(path);
     RunGridModel model;
-    model.FillRuns(store);
+    model.fillRuns(store);
     // The first write after a start also checks the file and, once a day,
     // keeps its backup; the loop measures the appends that follow.
     {

@@ -96,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qint32 run : r.changedRuns) {
         FUZZ_CHECK(run >= before.lastRun && run <= before.lastRun + 255);
         for (const TrackPoint &p : store.points(run))
-            if (p.ID > before.lastId)
+            if (p.id > before.lastId)
                 stored.push_back(p);
     }
     std::sort(stored.begin(), stored.end(),
-              [](const TrackPoint &a, const TrackPoint &b) { return a.ID < b.ID; });
+              [](const TrackPoint &a, const TrackPoint &b) { return a.id < b.id; });
     FUZZ_CHECK(stored == expected);
     return 0;
 }

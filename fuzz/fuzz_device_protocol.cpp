@@ -10,7 +10,7 @@
 #include "base/app_error.h"
 #include "device/device_format.h"
 #include "device/device_protocol.h"
-#include "device/tvacomm.h"
+#include "device/serial_port.h"
 #include "fuzz_check.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -22,7 +22,7 @@ namespace
 {
 
 struct Run {
-    TVaBuffer buffer;
+    ReceiveBuffer buffer;
     int blocksRequested = 0; // "D" or "A" sent
     int blocksImported = 0;
     bool importAllowed = false; // a block was requested and not yet imported
@@ -34,7 +34,7 @@ struct Run {
                             [this](const QByteArray &c) {
                                 FUZZ_CHECK(c.size() == 1);
                                 if (failSend)
-                                    throw EVaCommError(QStringLiteral("fuzz: send refused"));
+                                    throw SerialPortError(QStringLiteral("fuzz: send refused"));
                                 if (c == "D" || c == "A") {
                                     ++blocksRequested;
                                     importAllowed = true;
@@ -55,7 +55,7 @@ struct Run {
 void checkInvariants(const Run &r, bool everythingRead)
 {
     FUZZ_CHECK(r.blocksImported <= r.blocksRequested);
-    FUZZ_CHECK(r.buffer.count() >= 0 && r.buffer.count() <= TVaBuffer::kCapacity);
+    FUZZ_CHECK(r.buffer.count() >= 0 && r.buffer.count() <= ReceiveBuffer::kCapacity);
     if (r.protocol.downloadInProgress()) {
         // At the whole block it would have been taken.
         FUZZ_CHECK(r.buffer.count() <= qsizetype(r.protocol.pendingByteCount()));
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(n);
                 r.buffer.append(
                     QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
-                r.protocol.VaComm1RxBuf();
+                r.protocol.onPortReceived();
                 break;
             }
             case 3: {
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     reply = QByteArray::fromRawData("\x01", 1) + char(start) + char(start >> 8) +
                             char(start >> 16) + char(end) + char(end >> 8) + char(end >> 16);
                 r.buffer.append(reply);
-                r.protocol.VaComm1RxBuf();
+                r.protocol.onPortReceived();
                 break;
             }
             case 4:

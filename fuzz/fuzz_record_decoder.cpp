@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (hasPossibleDateTime(d)) {
         const TrackPoint p = toTrackPoint(d, 1, 1);
-        FUZZ_CHECK(p.datum.isValid() && p.cas.isValid());
-        FUZZ_CHECK(p.datum.day() == d.day && p.datum.month() == d.month && p.datum.year() == d.year);
-        FUZZ_CHECK(p.cas.hour() == d.hours && p.cas.minute() == d.minutes && p.cas.second() == d.seconds);
+        FUZZ_CHECK(p.date.isValid() && p.time.isValid());
+        FUZZ_CHECK(p.date.day() == d.day && p.date.month() == d.month && p.date.year() == d.year);
+        FUZZ_CHECK(p.time.hour() == d.hours && p.time.minute() == d.minutes && p.time.second() == d.seconds);
     } else {
         FUZZ_CHECK(d.hours >= 24 || d.minutes >= 60 || d.seconds >= 60 ||
                    !QDate::isValid(d.year, d.month, d.day));

@@ -36,21 +36,21 @@ std::vector<TrackPoint> runPoints(qint32 firstId, qint32 run, int count, QDate d
     QTime t(6 + run % 12, (run * 7) % 60);
     for (int i = 0; i < count; ++i) {
         TrackPoint p;
-        p.ID = firstId + i;
-        p.ID_beh = run;
-        p.datum = date;
-        p.cas = t.addSecs(i * 3);
+        p.id = firstId + i;
+        p.run = run;
+        p.date = date;
+        p.time = t.addSecs(i * 3);
         heading += std::sin(i * 0.05 + run) * 0.08;
         const double speed = 11.0 + 3.0 * std::sin(i * 0.013 + run);
         const double km = speed * 3.0 / 3600.0;
         lat += km / 111.2 * std::cos(heading);
         lon += km / (111.2 * std::cos(lat * 0.0174533)) * std::sin(heading);
         alt += std::sin(i * 0.02 + run) * 0.4;
-        p.z_sirka = std::nearbyint(lat * 1e7) / 1e7;
-        p.z_delka = std::nearbyint(lon * 1e7) / 1e7;
-        p.n_vyska = std::nearbyint(alt * 10) / 10;
-        p.rychlost = speed;
-        p.tep = 120 + (i / 7 + run) % 60;
+        p.lat = std::nearbyint(lat * 1e7) / 1e7;
+        p.lon = std::nearbyint(lon * 1e7) / 1e7;
+        p.alt = std::nearbyint(alt * 10) / 10;
+        p.speed = speed;
+        p.hr = 120 + (i / 7 + run) % 60;
         pts.push_back(p);
     }
     return pts;

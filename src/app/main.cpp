@@ -1,7 +1,7 @@
+#include "app/main_window.h"
+#include "app/map_window.h"
 #include "app/message_box_messenger.h"
 #include "app/qt_czech.h"
-#include "app/tform1.h"
-#include "app/tform3.h"
 #include "base/app_error.h"
 #include "base/version.h"
 
@@ -11,7 +11,7 @@
 
 int main(int argc, char **argv)
 {
-    TForm3::prepareWebEngine();
+    MapWindow::prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvika"));
     installQtCzech(app);
@@ -25,15 +25,15 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("cz.morvika.Morvika")));
 
     MessageBoxMessenger messenger;
-    TForm1::Options options;
+    MainWindow::Options options;
     options.dbPath = QDir::current().filePath(QStringLiteral("behy.cds"));
     // iniPath stays empty: the window looks the settings file up at every
     // use, beside the program or in the user's config folder.
     options.messenger = &messenger;
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     try {
-        form = std::make_unique<TForm1>(options);
+        form = std::make_unique<MainWindow>(options);
     } catch (const AppError &e) {
         messenger.error(e.userText());
         return 1;

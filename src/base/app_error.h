@@ -43,8 +43,8 @@ class StoreError : public AppError
 
 // A failure of the serial port layer. The hook turns it into the unpaired
 // state and the fixed pairing message rather than showing this text.
-class EVaCommError : public AppError
+class SerialPortError : public AppError
 {
   public:
-    explicit EVaCommError(const QString &userText) : AppError(FaultKind::Io, userText) {}
+    explicit SerialPortError(const QString &userText) : AppError(FaultKind::Io, userText) {}
 };

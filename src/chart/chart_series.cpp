@@ -1,6 +1,6 @@
 #include "chart/chart_series.h"
 
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 #include "store/geo.h"
 #include "store/track_store.h"
 
@@ -89,26 +89,26 @@ ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity,
 {
     ChartSeries s;
     if (!points.empty())
-        s.run = points.front().ID_beh;
+        s.run = points.front().run;
     s.x.reserve(points.size());
     s.y.reserve(points.size());
     SeriesBuilder b(s, quantity, axis);
     for (const TrackPoint &p : points) {
         // As the store hands them to the chart: a point without a date
         // counts from day 0.
-        const qint64 dayMs = p.datum.isValid() ? stampMs(p.datum, QTime()) : 0;
-        const qint64 ms = dayMs + (p.cas.isValid() ? p.cas.msecsSinceStartOfDay() : 0);
-        b.add(ms, p.z_sirka, p.z_delka, p.n_vyska, p.rychlost, p.tep);
+        const qint64 dayMs = p.date.isValid() ? stampMs(p.date, QTime()) : 0;
+        const qint64 ms = dayMs + (p.time.isValid() ? p.time.msecsSinceStartOfDay() : 0);
+        b.add(ms, p.lat, p.lon, p.alt, p.speed, p.hr);
     }
     if (axis == ChartAxisX::Distance)
         fillDistances(s.x, b.takeLats(), b.takeLons());
     return s;
 }
 
-std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TIntList &runs,
+std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TickedRuns &runs,
                                           ChartQuantity quantity, ChartAxisX axis)
 {
-    std::vector<ChartSeries> out(size_t(runs.Count()));
+    std::vector<ChartSeries> out(size_t(runs.count()));
     // The distance of each run is summed on a second core while the next run
     // is read: the long-double trigonometry of the route sum costs as much
     // as the reading. Declared after `out`, so that a failed read waits for
@@ -145,7 +145,7 @@ std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TIntLis
     return out;
 }
 
-std::vector<ChartSeries> buildSpeedSeries(const TrackStore &store, const TIntList &runs)
+std::vector<ChartSeries> buildSpeedSeries(const TrackStore &store, const TickedRuns &runs)
 {
     return buildChartSeries(store, runs, ChartQuantity::Speed, ChartAxisX::Time);
 }

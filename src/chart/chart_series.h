@@ -11,7 +11,7 @@
 #include <vector>
 
 class TrackStore;
-class TIntList;
+class TickedRuns;
 struct TrackPoint;
 
 enum class ChartQuantity { Speed, Pace, HeartRate, Altitude };
@@ -38,10 +38,10 @@ using SpeedSeries = ChartSeries;
 ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis);
 
 // One series per run of `runs`, in the list's order, coloured by position.
-std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TIntList &runs,
+std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TickedRuns &runs,
                                           ChartQuantity quantity, ChartAxisX axis);
 // Speed against time, the chart as it opens.
-std::vector<ChartSeries> buildSpeedSeries(const TrackStore &store, const TIntList &runs);
+std::vector<ChartSeries> buildSpeedSeries(const TrackStore &store, const TickedRuns &runs);
 
 struct SeriesBounds {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;

@@ -8,7 +8,7 @@
 #include "chart/chart_series.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 #include "store/output_guard.h"
 #include "store/track_store.h"
 
@@ -63,7 +63,7 @@ int chart(cli::Context &ctx)
     ChartAxisX axis = ChartAxisX::Time;
     QSize size(ChartDrawing::kDefaultWidth, ChartDrawing::kDefaultHeight);
     QString outPath;
-    TIntList runs;
+    TickedRuns runs;
     QStringList args = ctx.args;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
@@ -82,12 +82,12 @@ int chart(cli::Context &ctx)
                 size = sizeNamed(v);
         } else if (!a.startsWith(QLatin1Char('-')) ||
                    QRegularExpression(QStringLiteral("^-[0-9]+$")).match(a).hasMatch()) {
-            runs.Add(cli::runNumber(a));
+            runs.add(cli::runNumber(a));
         } else {
             throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
         }
     }
-    if (runs.Count() == 0)
+    if (runs.count() == 0)
         throw cli::UsageError{QStringLiteral("zadejte aspoň jedno číslo běhu")};
     if (outPath.isEmpty())
         throw cli::UsageError{QStringLiteral("zadejte soubor -o SOUBOR.png, .svg nebo .pdf")};

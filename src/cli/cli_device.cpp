@@ -141,7 +141,7 @@ class Conversation
                 settings.devicePath = m_options.port;
             applyPortSettings(m_session.port(), settings);
             m_session.open();
-        } catch (const EVaCommError &e) {
+        } catch (const SerialPortError &e) {
             portFailed(e.userText());
             return false;
         }
@@ -152,7 +152,7 @@ class Conversation
     {
         try {
             m_options.all ? m_session.downloadAll() : m_session.downloadNew();
-        } catch (const EVaCommError &e) {
+        } catch (const SerialPortError &e) {
             return portFailed(e.userText());
         }
         return loop();
@@ -163,7 +163,7 @@ class Conversation
         try {
             if (!m_session.erase())
                 return m_exit;
-        } catch (const EVaCommError &e) {
+        } catch (const SerialPortError &e) {
             return portFailed(e.userText());
         }
         return loop();

@@ -61,11 +61,11 @@ int map(cli::Context &ctx)
     std::vector<double> latLngs;
     latLngs.reserve(points.size() * 2);
     for (const TrackPoint &p : points) {
-        latLngs.push_back(p.z_sirka);
-        latLngs.push_back(p.z_delka);
+        latLngs.push_back(p.lat);
+        latLngs.push_back(p.lon);
     }
     const std::vector<ZoneSet> sets = store.zoneSets();
-    const ZoneSet *zoneSet = points.empty() ? nullptr : zones::setOn(sets, points.front().datum);
+    const ZoneSet *zoneSet = points.empty() ? nullptr : zones::setOn(sets, points.front().date);
     const RouteColours colours = routeColours(points, colouring, zoneSet ? &zoneSet->bounds : nullptr);
     const QByteArray html = MapPage::html(latLngs, MapSettings::read(settingsIniPath()).tileUrl,
                                           MapPage::Leaflet::Inline, &colours);

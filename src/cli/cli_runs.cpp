@@ -278,10 +278,10 @@ int points(cli::Context &ctx)
     ctx.out << "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n";
     store.forEachPoint(run, [&](const TrackPoint &p) {
         const QString time =
-            p.cas.toString(p.cas.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-        ctx.out << p.ID << ',' << p.ID_beh << ',' << p.datum.toString(Qt::ISODate) << ',' << time << ','
-                << shortest(p.z_sirka) << ',' << shortest(p.z_delka) << ',' << shortest(p.n_vyska) << ','
-                << shortest(p.rychlost) << ',' << p.tep << ',' << csvField(p.komentar) << "\r\n";
+            p.time.toString(p.time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+        ctx.out << p.id << ',' << p.run << ',' << p.date.toString(Qt::ISODate) << ',' << time << ','
+                << shortest(p.lat) << ',' << shortest(p.lon) << ',' << shortest(p.alt) << ','
+                << shortest(p.speed) << ',' << p.hr << ',' << csvField(p.comment) << "\r\n";
     });
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "device/device_protocol.h"
 
 #include "device/device_format.h"
-#include "device/tvacomm.h"
+#include "device/serial_port.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -18,7 +18,7 @@ qint32 position(const QByteArray &reply, int at)
 
 } // namespace
 
-DeviceProtocol::DeviceProtocol(TVaBuffer &buffer, SendFn send, ImportFn import)
+DeviceProtocol::DeviceProtocol(ReceiveBuffer &buffer, SendFn send, ImportFn import)
     : m_buffer(buffer), m_send(std::move(send)), m_import(std::move(import))
 {
 }
@@ -54,7 +54,7 @@ void DeviceProtocol::send(char command)
     m_lastCommand = command;
 }
 
-void DeviceProtocol::VaComm1RxBuf()
+void DeviceProtocol::onPortReceived()
 {
     // The time without a byte counts from the last arrival, also from one
     // that came while a message box of the running call was open.

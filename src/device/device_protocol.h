@@ -9,7 +9,7 @@
 // for every front end; device_texts.h gives the events their words.
 //
 // Whoever binds it to a port must:
-//   - call VaComm1RxBuf() after each received chunk was appended to the buffer;
+//   - call onPortReceived() after each received chunk was appended to the buffer;
 //   - run a single-shot timer of stallTimeoutMs() while onStallTimer says so
 //     (true = start or restart it now, false = stop it) and call stalled()
 //     when it fires; StallWatch below does exactly that with a QTimer;
@@ -24,7 +24,7 @@
 #include <exception>
 #include <functional>
 
-class TVaBuffer;
+class ReceiveBuffer;
 
 // Progress of one block, counted in device records.
 class DownloadProgress
@@ -53,7 +53,7 @@ class DeviceProtocol
     // Answers a question; true for OK.
     using AskFn = std::function<bool(DeviceQuestion question, qint64 records)>;
 
-    DeviceProtocol(TVaBuffer &buffer, SendFn send, ImportFn import);
+    DeviceProtocol(ReceiveBuffer &buffer, SendFn send, ImportFn import);
     DeviceProtocol(const DeviceProtocol &) = delete;
     DeviceProtocol &operator=(const DeviceProtocol &) = delete;
 
@@ -68,7 +68,7 @@ class DeviceProtocol
     // block, out of the buffer. Never re-entered; a call made while it runs
     // (from inside a message box) returns at once and the running call goes on
     // reading what arrived.
-    void VaComm1RxBuf();
+    void onPortReceived();
 
     // The stall timer fired: no byte arrived for stallTimeoutMs(). An awaited
     // block is given up (DownloadStalled); a reply that began but never
@@ -121,7 +121,7 @@ class DeviceProtocol
     void reportProgress(qint64 heldBytes);
     void emitEvent(DeviceEvent e);
 
-    TVaBuffer &m_buffer;
+    ReceiveBuffer &m_buffer;
     SendFn m_send;
     ImportFn m_import;
     AskFn m_ask;

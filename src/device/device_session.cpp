@@ -6,7 +6,7 @@
 
 DeviceSession::DeviceSession()
     : m_protocol(
-          m_comm.VaBuffer1, [this](const QByteArray &c) { send(c); },
+          m_comm.received, [this](const QByteArray &c) { send(c); },
           [this](const QByteArray &block) { return importBlock(block); }),
       m_stall(m_protocol)
 {
@@ -18,8 +18,8 @@ DeviceSession::DeviceSession()
     });
     m_protocol.onReplyRead = [this] { m_replyTimer.stop(); };
     m_protocol.onEvent = [this](DeviceEvent e) { onEvent(e); };
-    m_comm.OnRxBuf = [this] { m_protocol.VaComm1RxBuf(); };
-    m_comm.OnException = [this](std::exception_ptr e) { onFailure(e); };
+    m_comm.onReceived = [this] { m_protocol.onPortReceived(); };
+    m_comm.onPortException = [this](std::exception_ptr e) { onFailure(e); };
     m_stall.onException = [this](std::exception_ptr e) { onFailure(e); };
     m_replyTimer.setSingleShot(true);
     QObject::connect(&m_replyTimer, &QTimer::timeout, &m_replyTimer, [this] {
@@ -34,8 +34,8 @@ DeviceSession::DeviceSession()
 
 DeviceSession::~DeviceSession()
 {
-    m_comm.OnRxBuf = nullptr;
-    m_comm.OnException = nullptr;
+    m_comm.onReceived = nullptr;
+    m_comm.onPortException = nullptr;
 }
 
 void DeviceSession::open()
@@ -177,7 +177,7 @@ void DeviceSession::onFailure(std::exception_ptr e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const EVaCommError &err) {
+    } catch (const SerialPortError &err) {
         qWarning("device: serial port: %s", err.what());
         // Closing the port lets the next pairing open it again; left open,
         // every later pairing would fail until the program restarts.

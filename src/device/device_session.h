@@ -9,7 +9,7 @@
 #include "device/block_import.h"
 #include "device/device_events.h"
 #include "device/device_protocol.h"
-#include "device/tvacomm.h"
+#include "device/serial_port.h"
 
 #include <QString>
 #include <QTimer>
@@ -31,7 +31,7 @@ class DeviceSession
     DeviceSession(const DeviceSession &) = delete;
     DeviceSession &operator=(const DeviceSession &) = delete;
 
-    TVaComm &port() { return m_comm; }
+    SerialPort &port() { return m_comm; }
     DeviceProtocol &protocol() { return m_protocol; }
 
     // The file a downloaded block goes into; without one a block is refused
@@ -44,13 +44,13 @@ class DeviceSession
     int replyTimeoutMs() const { return m_replyMs; }
     int eraseTimeoutMs() const { return m_eraseMs; }
 
-    // Opens the port with its kept settings; raises EVaCommError.
+    // Opens the port with its kept settings; raises SerialPortError.
     void open();
     // Closes the port; an awaited block ends as Cancelled.
     void close();
     bool isOpen() const { return m_comm.active(); }
 
-    // The commands of the menu "Přenos". They raise EVaCommError when the
+    // The commands of the menu "Přenos". They raise SerialPortError when the
     // command cannot be sent; the outcome comes later through onOutcome.
     void downloadNew();
     void downloadAll();
@@ -83,7 +83,7 @@ class DeviceSession
                 DeviceErrorKind error = DeviceErrorKind::None);
     void settleResult(DeviceEvent e);
 
-    TVaComm m_comm;
+    SerialPort m_comm;
     DeviceProtocol m_protocol;
     StallWatch m_stall;
     QTimer m_replyTimer;

@@ -155,7 +155,7 @@ QString comPanelText(int comIndex)
     return QStringLiteral("COM: ") + QString::number(portNumberForIndex(comIndex));
 }
 
-void applyPortSettings(TVaComm &port, const PortSettings &settings)
+void applyPortSettings(SerialPort &port, const PortSettings &settings)
 {
     port.setPortNum(portNumberForIndex(settings.com)); // refused first while the port is open
     port.setDevicePath(settings.devicePath);

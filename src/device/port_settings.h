@@ -3,7 +3,7 @@
 // stored as such in section PORT of setting.ini beside the executable, and
 // the tables that turn them into what the port is set to.
 #include "base/app_paths.h"
-#include "device/tvacomm.h"
+#include "device/serial_port.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,5 +57,5 @@ QString comPanelText(int comIndex);
 
 // Sets the port from the settings in this order: port number, device path,
 // rate, data bits, parity, stop bits. On an open port the first step raises
-// EVaCommError and nothing changes.
-void applyPortSettings(TVaComm &port, const PortSettings &settings);
+// SerialPortError and nothing changes.
+void applyPortSettings(SerialPort &port, const PortSettings &settings);

@@ -92,14 +92,14 @@ bool hasPossibleDateTime(const DeviceRecord &d)
 TrackPoint toTrackPoint(const DeviceRecord &d, qint32 id, qint32 run)
 {
     TrackPoint p;
-    p.ID = id;
-    p.ID_beh = run;
-    p.datum = QDate(d.year, d.month, d.day);
-    p.cas = QTime(d.hours, d.minutes, d.seconds);
-    p.z_sirka = d.latitude;
-    p.z_delka = d.longitude;
-    p.n_vyska = d.altitude;
-    p.rychlost = d.speedKmh;
-    p.tep = d.heartRate;
+    p.id = id;
+    p.run = run;
+    p.date = QDate(d.year, d.month, d.day);
+    p.time = QTime(d.hours, d.minutes, d.seconds);
+    p.lat = d.latitude;
+    p.lon = d.longitude;
+    p.alt = d.altitude;
+    p.speed = d.speedKmh;
+    p.hr = d.heartRate;
     return p;
 }

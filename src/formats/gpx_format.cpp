@@ -35,14 +35,14 @@ void GpxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
     xml.writeStartElement(QStringLiteral("trkseg"));
     store.forEachPoint(run.run, [&](const TrackPoint &p) {
         xml.writeStartElement(QStringLiteral("trkpt"));
-        xml.writeAttribute(QStringLiteral("lat"), text.shortest(p.z_sirka));
-        xml.writeAttribute(QStringLiteral("lon"), text.shortest(p.z_delka));
-        xml.writeTextElement(QStringLiteral("ele"), text.shortest(p.n_vyska));
-        xml.writeTextElement(QStringLiteral("time"), text.utc(time.utcMs(p.datum, p.cas)));
-        if (xmlvalues::hasHeartRate(p.tep)) {
+        xml.writeAttribute(QStringLiteral("lat"), text.shortest(p.lat));
+        xml.writeAttribute(QStringLiteral("lon"), text.shortest(p.lon));
+        xml.writeTextElement(QStringLiteral("ele"), text.shortest(p.alt));
+        xml.writeTextElement(QStringLiteral("time"), text.utc(time.utcMs(p.date, p.time)));
+        if (xmlvalues::hasHeartRate(p.hr)) {
             xml.writeStartElement(QStringLiteral("extensions"));
             xml.writeStartElement(QStringLiteral("gpxtpx:TrackPointExtension"));
-            xml.writeTextElement(QStringLiteral("gpxtpx:hr"), text.integer(p.tep));
+            xml.writeTextElement(QStringLiteral("gpxtpx:hr"), text.integer(p.hr));
             xml.writeEndElement();
             xml.writeEndElement();
         }

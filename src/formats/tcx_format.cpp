@@ -67,18 +67,18 @@ void TcxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
     // order, as the route length of the run list.
     geo::Route route;
     store.forEachPoint(run.run, [&](const TrackPoint &p) {
-        route.add(p.z_sirka, p.z_delka);
+        route.add(p.lat, p.lon);
         xml.writeStartElement(QStringLiteral("Trackpoint"));
-        xml.writeTextElement(QStringLiteral("Time"), text.utc(time.utcMs(p.datum, p.cas)));
+        xml.writeTextElement(QStringLiteral("Time"), text.utc(time.utcMs(p.date, p.time)));
         xml.writeStartElement(QStringLiteral("Position"));
-        xml.writeTextElement(QStringLiteral("LatitudeDegrees"), text.shortest(p.z_sirka));
-        xml.writeTextElement(QStringLiteral("LongitudeDegrees"), text.shortest(p.z_delka));
+        xml.writeTextElement(QStringLiteral("LatitudeDegrees"), text.shortest(p.lat));
+        xml.writeTextElement(QStringLiteral("LongitudeDegrees"), text.shortest(p.lon));
         xml.writeEndElement();
-        xml.writeTextElement(QStringLiteral("AltitudeMeters"), text.shortest(p.n_vyska));
+        xml.writeTextElement(QStringLiteral("AltitudeMeters"), text.shortest(p.alt));
         xml.writeTextElement(QStringLiteral("DistanceMeters"), text.fixed(route.km() * 1000.0, 2));
-        if (xmlvalues::hasHeartRate(p.tep)) {
+        if (xmlvalues::hasHeartRate(p.hr)) {
             xml.writeStartElement(QStringLiteral("HeartRateBpm"));
-            xml.writeTextElement(QStringLiteral("Value"), text.integer(p.tep));
+            xml.writeTextElement(QStringLiteral("Value"), text.integer(p.hr));
             xml.writeEndElement();
         }
         xml.writeEndElement(); // Trackpoint

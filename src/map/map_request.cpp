@@ -156,7 +156,7 @@ QStringList pointList(const TrackStore &store, qint32 run, const QLocale &locale
     const QString dp = locale.decimalPoint();
     QStringList items;
     store.forEachPoint(run, [&](const TrackPoint &p) {
-        items.append(pointItem(coordinateText(p.z_sirka, dp), coordinateText(p.z_delka, dp)));
+        items.append(pointItem(coordinateText(p.lat, dp), coordinateText(p.lon, dp)));
     });
     return items;
 }

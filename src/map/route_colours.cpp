@@ -51,10 +51,10 @@ RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring ini
     speeds.reserve(points.size());
     bool anyHr = false;
     for (const TrackPoint &p : points) {
-        speeds.push_back(p.rychlost);
-        if (p.tep > 0) {
-            out.hrLow = anyHr ? std::min(out.hrLow, double(p.tep)) : double(p.tep);
-            out.hrHigh = anyHr ? std::max(out.hrHigh, double(p.tep)) : double(p.tep);
+        speeds.push_back(p.speed);
+        if (p.hr > 0) {
+            out.hrLow = anyHr ? std::min(out.hrLow, double(p.hr)) : double(p.hr);
+            out.hrHigh = anyHr ? std::max(out.hrHigh, double(p.hr)) : double(p.hr);
             anyHr = true;
         }
     }
@@ -72,14 +72,14 @@ RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring ini
     qint64 prevMs = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const TrackPoint &p = points[i];
-        out.speedLevel.push_back(qint8(routeLevel(p.rychlost, out.speedLow, out.speedHigh)));
-        if (p.tep <= 0)
+        out.speedLevel.push_back(qint8(routeLevel(p.speed, out.speedLow, out.speedHigh)));
+        if (p.hr <= 0)
             out.hrLevel.push_back(-1);
         else if (zoneBounds)
-            out.hrLevel.push_back(qint8(zoneLevel(zones::zoneOf(*zoneBounds, p.tep))));
+            out.hrLevel.push_back(qint8(zoneLevel(zones::zoneOf(*zoneBounds, p.hr))));
         else
-            out.hrLevel.push_back(qint8(routeLevel(p.tep, out.hrLow, out.hrHigh)));
-        const qint64 ms = stampMs(p.datum, p.cas);
+            out.hrLevel.push_back(qint8(routeLevel(p.hr, out.hrLow, out.hrHigh)));
+        const qint64 ms = stampMs(p.date, p.time);
         // A clock set back counts as a gap as well: nothing joins the two.
         if (i > 0 && (ms - prevMs > RouteColours::kGapMs || ms < prevMs))
             out.breaks.push_back(quint32(i));

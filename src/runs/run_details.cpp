@@ -41,12 +41,12 @@ RunDetails::Split closeSplit(const OpenSplit &o, qint64 km, double lengthKm, dou
 template <typename Fn> void forEachMovingStretch(std::span<const TrackPoint> points, Fn fn)
 {
     size_t begin = 0;
-    qint64 prevMs = points.empty() ? 0 : stampMs(points[0].datum, points[0].cas);
+    qint64 prevMs = points.empty() ? 0 : stampMs(points[0].date, points[0].time);
     for (size_t i = 1; i <= points.size(); ++i) {
         bool moving = false;
         if (i < points.size()) {
-            const qint64 ms = stampMs(points[i].datum, points[i].cas);
-            moving = RunDetails::movingLeg(ms - prevMs, points[i].rychlost);
+            const qint64 ms = stampMs(points[i].date, points[i].time);
+            moving = RunDetails::movingLeg(ms - prevMs, points[i].speed);
             prevMs = ms;
         }
         if (!moving) {
@@ -68,7 +68,7 @@ int RunDetails::climbHalfWindow(std::span<const TrackPoint> points)
     std::vector<double> d2;
     forEachMovingStretch(points, [&](size_t first, size_t last) {
         for (size_t i = first + 1; i + 1 <= last; ++i)
-            d2.push_back(std::abs(points[i - 1].n_vyska - 2 * points[i].n_vyska + points[i + 1].n_vyska));
+            d2.push_back(std::abs(points[i - 1].alt - 2 * points[i].alt + points[i + 1].alt));
     });
     if (int(d2.size()) < kMinNoiseSamples)
         return 0;
@@ -86,13 +86,13 @@ std::vector<double> RunDetails::climbAltitudes(std::span<const TrackPoint> point
 {
     std::vector<double> out(points.size());
     for (size_t i = 0; i < points.size(); ++i)
-        out[i] = points[i].n_vyska;
+        out[i] = points[i].alt;
     const int k = climbHalfWindow(points);
     if (k == 0)
         return out;
     std::vector<double> prefix(points.size() + 1, 0.0);
     for (size_t i = 0; i < points.size(); ++i)
-        prefix[i + 1] = prefix[i] + points[i].n_vyska;
+        prefix[i + 1] = prefix[i] + points[i].alt;
     forEachMovingStretch(points, [&](size_t first, size_t last) {
         for (size_t i = first; i <= last; ++i) {
             // Symmetric, so a straight slope is left as it is up to its ends.
@@ -110,15 +110,15 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         return;
 
     const TrackPoint &first = points.front();
-    run = first.ID_beh;
-    date = first.datum;
-    start = first.cas;
+    run = first.run;
+    date = first.date;
+    start = first.time;
 
-    const qint64 firstMs = stampMs(first.datum, first.cas);
+    const qint64 firstMs = stampMs(first.date, first.time);
     qint64 prevMs = firstMs;
     qint64 earliestMs = firstMs, latestMs = firstMs;
     geo::Route route;
-    route.add(first.z_sirka, first.z_delka);
+    route.add(first.lat, first.lon);
     const std::vector<double> altitude = climbAltitudes(points);
     double reference = altitude[0];
     double distance = 0;
@@ -126,7 +126,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
     double hrSum = 0;
     qint64 hrCount = 0;
     int hrMax = 0;
-    maxSpeedKmh = first.rychlost;
+    maxSpeedKmh = first.speed;
 
     OpenSplit open;
     open.startMs = double(firstMs);
@@ -142,16 +142,16 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         open.hrSum += hr;
         ++open.hrCount;
     };
-    countHeartRate(first.tep);
+    countHeartRate(first.hr);
 
     for (size_t i = 1; i < points.size(); ++i) {
         const TrackPoint &p = points[i];
-        const qint64 ms = stampMs(p.datum, p.cas);
+        const qint64 ms = stampMs(p.date, p.time);
         const qint64 dt = ms - prevMs;
         earliestMs = std::min(earliestMs, ms);
         latestMs = std::max(latestMs, ms);
-        const double len = route.add(p.z_sirka, p.z_delka);
-        const bool moving = movingLeg(dt, p.rychlost);
+        const double len = route.add(p.lat, p.lon);
+        const bool moving = movingLeg(dt, p.speed);
 
         // Cut the leg at every whole kilometre it reaches; time and moving
         // time are shared out in proportion to the length on either side.
@@ -213,8 +213,8 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
             reference = altitude[i];
         }
 
-        countHeartRate(p.tep);
-        maxSpeedKmh = std::max(maxSpeedKmh, p.rychlost);
+        countHeartRate(p.hr);
+        maxSpeedKmh = std::max(maxSpeedKmh, p.speed);
         prevMs = ms;
     }
 

@@ -9,7 +9,7 @@ RunGridModel::RunGridModel(const QLocale &locale, QObject *parent)
 {
 }
 
-void RunGridModel::FillRuns(const TrackStore &store)
+void RunGridModel::fillRuns(const TrackStore &store)
 {
     beginResetModel();
     m_runs = store.runs();
@@ -22,12 +22,12 @@ const QStringList &RunGridModel::row(size_t i) const
     QStringList &r = m_rows[i];
     if (r.isEmpty()) {
         r = m_fmt.rowTexts(m_runs[i]);
-        FillRouteLengths(i);
+        fillRouteLengths(i);
     }
     return r;
 }
 
-void RunGridModel::FillRouteLengths(size_t i) const
+void RunGridModel::fillRouteLengths(size_t i) const
 {
     m_rows[i][runtext::Trasa] = m_fmt.routeKm(m_runs[i].routeKm);
 }
@@ -35,7 +35,7 @@ void RunGridModel::FillRouteLengths(size_t i) const
 void RunGridModel::updateRuns(const TrackStore &store, const std::vector<qint32> &changed)
 {
     if (m_runs.empty()) {
-        FillRuns(store);
+        fillRuns(store);
         return;
     }
     for (qint32 run : changed) {

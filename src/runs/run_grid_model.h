@@ -4,7 +4,7 @@
 // shows an (empty) row where the runs will appear and its current cell
 // always has a row to stand on.
 #include "runs/run_summary_text.h"
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 #include "store/track_point.h"
 
 #include <QAbstractTableModel>
@@ -20,7 +20,7 @@ class RunGridModel : public QAbstractTableModel
     explicit RunGridModel(const QLocale &locale = QLocale(), QObject *parent = nullptr);
 
     // Rebuilds every row from the run summaries of the store.
-    void FillRuns(const TrackStore &store);
+    void fillRuns(const TrackStore &store);
     // Re-reads only the given runs (after a download or a comment), so that a
     // long history is not re-read for a few changed runs.
     void updateRuns(const TrackStore &store, const std::vector<qint32> &changed);
@@ -36,7 +36,7 @@ class RunGridModel : public QAbstractTableModel
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
     // The tick list the check boxes are drawn from; owned by the window.
-    void setTicks(TIntList *ticks) { m_ticks = ticks; }
+    void setTicks(TickedRuns *ticks) { m_ticks = ticks; }
     // Toggles the run of a model row (0-based); false for a row without a
     // run, which changes nothing.
     bool toggleRow(int modelRow);
@@ -52,10 +52,10 @@ class RunGridModel : public QAbstractTableModel
     // starts as fast as a short one, since only the visible rows are asked.
     const QStringList &row(size_t i) const;
     // Writes the route length column of a made row from its summary.
-    void FillRouteLengths(size_t i) const;
+    void fillRouteLengths(size_t i) const;
 
     runtext::Formatter m_fmt;
-    TIntList *m_ticks = nullptr;
+    TickedRuns *m_ticks = nullptr;
     std::vector<RunSummary> m_runs;
     mutable std::vector<QStringList> m_rows;
 };

@@ -112,33 +112,33 @@ void RunImporter::addPoint(const ImportedPoint &p)
     TrackPoint t;
     if (m_lastId + qint64(m_pending.size()) + 1 > kMaxNumber)
         numberingOverflow();
-    t.ID = qint32(m_lastId + qint64(m_pending.size()) + 1);
-    t.ID_beh = qint32(m_lastRun + 1);
+    t.id = qint32(m_lastId + qint64(m_pending.size()) + 1);
+    t.run = qint32(m_lastRun + 1);
     qint64 day = local / kDayMs, ms = local % kDayMs;
     if (ms < 0) {
         ms += kDayMs;
         --day;
     }
-    t.datum = QDate::fromJulianDay(day + kJulianDayOfEpoch);
-    t.cas = QTime::fromMSecsSinceStartOfDay(int(ms));
-    t.z_sirka = p.lat;
-    t.z_delka = p.lon;
+    t.date = QDate::fromJulianDay(day + kJulianDayOfEpoch);
+    t.time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    t.lat = p.lat;
+    t.lon = p.lon;
     if (!std::isnan(p.altitude)) {
         m_altitude = p.altitude;
         if (!m_haveAltitude) {
             for (size_t i = m_pending.size() - size_t(m_waitingForAltitude); i < m_pending.size(); ++i)
-                m_pending[i].n_vyska = p.altitude;
+                m_pending[i].alt = p.altitude;
             m_waitingForAltitude = 0;
         }
         m_haveAltitude = true;
     } else if (!m_haveAltitude) {
         ++m_waitingForAltitude;
     }
-    t.n_vyska = m_altitude;
-    t.tep = (p.heartRate >= 0 && p.heartRate <= 255) ? p.heartRate : 0;
+    t.alt = m_altitude;
+    t.hr = (p.heartRate >= 0 && p.heartRate <= 255) ? p.heartRate : 0;
     std::optional<geo::LatTrig> trigOfThis;
     if (std::isfinite(p.speedMs) && p.speedMs >= 0) {
-        t.rychlost = p.speedMs * 3.6;
+        t.speed = p.speedMs * 3.6;
     } else if (m_count > 0 && utc > m_prevUtc) {
         // Each point's latitude is taken to its sine and cosine once, not
         // once as the end of a leg and again as the start of the next.
@@ -146,7 +146,7 @@ void RunImporter::addPoint(const ImportedPoint &p)
             m_prevTrig = geo::latTrig(m_prevLat * geo::kDegToRad);
         const geo::LatTrig trig = geo::latTrig(p.lat * geo::kDegToRad);
         const double km = geo::stepKm(*m_prevTrig, m_prevLon * geo::kDegToRad, trig, p.lon * geo::kDegToRad);
-        t.rychlost = km / (double(utc - m_prevUtc) / 3600000.0);
+        t.speed = km / (double(utc - m_prevUtc) / 3600000.0);
         trigOfThis = trig;
     }
     m_prevTrig = trigOfThis;
@@ -173,12 +173,11 @@ void RunImporter::flush()
 
 std::optional<qint32> RunImporter::storedAs(const TrackPoint &first, qint64 count) const
 {
-    const auto range = m_known.equal_range(std::pair(first.datum.toJulianDay(), count));
+    const auto range = m_known.equal_range(std::pair(first.date.toJulianDay(), count));
     for (auto it = range.first; it != range.second; ++it) {
         const std::optional<TrackPoint> p = m_store.point(it->second.firstId);
-        if (p && p->datum == first.datum && p->cas == first.cas &&
-            std::abs(p->z_sirka - first.z_sirka) <= kSamePlaceDeg &&
-            std::abs(p->z_delka - first.z_delka) <= kSamePlaceDeg)
+        if (p && p->date == first.date && p->time == first.time &&
+            std::abs(p->lat - first.lat) <= kSamePlaceDeg && std::abs(p->lon - first.lon) <= kSamePlaceDeg)
             return it->second.run;
     }
     return std::nullopt;
@@ -213,8 +212,8 @@ void RunImporter::endActivity()
     const QString comment = runcomment::storedForm(m_comment);
     if (!comment.isEmpty())
         m_store.setComment(qint32(m_lastRun), comment);
-    m_known.emplace(std::pair(m_first->datum.toJulianDay(), m_count),
-                    Candidate{qint32(m_lastRun), m_first->ID});
+    m_known.emplace(std::pair(m_first->date.toJulianDay(), m_count),
+                    Candidate{qint32(m_lastRun), m_first->id});
     r.kind = ActivityResult::Kind::Stored;
     r.run = qint32(m_lastRun);
     r.points = m_count;

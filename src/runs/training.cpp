@@ -49,15 +49,15 @@ Profile profileOf(std::span<const TrackPoint> points)
     // The great circle of the details, by the formula that is cheap enough
     // for every point of every run (see QuickRoute).
     geo::QuickRoute route;
-    route.add(points.front().z_sirka, points.front().z_delka);
-    const qint64 firstMs = stampMs(points.front().datum, points.front().cas);
+    route.add(points.front().lat, points.front().lon);
+    const qint64 firstMs = stampMs(points.front().date, points.front().time);
     double km = 0;
     p.km[0] = 0;
     p.s[0] = 0;
     for (size_t i = 1; i < points.size(); ++i) {
-        km += route.add(points[i].z_sirka, points[i].z_delka);
+        km += route.add(points[i].lat, points[i].lon);
         p.km[i] = km;
-        p.s[i] = double(stampMs(points[i].datum, points[i].cas) - firstMs) / 1000.0;
+        p.s[i] = double(stampMs(points[i].date, points[i].time) - firstMs) / 1000.0;
     }
     return p;
 }

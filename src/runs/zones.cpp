@@ -89,16 +89,16 @@ ReadingTimes movingTimeByReading(std::span<const TrackPoint> points)
     // of any set (no bound may exceed kMaxBpm).
     std::array<qint64, 256> ms{};
     if (!points.empty()) {
-        qint64 prevMs = stampMs(points[0].datum, points[0].cas);
+        qint64 prevMs = stampMs(points[0].date, points[0].time);
         for (size_t i = 1; i < points.size(); ++i) {
             const TrackPoint &p = points[i];
-            const qint64 at = stampMs(p.datum, p.cas);
+            const qint64 at = stampMs(p.date, p.time);
             const qint64 dt = at - prevMs;
             prevMs = at;
             // The same test as the details' moving time, so that the zones
             // add up to it over a run with a reading at every point.
-            if (p.tep > 0 && RunDetails::movingLeg(dt, p.rychlost))
-                ms[size_t(std::min(p.tep, qint32(255)))] += dt;
+            if (p.hr > 0 && RunDetails::movingLeg(dt, p.speed))
+                ms[size_t(std::min(p.hr, qint32(255)))] += dt;
         }
     }
     ReadingTimes out;
@@ -138,7 +138,7 @@ std::optional<RunZones> forRun(std::span<const TrackPoint> points, const std::ve
 {
     if (points.empty())
         return std::nullopt;
-    const ZoneSet *set = setOn(sets, points.front().datum);
+    const ZoneSet *set = setOn(sets, points.front().date);
     if (!set)
         return std::nullopt;
     return RunZones{*set, timeInZones(points, set->bounds)};

@@ -147,16 +147,16 @@ inline RunSummary readRun(const Stmt &s, const QString &path)
 inline TrackPoint readPoint(const Stmt &s)
 {
     TrackPoint p;
-    p.ID = qint32(s.i64(0));
-    p.ID_beh = qint32(s.i64(1));
-    p.datum = parseDate(s.bytes(2));
-    p.cas = parseTime(s.bytes(3));
-    p.z_sirka = s.dbl(4);
-    p.z_delka = s.dbl(5);
-    p.n_vyska = s.dbl(6);
-    p.rychlost = s.dbl(7);
-    p.tep = qint32(s.i64(8));
-    p.komentar = s.text(9);
+    p.id = qint32(s.i64(0));
+    p.run = qint32(s.i64(1));
+    p.date = parseDate(s.bytes(2));
+    p.time = parseTime(s.bytes(3));
+    p.lat = s.dbl(4);
+    p.lon = s.dbl(5);
+    p.alt = s.dbl(6);
+    p.speed = s.dbl(7);
+    p.hr = qint32(s.i64(8));
+    p.comment = s.text(9);
     return p;
 }
 

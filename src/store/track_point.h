@@ -4,18 +4,19 @@
 #include <QTime>
 #include <QtGlobal>
 
-// One row of the track point table, with the fields under their stored names.
+// One row of the track point table. The file keeps the columns under their
+// Czech names (given beside each field), which stored files rely on.
 struct TrackPoint {
-    qint32 ID = 0;
-    qint32 ID_beh = 0;
-    QDate datum;
-    QTime cas;
-    double z_sirka = 0;
-    double z_delka = 0;
-    double n_vyska = 0;
-    double rychlost = 0;
-    qint32 tep = 0;
-    QString komentar;
+    qint32 id = 0;    // ID
+    qint32 run = 0;   // ID_beh
+    QDate date;       // datum
+    QTime time;       // cas
+    double lat = 0;   // z_sirka, degrees north
+    double lon = 0;   // z_delka, degrees east
+    double alt = 0;   // n_vyska, metres
+    double speed = 0; // rychlost, km/h
+    qint32 hr = 0;    // tep, beats per minute, 0 when none was recorded
+    QString comment;  // komentar
 
     bool operator==(const TrackPoint &) const = default;
 };

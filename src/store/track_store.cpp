@@ -342,57 +342,53 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
         qint64 prevId = maxId;
         char date[kDateTextMax], time[kDateTextMax];
         for (const TrackPoint &p : points) {
-            if (p.ID <= prevId || !p.datum.isValid() || !p.cas.isValid())
+            if (p.id <= prevId || !p.date.isValid() || !p.time.isValid())
                 throw std::invalid_argument(
                     "appendPoints: points must be valid and numbered after the table");
-            prevId = p.ID;
-            ins.bind(1, qint64(p.ID))
-                .bind(2, qint64(p.ID_beh))
-                .bindText(3, QByteArrayView(date, writeDate(p.datum, date)))
-                .bindText(4, QByteArrayView(time, writeTime(p.cas, time)));
-            ins.bind(5, p.z_sirka)
-                .bind(6, p.z_delka)
-                .bind(7, p.n_vyska)
-                .bind(8, p.rychlost)
-                .bind(9, qint64(p.tep));
+            prevId = p.id;
+            ins.bind(1, qint64(p.id))
+                .bind(2, qint64(p.run))
+                .bindText(3, QByteArrayView(date, writeDate(p.date, date)))
+                .bindText(4, QByteArrayView(time, writeTime(p.time, time)));
+            ins.bind(5, p.lat).bind(6, p.lon).bind(7, p.alt).bind(8, p.speed).bind(9, qint64(p.hr));
             ins.run();
 
-            auto it = touched.find(p.ID_beh);
+            auto it = touched.find(p.run);
             if (it == touched.end()) {
-                std::optional<RunSummary> old = run(p.ID_beh);
-                isNew[p.ID_beh] = !old;
+                std::optional<RunSummary> old = run(p.run);
+                isNew[p.run] = !old;
                 if (old) {
-                    it = touched.emplace(p.ID_beh, *old).first;
+                    it = touched.emplace(p.run, *old).first;
                 } else {
                     RunSummary r;
-                    r.run = p.ID_beh;
-                    r.firstId = p.ID;
-                    r.date = p.datum;
-                    r.minStampMs = r.maxStampMs = stampMs(p.datum, p.cas);
-                    r.altMin = r.altMax = p.n_vyska;
-                    r.lastLat = p.z_sirka;
-                    r.lastLon = p.z_delka;
-                    it = touched.emplace(p.ID_beh, r).first;
+                    r.run = p.run;
+                    r.firstId = p.id;
+                    r.date = p.date;
+                    r.minStampMs = r.maxStampMs = stampMs(p.date, p.time);
+                    r.altMin = r.altMax = p.alt;
+                    r.lastLat = p.lat;
+                    r.lastLon = p.lon;
+                    it = touched.emplace(p.run, r).first;
                 }
             }
             RunSummary &r = it->second;
-            const qint64 st = stampMs(p.datum, p.cas);
+            const qint64 st = stampMs(p.date, p.time);
             r.minStampMs = std::min(r.minStampMs, st);
             r.maxStampMs = std::max(r.maxStampMs, st);
-            r.speedSum += p.rychlost;
-            r.altMin = std::min(r.altMin, p.n_vyska);
-            r.altMax = std::max(r.altMax, p.n_vyska);
+            r.speedSum += p.speed;
+            r.altMin = std::min(r.altMin, p.alt);
+            r.altMax = std::max(r.altMax, p.alt);
             if (r.pointCount > 0) {
                 // One route per run for the whole batch: each point's
                 // latitude then goes through the trigonometry once.
-                auto route = routes.find(p.ID_beh);
+                auto route = routes.find(p.run);
                 if (route == routes.end())
-                    route = routes.emplace(p.ID_beh, geo::Route(r.routeKm, r.lastLat, r.lastLon)).first;
-                route->second.add(p.z_sirka, p.z_delka);
+                    route = routes.emplace(p.run, geo::Route(r.routeKm, r.lastLat, r.lastLon)).first;
+                route->second.add(p.lat, p.lon);
                 r.routeKm = route->second.km();
             }
-            r.lastLat = p.z_sirka;
-            r.lastLon = p.z_delka;
+            r.lastLat = p.lat;
+            r.lastLon = p.lon;
             ++r.pointCount;
         }
 
@@ -401,8 +397,8 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
         std::map<qint32, std::vector<TrackPoint>> newRunPoints;
         if (m_figuresMaker)
             for (const TrackPoint &p : points)
-                if (isNew[p.ID_beh])
-                    newRunPoints[p.ID_beh].push_back(p);
+                if (isNew[p.run])
+                    newRunPoints[p.run].push_back(p);
         Stmt up(m_db, "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures) VALUES (?,?,?,?)",
                 m_path);
         for (const auto &[num, r] : touched) {

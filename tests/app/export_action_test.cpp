@@ -2,8 +2,8 @@
 // extension is added when missing, and nothing ticked or a failed write is an
 // error box.
 #include "app/export_action.h"
+#include "app/main_window.h"
 #include "app/qt_czech.h"
-#include "app/tform1.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -142,13 +142,13 @@ TEST(ExportAction, MenuItemEndsTheProcessingMenu)
     TempDir dir;
     fill(dir.file("behy.cds"));
     ScriptedMessenger m;
-    TForm1 w(windowOptions(dir, m));
-    const QList<QAction *> items = w.Zpracovani1->actions();
-    ASSERT_TRUE(items.contains(w.Exportovat1));
-    EXPECT_EQ(w.Exportovat1->objectName(), QStringLiteral("Exportovat1"));
-    EXPECT_EQ(w.Exportovat1->text(), QStringLiteral("Exportovat…"));
+    MainWindow w(windowOptions(dir, m));
+    const QList<QAction *> items = w.processingMenu->actions();
+    ASSERT_TRUE(items.contains(w.exportAction));
+    EXPECT_EQ(w.exportAction->objectName(), QStringLiteral("exportAction"));
+    EXPECT_EQ(w.exportAction->text(), QStringLiteral("Exportovat…"));
     // Nothing is ticked after a start.
-    w.Exportovat1->trigger();
+    w.exportAction->trigger();
     EXPECT_EQ(m.texts(), QStringList({QStringLiteral("Nabyl zvolen žádný záznam!")}));
 }
 

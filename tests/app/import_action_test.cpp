@@ -2,7 +2,7 @@
 // runs appear in the grid at once and one summary tells what happened.
 #include "../formats/import_fixtures.h"
 #include "app/import_action.h"
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "window_fixtures.h"
@@ -39,17 +39,17 @@ TEST(ImportAction, MenuItemImportsTheChosenFilesAndSumsThemUp)
     TempDir dir;
     ASSERT_NO_FATAL_FAILURE(writeFixtures(dir));
     ScriptedMessenger m;
-    TForm1 w(windowOptions(dir, m));
-    ASSERT_TRUE(w.Prenos1->actions().contains(w.Importovatzesouboru1));
-    EXPECT_EQ(w.Importovatzesouboru1->text(), QStringLiteral("Importovat ze souborů…"));
-    EXPECT_TRUE(w.Importovatzesouboru1->isEnabled()); // no device needed
+    MainWindow w(windowOptions(dir, m));
+    ASSERT_TRUE(w.transferMenu->actions().contains(w.importAction));
+    EXPECT_EQ(w.importAction->text(), QStringLiteral("Importovat ze souborů…"));
+    EXPECT_TRUE(w.importAction->isEnabled()); // no device needed
     QStringList offered;
     w.importDialog = [&](QWidget *, const QStringList &filters) {
         offered = filters;
         return QStringList{dir.file("beh.gpx"), dir.file("zly.gpx"), dir.file("beh.tcx"),
                            dir.file("blok.bin")};
     };
-    w.Importovatzesouboru1->trigger();
+    w.importAction->trigger();
     EXPECT_EQ(offered, QStringList({QStringLiteral("Záznamy běhů (*.gpx *.tcx *.fit)"),
                                     QStringLiteral("Všechny soubory (*)")}));
     EXPECT_EQ(w.gridModel().rowCount(), 2);
@@ -80,7 +80,7 @@ TEST(ImportAction, DroppedFilesAreImportedAndShownAtOnce)
     TempDir dir;
     ASSERT_NO_FATAL_FAILURE(writeFixtures(dir));
     ScriptedMessenger m;
-    TForm1 w(windowOptions(dir, m));
+    MainWindow w(windowOptions(dir, m));
     w.show();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(dir.file("beh.gpx"))});
@@ -138,7 +138,7 @@ TEST(ImportAction, StornoStopsTheFileUnderWayAndKeepsTheFilesStoredBeforeItWhole
     testsupport::writeFile(dir.file("c.gpx"),
                            trackGpx(QDateTime(QDate(2024, 6, 2), QTime(7, 0), Qt::UTC), 3));
     ScriptedMessenger m;
-    TForm1 w(windowOptions(dir, m));
+    MainWindow w(windowOptions(dir, m));
     w.show();
     w.importProgressAfterMs = 0;
     w.importDialog = [&](QWidget *, const QStringList &) {
@@ -167,7 +167,7 @@ TEST(ImportAction, StornoStopsTheFileUnderWayAndKeepsTheFilesStoredBeforeItWhole
         storno->click();
     });
     presser.start();
-    w.Importovatzesouboru1->trigger();
+    w.importAction->trigger();
     presser.stop();
 
     EXPECT_EQ(pressedDuring, QStringLiteral("Import souboru b.gpx (2 z 3)…"));

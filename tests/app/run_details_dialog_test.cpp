@@ -1,7 +1,7 @@
 // "Detail záznamu č. N": opened from the grid and the menu, showing what the
 // core computed, with every text whole.
+#include "app/main_window.h"
 #include "app/run_details_dialog.h"
-#include "app/tform1.h"
 #include "run_fixtures.h"
 #include "store/track_store.h"
 #include "test_support.h"
@@ -152,7 +152,7 @@ TEST(RunDetailsWindow, DoubleClickOpensTheRowsRunButNotInTheTickColumn)
     TempDir dir;
     fill(dir.file("behy.cds"));
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
     QTableView *grid = w.grid();
 
@@ -181,19 +181,19 @@ TEST(RunDetailsWindow, MenuItemOpensTheCurrentRowsRun)
     TempDir dir;
     fill(dir.file("behy.cds"));
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
-    ASSERT_NE(w.Detailzaznamu1, nullptr);
-    EXPECT_EQ(w.Detailzaznamu1->text(), QStringLiteral("Detail záznamu"));
-    EXPECT_TRUE(w.Zpracovani1->actions().contains(w.Detailzaznamu1));
-    EXPECT_EQ(w.Detailzaznamu1->objectName(), QStringLiteral("Detailzaznamu1"));
+    ASSERT_NE(w.detailsAction, nullptr);
+    EXPECT_EQ(w.detailsAction->text(), QStringLiteral("Detail záznamu"));
+    EXPECT_TRUE(w.processingMenu->actions().contains(w.detailsAction));
+    EXPECT_EQ(w.detailsAction->objectName(), QStringLiteral("detailsAction"));
 
     // No current row yet: nothing opens.
     w.grid()->setCurrentIndex(QModelIndex());
-    withModal([&] { w.Detailzaznamu1->trigger(); }, [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
+    withModal([&] { w.detailsAction->trigger(); }, [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
 
     w.grid()->setCurrentIndex(w.grid()->model()->index(1, 3));
-    withModal([&] { w.Detailzaznamu1->trigger(); },
+    withModal([&] { w.detailsAction->trigger(); },
               [](RunDetailsDialog *d) {
                   ASSERT_NE(d, nullptr);
                   EXPECT_EQ(d->windowTitle(), QStringLiteral("Detail záznamu č. 2"));
@@ -204,10 +204,10 @@ TEST(RunDetailsWindow, EmptyTableOpensNothing)
 {
     TempDir dir;
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
     w.grid()->setCurrentIndex(w.grid()->model()->index(0, 1));
-    withModal([&] { w.Detailzaznamu1->trigger(); }, [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
+    withModal([&] { w.detailsAction->trigger(); }, [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
     withModal([&] { emit w.grid()->doubleClicked(w.grid()->model()->index(0, 1)); },
               [](RunDetailsDialog *d) { EXPECT_EQ(d, nullptr); });
 }

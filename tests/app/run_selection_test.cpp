@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -23,7 +23,7 @@ namespace
 struct GridWindow {
     TempDir dir;
     ScriptedMessenger msg;
-    std::unique_ptr<TForm1> w;
+    std::unique_ptr<MainWindow> w;
 
     explicit GridWindow(int runs = 5)
     {
@@ -35,7 +35,7 @@ struct GridWindow {
             if (!pts.empty())
                 s.appendPoints(pts);
         }
-        w = std::make_unique<TForm1>(windowOptions(dir, msg));
+        w = std::make_unique<MainWindow>(windowOptions(dir, msg));
         w->show();
     }
     QTableView *grid() const { return w->grid(); }
@@ -178,7 +178,7 @@ TEST(RunSelection, TicksStayOnTheirRunsAfterADownload)
     std::vector<TrackPoint> more = {trackPoint(4, 4, QDate(2024, 6, 1), QTime(7, 0), 49, 16),
                                     trackPoint(5, 5, QDate(2024, 6, 2), QTime(7, 0), 49, 16)};
     g.w->store().appendPoints(more);
-    g.w->FillRuns();
+    g.w->fillRuns();
     EXPECT_EQ(g.ticks(), (std::vector<qint32>{3, 1}));
     EXPECT_EQ(g.grid()->model()->rowCount(), 5);
     EXPECT_EQ(g.grid()->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
@@ -199,7 +199,7 @@ TEST(RunSelection, EmptyTableHasNoBoxAndTicksNothing)
             black += cell.pixelColor(x, y) == Qt::black;
     EXPECT_EQ(black, 0);
     // Graf refuses with its error box.
-    g.w->Graf1Click();
+    g.w->showChart();
     EXPECT_EQ(g.msg.texts(), QStringList{QString::fromUtf8("Nabyl zvolen žádný záznam!")});
     EXPECT_EQ(g.msg.shown().at(0).kind, MsgKind::Error);
 }

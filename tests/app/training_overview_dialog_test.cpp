@@ -1,8 +1,8 @@
 // "Zpracování" → "Přehled tréninku": the totals newest first under a switch
 // of week, month and year, the chart of the last periods with the current
 // one marked, and the personal bests, whose double click opens the run.
+#include "app/main_window.h"
 #include "app/run_details_dialog.h"
-#include "app/tform1.h"
 #include "app/training_overview_dialog.h"
 #include "run_fixtures.h"
 #include "runs/run_summary_text.h"
@@ -190,11 +190,11 @@ TEST(TrainingOverviewWindow, MenuOpensItAndADoubleClickedBestOpensItsRun)
     TempDir dir;
     fill(dir.file("behy.cds"));
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
-    ASSERT_NE(w.Prehledtreninku1, nullptr);
-    EXPECT_EQ(w.Prehledtreninku1->text(), QStringLiteral("Přehled tréninku"));
-    EXPECT_TRUE(w.Zpracovani1->actions().contains(w.Prehledtreninku1));
+    ASSERT_NE(w.overviewAction, nullptr);
+    EXPECT_EQ(w.overviewAction->text(), QStringLiteral("Přehled tréninku"));
+    EXPECT_TRUE(w.processingMenu->actions().contains(w.overviewAction));
 
     QString detailsTitle;
     bool overviewSeen = false, closedByEscape = false;
@@ -218,7 +218,7 @@ TEST(TrainingOverviewWindow, MenuOpensItAndADoubleClickedBestOpensItsRun)
         });
         emit d->bestsTable()->cellDoubleClicked(0, 1);
     });
-    w.Prehledtreninku1->trigger();
+    w.overviewAction->trigger();
     EXPECT_TRUE(overviewSeen);
     EXPECT_EQ(detailsTitle, QStringLiteral("Detail záznamu č. 3"));
     EXPECT_TRUE(closedByEscape);

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -7,9 +7,9 @@
 #include <cstdio>
 
 // The main window on a folder of its own, in the Czech locale.
-inline TForm1::Options windowOptions(const testsupport::TempDir &dir, Messenger &m)
+inline MainWindow::Options windowOptions(const testsupport::TempDir &dir, Messenger &m)
 {
-    TForm1::Options o;
+    MainWindow::Options o;
     o.dbPath = dir.file("behy.cds");
     o.iniPath = dir.file("setting.ini");
     o.locale = QLocale(QLocale::Czech, QLocale::CzechRepublic);

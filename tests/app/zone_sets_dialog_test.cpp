@@ -1,7 +1,7 @@
 // "Nastavení" → "Tepové zóny…", the set being typed, and the zone rows of
 // the run details.
+#include "app/main_window.h"
 #include "app/run_details_dialog.h"
-#include "app/tform1.h"
 #include "app/zone_sets_dialog.h"
 #include "run_fixtures.h"
 #include "runs/run_summary_text.h"
@@ -256,10 +256,10 @@ TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
         s.putZoneSet(zones::withBounds(z));
     }
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
-    ASSERT_NE(w.Tepovezony1, nullptr);
-    EXPECT_EQ(w.Tepovezony1->text(), QStringLiteral("Tepové zóny…"));
-    EXPECT_TRUE(w.Nastaveni1->actions().contains(w.Tepovezony1));
+    MainWindow w(windowOptions(dir, msg));
+    ASSERT_NE(w.zonesAction, nullptr);
+    EXPECT_EQ(w.zonesAction->text(), QStringLiteral("Tepové zóny…"));
+    EXPECT_TRUE(w.settingsMenu->actions().contains(w.zonesAction));
 
     const std::vector<TrackPoint> points = w.store().points(1);
     RunDetailsDialog d(RunDetails(points), zones::forRun(points, w.store().zoneSets()), kCzech);

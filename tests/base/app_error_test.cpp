@@ -29,7 +29,7 @@ TEST(AppError, EachFamilyMemberCarriesItsKind)
     const QString text = QStringLiteral("Soubor s daty nelze použít.");
     for (const Case &c :
          {Case{std::make_exception_ptr(StoreError(text)), FaultKind::Store},
-          Case{std::make_exception_ptr(EVaCommError(text)), FaultKind::Io},
+          Case{std::make_exception_ptr(SerialPortError(text)), FaultKind::Io},
           Case{std::make_exception_ptr(cli::UsageError(text)), FaultKind::Usage},
           Case{std::make_exception_ptr(AppError(FaultKind::Timeout, text)), FaultKind::Timeout},
           Case{std::make_exception_ptr(AppError(text)), FaultKind::Io}}) {

@@ -1,6 +1,6 @@
 #include "chart/axis_ticks.h"
 #include "chart/chart_series.h"
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -16,11 +16,11 @@ namespace
 {
 constexpr double kMinute = 60000.0;
 
-TIntList ticks(std::initializer_list<qint32> runs)
+TickedRuns ticks(std::initializer_list<qint32> runs)
 {
-    TIntList l;
+    TickedRuns l;
     for (qint32 r : runs)
-        l.Add(r);
+        l.add(r);
     return l;
 }
 } // namespace
@@ -237,8 +237,8 @@ TEST_F(SpeedSeriesTest, DistanceRunsFromZeroToTheRouteLengthOfTheRunList)
     store.appendPoints(threePoints(1));
     std::vector<TrackPoint> second = threePoints(2);
     for (size_t i = 0; i < second.size(); ++i) {
-        second[i].ID = qint32(10 + i);
-        second[i].z_delka += 0.004 * double(i * i);
+        second[i].id = qint32(10 + i);
+        second[i].lon += 0.004 * double(i * i);
     }
     store.appendPoints(second);
     const auto series =

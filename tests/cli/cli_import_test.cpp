@@ -53,10 +53,10 @@ TEST(CliImport, ContinuesTheNumberingOfTheFile)
     {
         TrackStore store(dir.file("data.cds"));
         TrackPoint p;
-        p.ID = 730;
-        p.ID_beh = 12;
-        p.datum = QDate(2011, 5, 20);
-        p.cas = QTime(8, 0);
+        p.id = 730;
+        p.run = 12;
+        p.date = QDate(2011, 5, 20);
+        p.time = QTime(8, 0);
         store.appendPoints({p});
     }
     writeFile(dir.file("blok.bin"), kExampleBlock + kExampleBlock.mid(1, 23));
@@ -67,10 +67,10 @@ TEST(CliImport, ContinuesTheNumberingOfTheFile)
     TrackStore store(dir.file("data.cds"));
     const std::vector<TrackPoint> pts = store.points(13);
     ASSERT_EQ(pts.size(), 3u);
-    EXPECT_EQ(pts[0].ID, 731);
-    EXPECT_EQ(pts[1].ID, 732);
-    EXPECT_EQ(pts[2].ID, 733);
-    EXPECT_EQ(pts[1].rychlost, 22.85368);
+    EXPECT_EQ(pts[0].id, 731);
+    EXPECT_EQ(pts[1].id, 732);
+    EXPECT_EQ(pts[2].id, 733);
+    EXPECT_EQ(pts[1].speed, 22.85368);
 }
 
 TEST(CliImport, ReportsRunsCompactlyAndSkippedRecordsOnStandardError)

@@ -26,7 +26,7 @@ void fill(const QString &path)
 {
     TrackStore s(path);
     TrackPoint late = point(4, 2, QTime(0, 10), 0.0, 11.0, 300.0, 9.0);
-    late.datum = QDate(2024, 5, 2);
+    late.date = QDate(2024, 5, 2);
     s.appendPoints({point(1, 1, QTime(7, 0), 50.0, 14.0, 280.25, 10.0),
                     point(2, 1, QTime(8, 30, 0, 250), 50.01, 14.0, 290.5, 15.0),
                     point(3, 2, QTime(23, 50), 0.0, 10.0, 310.0, 11.0), late});
@@ -60,7 +60,7 @@ TEST(CliRuns, TextListFollowsLocaleAndMatchesGrid)
                                            "Maximální převýšení [m]\tDélka trasy [km]\tKomentář záznamu"));
         TrackStore s(dir.file("behy.cds"));
         RunGridModel grid(c.locale);
-        grid.FillRuns(s);
+        grid.fillRuns(s);
         const QStringList run1 = lines[1].split('\t');
         EXPECT_EQ(run1, grid.rowTexts(1).mid(1)) << c.lang;
         EXPECT_EQ(run1[3], QString::fromLatin1(c.speed1));

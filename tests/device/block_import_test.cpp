@@ -72,13 +72,13 @@ TEST_F(BlockImport, WorkedExampleContinuesAfterPoint730OfRun12)
     const std::vector<TrackPoint> pts = store.points(13);
     ASSERT_EQ(pts.size(), 2u);
     for (const TrackPoint &p : pts) {
-        EXPECT_EQ(p.ID_beh, 13);
+        EXPECT_EQ(p.run, 13);
         expectExamplePoint(p);
     }
-    EXPECT_EQ(pts[0].ID, 731);
-    EXPECT_EQ(pts[0].rychlost, 10.060064);
-    EXPECT_EQ(pts[1].ID, 732);
-    EXPECT_EQ(pts[1].rychlost, 22.85368);
+    EXPECT_EQ(pts[0].id, 731);
+    EXPECT_EQ(pts[0].speed, 10.060064);
+    EXPECT_EQ(pts[1].id, 732);
+    EXPECT_EQ(pts[1].speed, 22.85368);
 
     // The run summary knows the new run at once.
     const std::optional<RunSummary> run = store.run(13);
@@ -138,8 +138,8 @@ TEST_F(BlockImport, RunOffsetsAddToTheHighestRun)
         SCOPED_TRACE(e.run);
         const std::vector<TrackPoint> pts = store.points(e.run);
         ASSERT_EQ(pts.size(), e.run == 12 ? 2u : 1u);
-        EXPECT_EQ(pts.back().ID, e.id);
-        EXPECT_EQ(pts.back().tep, e.tep);
+        EXPECT_EQ(pts.back().id, e.id);
+        EXPECT_EQ(pts.back().hr, e.hr);
     }
 }
 
@@ -167,8 +167,8 @@ TEST_F(BlockImport, ImpossibleDatesAreSkippedAndNamed)
     const int expectedTep[] = {1, 2, 4, 5, 6, 8, 9, 10};
     ASSERT_EQ(pts.size(), 8u);
     for (size_t i = 0; i < pts.size(); ++i) {
-        EXPECT_EQ(pts[i].ID, 731 + qint32(i));
-        EXPECT_EQ(pts[i].tep, expectedTep[i]);
+        EXPECT_EQ(pts[i].id, 731 + qint32(i));
+        EXPECT_EQ(pts[i].hr, expectedTep[i]);
     }
 
     ASSERT_EQ(messenger.shown().size(), 1u);
@@ -207,10 +207,10 @@ TEST_F(BlockImport, EveryImpossibleDateOrTimeIsSkipped)
         EXPECT_EQ(r.storedCount, 2);
         const std::vector<TrackPoint> pts = store.points(1);
         ASSERT_EQ(pts.size(), 2u);
-        EXPECT_EQ(pts[0].ID, 1);
-        EXPECT_EQ(pts[0].tep, 1);
-        EXPECT_EQ(pts[1].ID, 2);
-        EXPECT_EQ(pts[1].tep, 3);
+        EXPECT_EQ(pts[0].id, 1);
+        EXPECT_EQ(pts[0].hr, 1);
+        EXPECT_EQ(pts[1].id, 2);
+        EXPECT_EQ(pts[1].hr, 3);
         ASSERT_EQ(messenger.texts().size(), 1);
         EXPECT_EQ(messenger.texts()[0],
                   QStringLiteral("Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
@@ -258,22 +258,22 @@ TEST_F(BlockImport, NumberingContinuesAfterTheHighestIdNotTheLastRowInRunOrder)
 {
     TrackStore store(dir.file("behy.cds"));
     importDownloadedRecords(store, block({numbered(1, 2), numbered(2, 1)}), messenger);
-    ASSERT_EQ(store.points(2).at(0).ID, 1);
-    ASSERT_EQ(store.points(1).at(0).ID, 2);
+    ASSERT_EQ(store.points(2).at(0).id, 1);
+    ASSERT_EQ(store.points(1).at(0).id, 2);
 
     const BlockImportResult r =
         importDownloadedRecords(store, block({numbered(3, 0), numbered(4, 1)}), messenger);
     ASSERT_EQ(r.storedCount, 2);
     const std::vector<TrackPoint> run2 = store.points(2);
     ASSERT_EQ(run2.size(), 2u);
-    EXPECT_EQ(run2[1].ID, 3);
-    EXPECT_EQ(run2[1].tep, 3);
-    EXPECT_EQ(store.points(3).at(0).ID, 4);
+    EXPECT_EQ(run2[1].id, 3);
+    EXPECT_EQ(run2[1].hr, 3);
+    EXPECT_EQ(store.points(3).at(0).id, 4);
 
     std::set<qint32> ids;
     const std::vector<TrackPoint> all = allPoints(store);
     for (const TrackPoint &p : all)
-        ids.insert(p.ID);
+        ids.insert(p.id);
     EXPECT_EQ(all.size(), 4u);
     EXPECT_EQ(ids, (std::set<qint32>{1, 2, 3, 4}));
 }

@@ -3,7 +3,7 @@
 #include "device/block_import.h"
 #include "device/device_protocol.h"
 #include "device/device_texts.h"
-#include "device/tvacomm.h"
+#include "device/serial_port.h"
 #include "devsim/record_encoder.h"
 #include "store/track_store.h"
 #include "test_support.h"
@@ -103,7 +103,7 @@ struct ProgressLog : DownloadProgress {
 struct Harness {
     testsupport::TempDir dir;
     TrackStore store{dir.file(QStringLiteral("behy.cds"))};
-    TVaBuffer buffer;
+    ReceiveBuffer buffer;
     ScriptedMessenger messenger;
     QByteArrayList sent;
     std::vector<QByteArray> imported;
@@ -137,7 +137,7 @@ struct Harness {
     void feed(const QByteArray &bytes)
     {
         ASSERT_TRUE(buffer.append(bytes));
-        protocol.VaComm1RxBuf();
+        protocol.onPortReceived();
     }
 };
 
@@ -379,14 +379,14 @@ TEST(DeviceProtocol, NotificationWithNothingHeldDoesNothing)
     Harness h({OK});
     h.feed(hex("01100001270001"));
     ASSERT_EQ(h.sent, QByteArrayList{"D"});
-    h.protocol.VaComm1RxBuf();
-    h.protocol.VaComm1RxBuf();
+    h.protocol.onPortReceived();
+    h.protocol.onPortReceived();
     EXPECT_EQ(h.sent, QByteArrayList{"D"});
     EXPECT_EQ(h.messenger.shown().size(), 1u);
     // The earlier reply is not acted on again once idle either.
     Harness idle({OK});
     idle.feed(hex("03014F"));
-    idle.protocol.VaComm1RxBuf();
+    idle.protocol.onPortReceived();
     EXPECT_EQ(idle.messenger.texts(), QStringList{kEraseDone});
 }
 
@@ -676,13 +676,13 @@ TEST(DeviceProtocol, CountReplyWhileMarkIsAwaitedIsNotActedOn)
 
 TEST(DeviceProtocol, CommandThatCannotBeSentLeavesNothingAwaited)
 {
-    TVaBuffer buffer;
+    ReceiveBuffer buffer;
     DeviceProtocol p(
-        buffer, [](const QByteArray &) { throw EVaCommError(QStringLiteral("port")); },
+        buffer, [](const QByteArray &) { throw SerialPortError(QStringLiteral("port")); },
         [](const QByteArray &) { return true; });
     p.setAsk([](DeviceQuestion, qint64) { return true; });
     buffer.append(hex("01100001270001"));
-    EXPECT_THROW(p.VaComm1RxBuf(), EVaCommError);
+    EXPECT_THROW(p.onPortReceived(), SerialPortError);
     EXPECT_FALSE(p.downloadInProgress());
     EXPECT_FALSE(p.stallTimerWanted());
 }
@@ -693,12 +693,12 @@ TEST(DeviceProtocol, ImportFailureEndsTheWaitWithoutFollowUpAndTheNextReplyIsRea
     h.importHook = [](const QByteArray &) -> bool { throw StoreError(QStringLiteral("rejected")); };
     h.feed(hex("01100001270001"));
     ASSERT_TRUE(h.buffer.append(block(24) + hex("03014F")));
-    EXPECT_THROW(h.protocol.VaComm1RxBuf(), StoreError);
+    EXPECT_THROW(h.protocol.onPortReceived(), StoreError);
     EXPECT_FALSE(h.protocol.downloadInProgress());
     EXPECT_EQ(h.messenger.texts(), QStringList{askNew(1)});
     EXPECT_EQ(h.progress.finished, 1);
     // The reply behind the block waits for the next notification.
-    h.protocol.VaComm1RxBuf();
+    h.protocol.onPortReceived();
     EXPECT_EQ(h.messenger.texts(), (QStringList{askNew(1), kEraseDone}));
 }
 
@@ -721,7 +721,7 @@ TEST(DeviceProtocol, NotificationsDuringAMessageBoxWaitForIt)
             return MsgAnswer::Cancel;
         }
     } messenger;
-    TVaBuffer buffer;
+    ReceiveBuffer buffer;
     QByteArrayList sent;
     DeviceProtocol p(
         buffer, [&](const QByteArray &c) { sent << c; }, [](const QByteArray &) { return true; });
@@ -732,12 +732,12 @@ TEST(DeviceProtocol, NotificationsDuringAMessageBoxWaitForIt)
     };
     messenger.duringBox = [&] {
         buffer.append(hex("03014F"));
-        p.VaComm1RxBuf();
+        p.onPortReceived();
         p.stalled();
         EXPECT_EQ(messenger.texts.size(), 1);
     };
     buffer.append(hex("01100001270001"));
-    p.VaComm1RxBuf();
+    p.onPortReceived();
     EXPECT_EQ(messenger.texts, (QStringList{askNew(1), kEraseDone}));
     EXPECT_TRUE(sent.isEmpty());
 }

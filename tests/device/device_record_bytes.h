@@ -24,13 +24,13 @@ inline const QByteArray &kExample2 = testsupport::kExampleRecord2;
 // numbers and its speed.
 inline void expectExamplePoint(const TrackPoint &p)
 {
-    EXPECT_EQ(p.datum, QDate(2011, 5, 21));
-    EXPECT_EQ(p.cas, QTime(7, 5, 9));
-    EXPECT_EQ(p.z_sirka, 49.1872427);
-    EXPECT_EQ(p.z_delka, 16.2263187);
-    EXPECT_EQ(p.n_vyska, 287.5);
-    EXPECT_EQ(p.tep, 140);
-    EXPECT_TRUE(p.komentar.isEmpty());
+    EXPECT_EQ(p.date, QDate(2011, 5, 21));
+    EXPECT_EQ(p.time, QTime(7, 5, 9));
+    EXPECT_EQ(p.lat, 49.1872427);
+    EXPECT_EQ(p.lon, 16.2263187);
+    EXPECT_EQ(p.alt, 287.5);
+    EXPECT_EQ(p.hr, 140);
+    EXPECT_TRUE(p.comment.isEmpty());
 }
 
 // A copy of a record with some bytes replaced: {offset, value} pairs.

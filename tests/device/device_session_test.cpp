@@ -104,8 +104,8 @@ TEST_P(DeviceSessionTest, EndsEachCommandInOneOutcome)
     for (const QByteArray &chunk : c.chunks) {
         // A reply is awaited until it has come, never during a block.
         EXPECT_EQ(session.replyAwaited(), !session.protocol().downloadInProgress());
-        ASSERT_TRUE(session.port().VaBuffer1.append(chunk));
-        session.protocol().VaComm1RxBuf();
+        ASSERT_TRUE(session.port().received.append(chunk));
+        session.protocol().onPortReceived();
     }
 
     EXPECT_EQ(asked, c.questions);
@@ -307,8 +307,8 @@ TEST(DeviceSession, QuestionsAreAskedInTheirOwnWords)
     DeviceSession session;
     session.onQuestion = [&](DeviceQuestion q, qint64 records) { return askThrough(messenger, q, records); };
     session.downloadNew();
-    ASSERT_TRUE(session.port().VaBuffer1.append(kNewThree));
-    session.protocol().VaComm1RxBuf();
+    ASSERT_TRUE(session.port().received.append(kNewThree));
+    session.protocol().onPortReceived();
     EXPECT_FALSE(session.erase());
     ASSERT_EQ(messenger.shown().size(), 2u);
     EXPECT_EQ(messenger.shown()[0].text,

@@ -181,7 +181,7 @@ TEST(PortSettingsTest, ApplyingSetsThePortInOrderAndStopsAtThePortNumberWhenOpen
         {settings(5, 2, 4, 4, 0), 6, 134, 8, Parity::Space, StopBits::One},
     };
     for (const Case &c : cases) {
-        TVaComm port;
+        SerialPort port;
         applyPortSettings(port, c.in);
         EXPECT_EQ(port.portNum(), c.port);
         EXPECT_EQ(port.userBaudrate(), c.rate);
@@ -190,7 +190,7 @@ TEST(PortSettingsTest, ApplyingSetsThePortInOrderAndStopsAtThePortNumberWhenOpen
         EXPECT_EQ(port.stopbits(), c.stopBits);
         EXPECT_EQ(port.devicePath(), QString());
     }
-    TVaComm port;
+    SerialPort port;
     applyPortSettings(port, settings(0, 11, 4, 2, 0, QStringLiteral("/dev/ttyACM0")));
     EXPECT_EQ(port.deviceName(), QStringLiteral("/dev/ttyACM0"));
 }

@@ -48,10 +48,10 @@ TEST(RecordDecoder, WorkedExampleSecondRecordDiffersOnlyInSpeed)
 TEST(RecordDecoder, TrackPointCarriesEveryValue)
 {
     const TrackPoint p = toTrackPoint(decode(kExample1), 731, 13);
-    EXPECT_EQ(p.ID, 731);
-    EXPECT_EQ(p.ID_beh, 13);
+    EXPECT_EQ(p.id, 731);
+    EXPECT_EQ(p.run, 13);
     expectExamplePoint(p);
-    EXPECT_EQ(p.rychlost, 10.060064);
+    EXPECT_EQ(p.speed, 10.060064);
 }
 
 // One field of a record patched, and what the decoder must make of it.
@@ -238,8 +238,8 @@ TEST(RecordDecoder, PossibleDateAndTime)
         EXPECT_EQ(hasPossibleDateTime(d), c.possible);
         if (hasPossibleDateTime(d)) {
             const TrackPoint p = toTrackPoint(d, 1, 1);
-            EXPECT_TRUE(p.datum.isValid());
-            EXPECT_TRUE(p.cas.isValid());
+            EXPECT_TRUE(p.date.isValid());
+            EXPECT_TRUE(p.time.isValid());
         }
     }
 }

@@ -83,19 +83,19 @@ TEST_P(GpsbabelFiles, ImportWithTheirPointsLocalTimesAndHeartRates)
     ASSERT_EQ(got.size(), std::size(want));
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].ID, int(i + 1));
-        EXPECT_EQ(got[i].ID_beh, c.runs == 1 ? 1 : want[i].run);
-        EXPECT_EQ(got[i].datum, QDate(2024, 3, 31));
-        EXPECT_EQ(got[i].cas, want[i].time);
-        EXPECT_NEAR(got[i].z_sirka, want[i].lat, c.positionTol);
-        EXPECT_NEAR(got[i].z_delka, want[i].lon, c.positionTol);
+        EXPECT_EQ(got[i].id, int(i + 1));
+        EXPECT_EQ(got[i].run, c.runs == 1 ? 1 : want[i].run);
+        EXPECT_EQ(got[i].date, QDate(2024, 3, 31));
+        EXPECT_EQ(got[i].time, want[i].time);
+        EXPECT_NEAR(got[i].lat, want[i].lat, c.positionTol);
+        EXPECT_NEAR(got[i].lon, want[i].lon, c.positionTol);
         // A point without altitude keeps the previous one.
-        EXPECT_NEAR(got[i].n_vyska, want[i].alt, c.altitudeTol);
-        EXPECT_EQ(got[i].tep, c.heartRate ? want[i].hr : 0);
+        EXPECT_NEAR(got[i].alt, want[i].alt, c.altitudeTol);
+        EXPECT_EQ(got[i].hr, c.heartRate ? want[i].hr : 0);
     }
-    EXPECT_EQ(got[0].rychlost, 0);
-    EXPECT_GT(got[1].rychlost, 4.0);
-    EXPECT_LT(got[1].rychlost, 5.5);
+    EXPECT_EQ(got[0].speed, 0);
+    EXPECT_GT(got[1].speed, 4.0);
+    EXPECT_LT(got[1].speed, 5.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,8 +139,8 @@ TEST(FileImport, RunsAreNumberedAfterTheHighestRunAndPointsAfterTheHighestPoint)
     const formats::FileImportResult r = importInto(store, dir.file(QStringLiteral("a.gpx")));
     EXPECT_EQ(r.storedRuns, (std::vector<qint32>{8, 9}));
     EXPECT_EQ(r.line(), dir.file(QStringLiteral("a.gpx")) + QStringLiteral(": uloženo 7 bodů do běhů 8–9."));
-    EXPECT_EQ(store.points(8).front().ID, 41);
-    EXPECT_EQ(store.points(9).back().ID, 47);
+    EXPECT_EQ(store.points(8).front().id, 41);
+    EXPECT_EQ(store.points(9).back().id, 47);
 }
 
 // Export of a downloaded run read back: every value the formats carry
@@ -173,12 +173,12 @@ TEST(FileImport, RoundTripThroughOurOwnGpxAndTcx)
             const std::vector<TrackPoint> a = from.points(run), b = to.points(run);
             ASSERT_EQ(a.size(), b.size());
             for (size_t i = 0; i < a.size(); ++i) {
-                EXPECT_NEAR(a[i].z_sirka, b[i].z_sirka, 1e-7);
-                EXPECT_NEAR(a[i].z_delka, b[i].z_delka, 1e-7);
-                EXPECT_EQ(a[i].n_vyska, b[i].n_vyska);
-                EXPECT_EQ(a[i].datum, b[i].datum);
-                EXPECT_EQ(a[i].cas, b[i].cas);
-                EXPECT_EQ(a[i].tep, b[i].tep);
+                EXPECT_NEAR(a[i].lat, b[i].lat, 1e-7);
+                EXPECT_NEAR(a[i].lon, b[i].lon, 1e-7);
+                EXPECT_EQ(a[i].alt, b[i].alt);
+                EXPECT_EQ(a[i].date, b[i].date);
+                EXPECT_EQ(a[i].time, b[i].time);
+                EXPECT_EQ(a[i].hr, b[i].hr);
             }
         }
         EXPECT_EQ(to.run(2)->comment, from.run(2)->comment);
@@ -200,13 +200,13 @@ TEST(FileImport, SpeedIsTheFilesOwnElseTheLegsAndAltitudeFillsFromTheNextKnown)
     TrackStore store(dir.file(QStringLiteral("behy.cds")));
     ASSERT_EQ(importInto(store, dir.file(QStringLiteral("s.gpx"))).storedPoints, 3);
     const std::vector<TrackPoint> p = store.points(1);
-    EXPECT_EQ(p[0].rychlost, 0);
+    EXPECT_EQ(p[0].speed, 0);
     // 0.001° of latitude in 10 s, on the run list's sphere of 6371.1 km.
-    EXPECT_NEAR(p[1].rychlost, 6371.1 * 0.001 * M_PI / 180 / (10.0 / 3600), 1e-6);
-    EXPECT_DOUBLE_EQ(p[2].rychlost, 7.2);
-    EXPECT_EQ(p[0].n_vyska, 300);
-    EXPECT_EQ(p[2].n_vyska, 300);
-    EXPECT_EQ(p[0].tep, 0);
+    EXPECT_NEAR(p[1].speed, 6371.1 * 0.001 * M_PI / 180 / (10.0 / 3600), 1e-6);
+    EXPECT_DOUBLE_EQ(p[2].speed, 7.2);
+    EXPECT_EQ(p[0].alt, 300);
+    EXPECT_EQ(p[2].alt, 300);
+    EXPECT_EQ(p[0].hr, 0);
 }
 
 TEST(FileImport, LongCommentIsCutAsTheCommentDialogCutsIt)

@@ -278,11 +278,11 @@ TEST(TrackExporter, GpsbabelReadsBackEveryPoint)
         ASSERT_EQ(back.size(), pts.size()) << c.type;
         for (size_t i = 0; i < pts.size(); ++i) {
             const TrackPoint &p = pts[i];
-            EXPECT_NEAR(back[i].lat, p.z_sirka, 5e-7) << c.type << " point " << i;
-            EXPECT_NEAR(back[i].lon, p.z_delka, 5e-7) << c.type << " point " << i;
-            EXPECT_NEAR(back[i].alt, p.n_vyska, 0.05) << c.type << " point " << i;
-            EXPECT_EQ(back[i].heartRate, p.tep) << c.type << " point " << i;
-            EXPECT_EQ(back[i].utc, conv.utcText(p.datum, p.cas)) << c.type << " point " << i;
+            EXPECT_NEAR(back[i].lat, p.lat, 5e-7) << c.type << " point " << i;
+            EXPECT_NEAR(back[i].lon, p.lon, 5e-7) << c.type << " point " << i;
+            EXPECT_NEAR(back[i].alt, p.alt, 0.05) << c.type << " point " << i;
+            EXPECT_EQ(back[i].heartRate, p.hr) << c.type << " point " << i;
+            EXPECT_EQ(back[i].utc, conv.utcText(p.date, p.time)) << c.type << " point " << i;
         }
     }
 }

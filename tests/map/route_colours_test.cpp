@@ -64,7 +64,7 @@ TEST(RouteColours, PageCarriesTheLevelsTheLegendAndTheChoice)
     const RouteColours c = routeColours(pts, RouteColouring::Speed);
     std::vector<double> latLngs;
     for (const TrackPoint &p : pts)
-        latLngs.insert(latLngs.end(), {p.z_sirka, p.z_delka});
+        latLngs.insert(latLngs.end(), {p.lat, p.lon});
     const QByteArray data = MapPage::colourData(c);
     // One character a point: the speed's levels rise from 0 to 9.
     EXPECT_TRUE(data.contains("\"levels\":\"0000000001"));

@@ -6,8 +6,8 @@
 // it again as that user to run the DISABLED_InsideThePackage tests, which
 // only make sense there. As root the user is nobody (setpriv); anyone else
 // runs them as themselves with the program's folder made read-only.
-#include "app/tform1.h"
-#include "app/tform4.h"
+#include "app/main_window.h"
+#include "app/port_settings_dialog.h"
 #include "base/app_paths.h"
 #include "base/version.h"
 #include "devsim_process.h"
@@ -269,17 +269,17 @@ TEST(DISABLED_InsideThePackage, TheSettingsDialogSavesToTheUsersConfigFolderAndT
         {QStringLiteral("--runs"), QStringLiteral("2"), QStringLiteral("--points"), QStringLiteral("30")});
     const QString work = workFolder(QStringLiteral("window"));
     ScriptedMessenger msg;
-    TForm1::Options options;
+    MainWindow::Options options;
     options.dbPath = QDir(work).filePath(QStringLiteral("behy.cds"));
     options.messenger = &msg;
     {
-        TForm1 w(options);
+        MainWindow w(options);
         EXPECT_EQ(w.statusText(0), QStringLiteral("COM: 10"));
-        TForm4 &d = *w.settingsDialog();
-        d.FormShow();
-        d.ComboBox1->setCurrentIndex(2);
+        PortSettingsDialog &d = *w.settingsDialog();
+        d.fillOnShow();
+        d.portBox->setCurrentIndex(2);
         d.DeviceEdit->setText(sim.path());
-        d.Button1->click();
+        d.okButton->click();
         EXPECT_TRUE(msg.texts().isEmpty()) << msg.texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(w.statusText(0), QStringLiteral("COM: 3"));
     }
@@ -289,10 +289,10 @@ TEST(DISABLED_InsideThePackage, TheSettingsDialogSavesToTheUsersConfigFolderAndT
 
     // The next start of the window reads them back.
     {
-        TForm1 w(options);
+        MainWindow w(options);
         EXPECT_EQ(w.statusText(0), QStringLiteral("COM: 3"));
-        w.settingsDialog()->FormShow();
-        EXPECT_EQ(w.settingsDialog()->ComboBox1->currentText(), QStringLiteral("COM3"));
+        w.settingsDialog()->fillOnShow();
+        EXPECT_EQ(w.settingsDialog()->portBox->currentText(), QStringLiteral("COM3"));
         EXPECT_EQ(w.settingsDialog()->DeviceEdit->text(), sim.path());
     }
 

@@ -130,8 +130,8 @@ TEST(RunComment, ChoosesAndStoresOnTheFile)
     }
     TrackStore again(path);
     EXPECT_EQ(comment(again, 1), QStringLiteral("Řez\r\nkopcem"));
-    EXPECT_EQ(again.points(1)[0].komentar, QStringLiteral("Řez\r\nkopcem"));
-    EXPECT_EQ(again.points(1)[1].komentar, QString());
+    EXPECT_EQ(again.points(1)[0].comment, QStringLiteral("Řez\r\nkopcem"));
+    EXPECT_EQ(again.points(1)[1].comment, QString());
     try {
         comment(again, 2);
         FAIL() << "no error for a run without points";

@@ -255,8 +255,8 @@ TEST_P(RunDetailsTable, FiguresMatchHandComputed)
     const RunDetails d(c.points);
     EXPECT_EQ(d.run, 7);
     EXPECT_EQ(d.pointCount, int(c.points.size()));
-    EXPECT_EQ(d.date, c.points.front().datum);
-    EXPECT_EQ(d.start, c.points.front().cas);
+    EXPECT_EQ(d.date, c.points.front().date);
+    EXPECT_EQ(d.start, c.points.front().time);
     EXPECT_NEAR(d.distanceKm, c.distanceKm, kKmTol);
     EXPECT_EQ(d.elapsedS, c.elapsedS);
     EXPECT_EQ(d.movingS, c.movingS);

@@ -31,7 +31,7 @@ QStringList rowOf(const std::vector<TrackPoint> &pts, const QLocale &locale = cs
     TrackStore s(dir.file("behy.cds"));
     s.appendPoints(pts);
     RunGridModel m(locale);
-    m.FillRuns(s);
+    m.fillRuns(s);
     return m.rowTexts(1);
 }
 
@@ -123,7 +123,7 @@ TEST(RunSummary, GapsInRunNumbersKeepEachLengthInItsOwnRow)
     s.appendPoints({pt(1, 2, day, QTime(7, 0), 50.0, 14.0), pt(2, 2, day, QTime(7, 1), 50.01, 14.0),
                     pt(3, 5, day, QTime(8, 0), 0.0, 10.0), pt(4, 5, day, QTime(8, 1), 0.0, 11.0)});
     RunGridModel m(en);
-    m.FillRuns(s);
+    m.fillRuns(s);
     ASSERT_EQ(m.rowCount(), 2);
     EXPECT_EQ(m.rowTexts(1)[runtext::Cislo], "2");
     EXPECT_EQ(m.rowTexts(1)[runtext::Trasa], "1.112");
@@ -136,7 +136,7 @@ TEST(RunSummary, EmptyTableShowsOneEmptyRow)
     TempDir dir;
     TrackStore s(dir.file("behy.cds"));
     RunGridModel m(cs);
-    m.FillRuns(s);
+    m.fillRuns(s);
     EXPECT_EQ(m.rowCount(), 1);
     EXPECT_EQ(m.columnCount(), 8);
     for (int c = 0; c < 8; ++c)
@@ -151,7 +151,7 @@ TEST(RunSummary, CommentWithLineBreaksStaysOnOneLine)
     const QString text = QStringLiteral("Kopec u Brna\r\nmokro\nkonec");
     s.setComment(1, text);
     RunGridModel m(cs);
-    m.FillRuns(s);
+    m.fillRuns(s);
     EXPECT_EQ(m.rowTexts(1)[runtext::Komentar], QStringLiteral("Kopec u Brna mokro konec"));
     EXPECT_EQ(m.data(m.index(0, runtext::Komentar), Qt::ToolTipRole).toString(), text);
 }
@@ -162,12 +162,12 @@ TEST(RunSummary, UpdatingChangedRunsMatchesFullRebuild)
     TrackStore s(dir.file("behy.cds"));
     s.appendPoints({pt(1, 1, day, QTime(7, 0), 49, 16), pt(2, 2, day, QTime(8, 0), 49.1, 16)});
     RunGridModel incremental(cs);
-    incremental.FillRuns(s);
+    incremental.fillRuns(s);
     std::vector<qint32> changed = s.appendPoints(
         {pt(3, 2, day, QTime(8, 5), 49.11, 16.01, 310, 14), pt(4, 3, day, QTime(9, 0), 49, 16)});
     incremental.updateRuns(s, changed);
     RunGridModel full(cs);
-    full.FillRuns(s);
+    full.fillRuns(s);
     ASSERT_EQ(incremental.rowCount(), 3);
     for (int r = 1; r <= 3; ++r)
         EXPECT_EQ(incremental.rowTexts(r), full.rowTexts(r)) << r;

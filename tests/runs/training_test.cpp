@@ -358,12 +358,12 @@ TEST(TrainingClimb, CleanClimbKeepsItsHeight)
 TEST(TrainingClimb, JitterAloneWouldCountHundredsOfMetres)
 {
     const auto points = climbRun(10, flat, Jitter::Uniform3, 1);
-    double reference = points[0].n_vyska, gain = 0;
+    double reference = points[0].alt, gain = 0;
     for (const TrackPoint &p : points) {
-        if (p.n_vyska - reference >= RunDetails::kHysteresisM)
-            gain += p.n_vyska - reference, reference = p.n_vyska;
-        else if (reference - p.n_vyska >= RunDetails::kHysteresisM)
-            reference = p.n_vyska;
+        if (p.alt - reference >= RunDetails::kHysteresisM)
+            gain += p.alt - reference, reference = p.alt;
+        else if (reference - p.alt >= RunDetails::kHysteresisM)
+            reference = p.alt;
     }
     EXPECT_GT(gain, 150);
 }
@@ -378,8 +378,8 @@ TEST(TrainingFigures, KeptWithTheSummaryAndEqualToTheComputedOnes)
     const auto run2 = climbRun(4, hill, Jitter::Uniform3, 3);
     std::vector<TrackPoint> both = run1;
     for (TrackPoint p : run2) {
-        p.ID += 1000;
-        p.ID_beh = 2;
+        p.id += 1000;
+        p.run = 2;
         both.push_back(p);
     }
     {

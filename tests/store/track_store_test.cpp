@@ -59,20 +59,20 @@ TEST(TrackStore, ReopenKeepsEveryFieldExactly)
     TempDir dir;
     const QString path = dir.file("behy.cds");
     auto pts = threeRuns();
-    pts[1].cas = QTime(10, 0, 5, 123); // milliseconds survive too
+    pts[1].time = QTime(10, 0, 5, 123); // milliseconds survive too
     {
         TrackStore s(path);
         EXPECT_EQ(s.appendPoints(pts), (std::vector<qint32>{1, 2, 3}));
         ASSERT_TRUE(s.setComment(1, QStringLiteral("Žluťoučký kůň, \"řádek\"\nkonec")));
     }
     TrackStore s(path);
-    pts[0].komentar = QStringLiteral("Žluťoučký kůň, \"řádek\"\nkonec");
+    pts[0].comment = QStringLiteral("Žluťoučký kůň, \"řádek\"\nkonec");
     std::vector<TrackPoint> back;
     for (qint32 r : {1, 2, 3})
         for (const TrackPoint &p : s.points(r))
             back.push_back(p);
     EXPECT_EQ(back, pts);
-    EXPECT_EQ(s.run(1)->comment, pts[0].komentar);
+    EXPECT_EQ(s.run(1)->comment, pts[0].comment);
 }
 
 TEST(TrackStore, SessionWithoutChangesLeavesFileUntouched)

@@ -12,15 +12,15 @@ inline TrackPoint trackPoint(qint32 id, qint32 run, QDate date, QTime time, doub
                              double alt = 300, double speed = 10, qint32 heartRate = 150)
 {
     TrackPoint p;
-    p.ID = id;
-    p.ID_beh = run;
-    p.datum = date;
-    p.cas = time;
-    p.z_sirka = lat;
-    p.z_delka = lon;
-    p.n_vyska = alt;
-    p.rychlost = speed;
-    p.tep = heartRate;
+    p.id = id;
+    p.run = run;
+    p.date = date;
+    p.time = time;
+    p.lat = lat;
+    p.lon = lon;
+    p.alt = alt;
+    p.speed = speed;
+    p.hr = heartRate;
     return p;
 }
 

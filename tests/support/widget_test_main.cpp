@@ -1,6 +1,6 @@
 // The main of the window tests: a QApplication, on the offscreen platform
 // unless the caller chose another.
-#include "app/tform3.h"
+#include "app/map_window.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     // The offscreen platform has no GPU to offer the map window's browser.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    TForm3::prepareWebEngine();
+    MapWindow::prepareWebEngine();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,6 +1,6 @@
 // The serial port layer over a real pseudo-terminal: the test holds the
-// master side and plays the device, TVaComm opens the slave side.
-#include "device/tvacomm.h"
+// master side and plays the device, SerialPort opens the slave side.
+#include "device/serial_port.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -143,7 +143,7 @@ bool isVaCommError(std::exception_ptr e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const EVaCommError &) {
+    } catch (const SerialPortError &) {
         return true;
     } catch (...) {
         return false;
@@ -152,11 +152,11 @@ bool isVaCommError(std::exception_ptr e)
 
 } // namespace
 
-// ------------------------------------------------------------------ TVaBuffer
+// ------------------------------------------------------------------ ReceiveBuffer
 
 TEST(TVaBufferTest, ReadTakesTheOldestBytesOrNothing)
 {
-    TVaBuffer b;
+    ReceiveBuffer b;
     EXPECT_EQ(b.count(), 0);
     EXPECT_TRUE(b.append("abc"));
     EXPECT_TRUE(b.append("defg"));
@@ -180,21 +180,21 @@ TEST(TVaBufferTest, ReadTakesTheOldestBytesOrNothing)
 
 TEST(TVaBufferTest, HoldsAWholeMaximalBlockAndDropsAChunkThatDoesNotFit)
 {
-    TVaBuffer b;
+    ReceiveBuffer b;
     const QByteArray block = pattern(0xFFFFFF + 1, 3); // the largest announced block plus its leading byte
     ASSERT_TRUE(b.append(block));
-    const qsizetype free = TVaBuffer::kCapacity - b.count();
+    const qsizetype free = ReceiveBuffer::kCapacity - b.count();
     EXPECT_FALSE(b.append(QByteArray(free + 1, 'x'))); // dropped whole
     EXPECT_EQ(b.count(), block.size());
     EXPECT_TRUE(b.append(QByteArray(free, 'y')));
-    EXPECT_EQ(b.count(), TVaBuffer::kCapacity);
+    EXPECT_EQ(b.count(), ReceiveBuffer::kCapacity);
     EXPECT_FALSE(b.append("z"));
     EXPECT_EQ(b.read(block.size()), block);
 }
 
 TEST(TVaBufferTest, InterleavedAppendsAndReadsKeepTheByteOrder)
 {
-    TVaBuffer b;
+    ReceiveBuffer b;
     const QByteArray all = pattern(1'000'000, 5);
     QByteArray got;
     qsizetype in = 0;
@@ -213,11 +213,11 @@ TEST(TVaBufferTest, InterleavedAppendsAndReadsKeepTheByteOrder)
     EXPECT_EQ(b.count(), 0);
 }
 
-// ------------------------------------------------------------------ TVaComm settings
+// ------------------------------------------------------------------ SerialPort settings
 
 TEST(TVaCommTest, DeviceNameFollowsThePortNumberUnlessAPathIsSet)
 {
-    TVaComm c;
+    SerialPort c;
     struct Case {
         int port;
         const char *name;
@@ -231,12 +231,12 @@ TEST(TVaCommTest, DeviceNameFollowsThePortNumberUnlessAPathIsSet)
         c.setPortNum(k.port);
         EXPECT_EQ(c.portNum(), k.port);
         EXPECT_EQ(c.deviceName(), QString::fromLatin1(k.name));
-        EXPECT_EQ(TVaComm::standardDeviceName(k.port), QString::fromLatin1(k.name));
+        EXPECT_EQ(SerialPort::standardDeviceName(k.port), QString::fromLatin1(k.name));
     }
     c.setDevicePath(QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(c.deviceName(), QStringLiteral("/dev/ttyUSB0"));
     c.setDevicePath({});
-    EXPECT_EQ(c.deviceName(), TVaComm::standardDeviceName(c.portNum()));
+    EXPECT_EQ(c.deviceName(), SerialPort::standardDeviceName(c.portNum()));
 }
 
 TEST(TVaCommTest, SettingsAreKeptWhileClosedAndAppliedAtOpen)
@@ -257,7 +257,7 @@ TEST(TVaCommTest, SettingsAreKeptWhileClosedAndAppliedAtOpen)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.rate);
         Pty pty;
-        TVaComm c;
+        SerialPort c;
         c.setPortNum(3);
         c.setUserBaudrate(k.rate);
         c.setDatabits(k.dataBits);
@@ -286,7 +286,7 @@ TEST(TVaCommTest, SettingsAreKeptWhileClosedAndAppliedAtOpen)
 TEST(TVaCommTest, LineSettingsChangedWhileOpenReachTheOpenPort)
 {
     Pty pty;
-    TVaComm c;
+    SerialPort c;
     c.setDevicePath(pty.slavePath());
     c.open();
     EXPECT_FALSE(pty.settings().c_cflag & CSTOPB);
@@ -296,20 +296,20 @@ TEST(TVaCommTest, LineSettingsChangedWhileOpenReachTheOpenPort)
     EXPECT_EQ(t.c_ospeed, speed_t(19200));
     EXPECT_TRUE(t.c_cflag & CSTOPB);
     EXPECT_EQ(c.userBaudrate(), 19200);
-    EXPECT_THROW(c.setDatabits(4), EVaCommError); // refused by the driver: raised at once
+    EXPECT_THROW(c.setDatabits(4), SerialPortError); // refused by the driver: raised at once
     EXPECT_TRUE(c.active());
 }
 
 TEST(TVaCommTest, ThePortNumberAndDevicePathAreRefusedWhileOpen)
 {
     Pty pty;
-    TVaComm c;
+    SerialPort c;
     c.setPortNum(10);
     c.setDevicePath(pty.slavePath());
     c.open();
-    EXPECT_THROW(c.setPortNum(4), EVaCommError);
-    EXPECT_THROW(c.setPortNum(10), EVaCommError); // refused also when unchanged
-    EXPECT_THROW(c.setDevicePath(QStringLiteral("/dev/ttyUSB0")), EVaCommError);
+    EXPECT_THROW(c.setPortNum(4), SerialPortError);
+    EXPECT_THROW(c.setPortNum(10), SerialPortError); // refused also when unchanged
+    EXPECT_THROW(c.setDevicePath(QStringLiteral("/dev/ttyUSB0")), SerialPortError);
     EXPECT_EQ(c.portNum(), 10);
     EXPECT_EQ(c.deviceName(), pty.slavePath());
     EXPECT_TRUE(c.active()); // the refusal leaves the port as it was
@@ -341,14 +341,14 @@ TEST(TVaCommTest, OpenFailuresRaiseAndLeaveThePortClosed)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.why);
-        TVaComm c;
+        SerialPort c;
         c.setDevicePath(k.path);
         c.setDatabits(k.dataBits);
         c.setStopbits(k.stopBits);
         try {
             c.open();
             ADD_FAILURE() << "open did not raise";
-        } catch (const EVaCommError &e) {
+        } catch (const SerialPortError &e) {
             EXPECT_TRUE(e.userText().contains(QDir::toNativeSeparators(k.path)))
                 << e.userText().toStdString();
         }
@@ -359,10 +359,10 @@ TEST(TVaCommTest, OpenFailuresRaiseAndLeaveThePortClosed)
 TEST(TVaCommTest, OpeningAnOpenPortRaisesAndKeepsItOpen)
 {
     Pty pty;
-    TVaComm c;
+    SerialPort c;
     c.setDevicePath(pty.slavePath());
     c.open();
-    EXPECT_THROW(c.open(), EVaCommError);
+    EXPECT_THROW(c.open(), SerialPortError);
     EXPECT_TRUE(c.active());
     c.writeText("A");
     EXPECT_EQ(receive(pty, 1), QByteArray("A"));
@@ -370,9 +370,9 @@ TEST(TVaCommTest, OpeningAnOpenPortRaisesAndKeepsItOpen)
 
 TEST(TVaCommTest, MissingStandardPortRaises)
 {
-    TVaComm c;
+    SerialPort c;
     c.setPortNum(250); // /dev/ttyS249 exists on no test machine
-    EXPECT_THROW(c.open(), EVaCommError);
+    EXPECT_THROW(c.open(), SerialPortError);
     EXPECT_FALSE(c.active());
 }
 
@@ -381,7 +381,7 @@ TEST(TVaCommTest, MissingStandardPortRaises)
 TEST(TVaCommTest, WriteTextSendsTheBytesAndDoesNothingWhileClosed)
 {
     Pty pty;
-    TVaComm c;
+    SerialPort c;
     c.setDevicePath(pty.slavePath());
     EXPECT_NO_THROW(c.writeText("P")); // closed: nothing sent, nothing raised
     c.open();
@@ -396,10 +396,10 @@ TEST(TVaCommTest, WriteTextSendsTheBytesAndDoesNothingWhileClosed)
 TEST(TVaCommTest, ChunksFromThePeerCollectInTheBufferWithANotificationEach)
 {
     Pty pty;
-    TVaComm c;
+    SerialPort c;
     c.setDevicePath(pty.slavePath());
     int calls = 0;
-    c.OnRxBuf = [&] { ++calls; };
+    c.onReceived = [&] { ++calls; };
     c.open();
     const QByteArray all = pattern(20000, 1);
     // The peer sends in chunks with pauses, as a real line delivers a block.
@@ -413,34 +413,34 @@ TEST(TVaCommTest, ChunksFromThePeerCollectInTheBufferWithANotificationEach)
             peer.stop();
     });
     peer.start(3);
-    ASSERT_TRUE(waitFor([&] { return c.VaBuffer1.count() == all.size(); })) << c.VaBuffer1.count();
+    ASSERT_TRUE(waitFor([&] { return c.received.count() == all.size(); })) << c.received.count();
     spin(20);
     EXPECT_GE(calls, 2);
-    EXPECT_EQ(c.VaBuffer1.read(all.size()), all);
+    EXPECT_EQ(c.received.read(all.size()), all);
 }
 
 TEST(TVaCommTest, TheHandlerIsNeverReenteredWhileItWaitsInANestedLoop)
 {
     Pty pty;
-    TVaComm c;
+    SerialPort c;
     c.setDevicePath(pty.slavePath());
     int depth = 0, maxDepth = 0, calls = 0;
     qsizetype heldAtEntry = -1, heldAtExit = -1;
     QByteArray consumed;
-    c.OnRxBuf = [&] {
+    c.onReceived = [&] {
         ++depth;
         ++calls;
         maxDepth = qMax(maxDepth, depth);
         if (calls == 1) {
             // As a message box does: a nested event loop while the peer goes on sending.
-            heldAtEntry = c.VaBuffer1.count();
+            heldAtEntry = c.received.count();
             pty.write("BBBB");
             spin(80);
             pty.write("CCCC");
             spin(80);
-            heldAtExit = c.VaBuffer1.count();
+            heldAtExit = c.received.count();
         }
-        consumed += c.VaBuffer1.read(c.VaBuffer1.count());
+        consumed += c.received.read(c.received.count());
         --depth;
     };
     c.open();
@@ -457,19 +457,19 @@ TEST(TVaCommTest, TheHandlerIsNeverReenteredWhileItWaitsInANestedLoop)
 TEST(TVaCommTest, ExceptionsOfTheHandlerGoToOnExceptionAndReceivingGoesOn)
 {
     Pty pty;
-    TVaComm c;
+    SerialPort c;
     c.setDevicePath(pty.slavePath());
     std::vector<QString> errors;
     int calls = 0;
-    c.OnRxBuf = [&] {
+    c.onReceived = [&] {
         ++calls;
-        c.VaBuffer1.read(c.VaBuffer1.count());
+        c.received.read(c.received.count());
         if (calls == 1)
             throw AppError(QStringLiteral("první"));
         if (calls == 2)
             throw std::runtime_error("second");
     };
-    c.OnException = [&](std::exception_ptr e) { errors.push_back(messageOf(e)); };
+    c.onPortException = [&](std::exception_ptr e) { errors.push_back(messageOf(e)); };
     c.open();
     for (const char *chunk : {"1", "2", "3"}) {
         const int before = calls;
@@ -485,10 +485,10 @@ TEST(TVaCommTest, ExceptionsOfTheHandlerGoToOnExceptionAndReceivingGoesOn)
 TEST(TVaCommTest, AVanishedDeviceIsReportedOnceAsAPortError)
 {
     auto pty = std::make_unique<Pty>();
-    TVaComm c;
+    SerialPort c;
     c.setDevicePath(pty->slavePath());
     std::vector<std::exception_ptr> errors;
-    c.OnException = [&](std::exception_ptr e) { errors.push_back(e); };
+    c.onPortException = [&](std::exception_ptr e) { errors.push_back(e); };
     c.open();
     pty.reset(); // the peer goes away: the slave side reads end-of-line errors from now on
     ASSERT_TRUE(waitFor([&] { return !errors.empty(); }));
@@ -508,10 +508,10 @@ TEST(TVaCommTest, AVanishedDeviceIsReportedOnceAsAPortError)
 TEST(TVaCommTest, ClosingInsideTheHandlerStopsFurtherNotifications)
 {
     Pty pty;
-    TVaComm c;
+    SerialPort c;
     c.setDevicePath(pty.slavePath());
     int calls = 0;
-    c.OnRxBuf = [&] {
+    c.onReceived = [&] {
         ++calls;
         pty.write("more");
         spin(50);

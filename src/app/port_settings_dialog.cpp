@@ -1,4 +1,4 @@
-#include "app/tform4.h"
+#include "app/port_settings_dialog.h"
 
 #include "app/dialog_placement.h"
 #include "base/app_error.h"
@@ -32,24 +32,24 @@ void choose(QComboBox *box, int index)
 
 } // namespace
 
-TForm4::TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply)
+PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, ApplyFn apply)
     : QDialog(parent), m_messenger(messenger), m_apply(std::move(apply))
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("PortSettingsDialog"));
     setWindowTitle(QStringLiteral("Nastavení komunikace"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
 
-    ComboBox1 = makeList(this, "ComboBox1", comListItems());
+    portBox = makeList(this, "portBox", comListItems());
     // 256 ports: a scrolling list of 20 rather than one the height of the
     // screen, which some styles open unless told otherwise.
-    ComboBox1->setMaxVisibleItems(20);
-    ComboBox1->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    ComboBox2 = makeList(this, "ComboBox2", speedListItems());
-    ComboBox3 = makeList(this, "ComboBox3", dataBitsListItems());
-    ComboBox4 = makeList(this, "ComboBox4", parityListItems());
-    ComboBox5 = makeList(this, "ComboBox5", stopBitsListItems());
+    portBox->setMaxVisibleItems(20);
+    portBox->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    speedBox = makeList(this, "speedBox", speedListItems());
+    dataBitsBox = makeList(this, "dataBitsBox", dataBitsListItems());
+    parityBox = makeList(this, "parityBox", parityListItems());
+    stopBitsBox = makeList(this, "stopBitsBox", stopBitsListItems());
     DeviceEdit = new QLineEdit(this);
     DeviceEdit->setObjectName(QStringLiteral("DeviceEdit"));
     DeviceEdit->setClearButtonEnabled(true);
@@ -58,9 +58,9 @@ TForm4::TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     const std::pair<QString, QWidget *> rows[] = {
-        {QStringLiteral("Číslo portu COM:"), ComboBox1}, {QStringLiteral("Bity za sekundu:"), ComboBox2},
-        {QStringLiteral("Datové bity:"), ComboBox3},     {QStringLiteral("Parita:"), ComboBox4},
-        {QStringLiteral("Stop-bit:"), ComboBox5},        {QStringLiteral("Zařízení:"), DeviceEdit},
+        {QStringLiteral("Číslo portu COM:"), portBox}, {QStringLiteral("Bity za sekundu:"), speedBox},
+        {QStringLiteral("Datové bity:"), dataBitsBox}, {QStringLiteral("Parita:"), parityBox},
+        {QStringLiteral("Stop-bit:"), stopBitsBox},    {QStringLiteral("Zařízení:"), DeviceEdit},
     };
     int row = 0;
     for (const auto &[text, field] : rows) {
@@ -74,16 +74,16 @@ TForm4::TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply)
     }
     grid->setColumnStretch(1, 1);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Obnovit výchozí"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    defaultsButton = new QPushButton(QStringLiteral("Obnovit výchozí"), this);
+    defaultsButton->setObjectName(QStringLiteral("defaultsButton"));
+    defaultsButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    buttons->addWidget(Button1, 1);
-    buttons->addWidget(Button2, 1);
+    buttons->addWidget(okButton, 1);
+    buttons->addWidget(defaultsButton, 1);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
@@ -92,24 +92,24 @@ TForm4::TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply)
     outer->addLayout(buttons);
     setFixedSize(267, 243);
 
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, ComboBox3);
-    setTabOrder(ComboBox3, ComboBox4);
-    setTabOrder(ComboBox4, ComboBox5);
-    setTabOrder(ComboBox5, DeviceEdit);
-    setTabOrder(DeviceEdit, Button1);
-    setTabOrder(Button1, Button2);
+    setTabOrder(portBox, speedBox);
+    setTabOrder(speedBox, dataBitsBox);
+    setTabOrder(dataBitsBox, parityBox);
+    setTabOrder(parityBox, stopBitsBox);
+    setTabOrder(stopBitsBox, DeviceEdit);
+    setTabOrder(DeviceEdit, okButton);
+    setTabOrder(okButton, defaultsButton);
 
     // An empty device field means the standard device of the chosen port.
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
-        DeviceEdit->setPlaceholderText(index >= 0 ? TVaComm::standardDeviceName(portNumberForIndex(index))
+    connect(portBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        DeviceEdit->setPlaceholderText(index >= 0 ? SerialPort::standardDeviceName(portNumberForIndex(index))
                                                   : QString());
     });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
+    connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { okClicked(); }); });
+    connect(defaultsButton, &QPushButton::clicked, this, [this] { guarded([this] { restoreDefaults(); }); });
 }
 
-template <typename Fn> void TForm4::guarded(Fn &&fn)
+template <typename Fn> void PortSettingsDialog::guarded(Fn &&fn)
 {
     try {
         fn();
@@ -117,57 +117,57 @@ template <typename Fn> void TForm4::guarded(Fn &&fn)
         if (m_onException)
             m_onException(std::current_exception());
         else
-            qWarning("TForm4: an exception was not handled");
+            qWarning("PortSettingsDialog: an exception was not handled");
     }
 }
 
-QString TForm4::settingsPath() const
+QString PortSettingsDialog::settingsPath() const
 {
     return m_settingsPath.isEmpty() ? settingsIniPath() : m_settingsPath;
 }
 
-void TForm4::setVisible(bool visible)
+void PortSettingsDialog::setVisible(bool visible)
 {
     if (visible && !isVisible())
         centreOnScreen(this);
     QDialog::setVisible(visible);
 }
 
-void TForm4::showEvent(QShowEvent *event)
+void PortSettingsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) // not when only uncovered or restored
-        guarded([this] { FormShow(); });
+        guarded([this] { fillOnShow(); });
 }
 
-void TForm4::showSettings(const PortSettings &s)
+void PortSettingsDialog::showSettings(const PortSettings &s)
 {
-    choose(ComboBox1, s.com);
-    choose(ComboBox2, s.speed);
-    choose(ComboBox3, s.dataBits);
-    choose(ComboBox4, s.parity);
-    choose(ComboBox5, s.stopBits);
+    choose(portBox, s.com);
+    choose(speedBox, s.speed);
+    choose(dataBitsBox, s.dataBits);
+    choose(parityBox, s.parity);
+    choose(stopBitsBox, s.stopBits);
     DeviceEdit->setText(s.devicePath);
 }
 
-PortSettings TForm4::choices() const
+PortSettings PortSettingsDialog::choices() const
 {
     PortSettings s;
-    s.com = ComboBox1->currentIndex();
-    s.speed = ComboBox2->currentIndex();
-    s.dataBits = ComboBox3->currentIndex();
-    s.parity = ComboBox4->currentIndex();
-    s.stopBits = ComboBox5->currentIndex();
+    s.com = portBox->currentIndex();
+    s.speed = speedBox->currentIndex();
+    s.dataBits = dataBitsBox->currentIndex();
+    s.parity = parityBox->currentIndex();
+    s.stopBits = stopBitsBox->currentIndex();
     s.devicePath = DeviceEdit->text().trimmed();
     return s;
 }
 
-void TForm4::FormShow()
+void PortSettingsDialog::fillOnShow()
 {
     showSettings(readPortSettings(settingsPath()));
 }
 
-void TForm4::Button1Click()
+void PortSettingsDialog::okClicked()
 {
     const PortSettings s = choices();
     try {
@@ -182,7 +182,7 @@ void TForm4::Button1Click()
     accept();
 }
 
-void TForm4::Button2Click()
+void PortSettingsDialog::restoreDefaults()
 {
     // The device path is no line setting: the defaults leave it as it is.
     PortSettings d;

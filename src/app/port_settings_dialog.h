@@ -14,7 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-class TForm4 : public QDialog
+class PortSettingsDialog : public QDialog
 {
     Q_OBJECT
   public:
@@ -22,9 +22,9 @@ class TForm4 : public QDialog
     using ExceptionFn = std::function<void(std::exception_ptr)>;
 
     // `apply` sets the main window's port and status panel; it may raise
-    // EVaCommError (the port is open), which then goes to the exception
+    // SerialPortError (the port is open), which then goes to the exception
     // handler with the dialog left open.
-    TForm4(QWidget *parent, Messenger &messenger, ApplyFn apply);
+    PortSettingsDialog(QWidget *parent, Messenger &messenger, ApplyFn apply);
 
     // Where exceptions of the button handlers go, since none may leave a slot.
     void setExceptionHandler(ExceptionFn handler) { m_onException = std::move(handler); }
@@ -34,26 +34,26 @@ class TForm4 : public QDialog
     QString settingsPath() const;
 
     // Shown: the lists and the device field from the file.
-    void FormShow();
+    void fillOnShow();
     // OK: save, apply, close. A save that fails shows an error box and keeps
     // the dialog open with nothing applied; an exception of `apply` leaves
     // this function with the dialog open.
-    void Button1Click();
+    void okClicked();
     // "Obnovit výchozí": the defaults in the lists, the device field empty;
     // nothing written, nothing applied.
-    void Button2Click();
+    void restoreDefaults();
 
     // The current choices, -1 for a list with no item.
     PortSettings choices() const;
 
-    QComboBox *ComboBox1 = nullptr; // port
-    QComboBox *ComboBox2 = nullptr; // speed
-    QComboBox *ComboBox3 = nullptr; // data bits
-    QComboBox *ComboBox4 = nullptr; // parity
-    QComboBox *ComboBox5 = nullptr; // stop bits
+    QComboBox *portBox = nullptr;     // port
+    QComboBox *speedBox = nullptr;    // speed
+    QComboBox *dataBitsBox = nullptr; // data bits
+    QComboBox *parityBox = nullptr;   // parity
+    QComboBox *stopBitsBox = nullptr; // stop bits
     QLineEdit *DeviceEdit = nullptr;
-    QPushButton *Button1 = nullptr; // "OK"
-    QPushButton *Button2 = nullptr; // "Obnovit výchozí"
+    QPushButton *okButton = nullptr;       // "OK"
+    QPushButton *defaultsButton = nullptr; // "Obnovit výchozí"
 
     void setVisible(bool visible) override;
 

@@ -12,7 +12,7 @@ class RunGridView : public QTableView
     explicit RunGridView(QWidget *parent = nullptr);
 
     // Called with the model row and column of the cell that a plain click, a
-    // key or a wheel notch makes current (RunGridSelectCell).
+    // key or a wheel notch makes current (selectCell).
     std::function<void(int row, int column)> onSelectCell;
     // Called with the model row on Space.
     std::function<void(int row)> onToggleKey;

@@ -1,7 +1,7 @@
-#include "app/rungridview.h"
+#include "app/run_grid_view.h"
 
 #include "runs/run_summary_text.h"
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 
 #include <QApplication>
 #include <QHelpEvent>

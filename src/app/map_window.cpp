@@ -1,4 +1,4 @@
-#include "app/tform3.h"
+#include "app/map_window.h"
 
 #include "app/dialog_placement.h"
 #include "base/app_error.h"
@@ -22,11 +22,11 @@ constexpr int kClientWidth = 1018;
 constexpr int kClientHeight = 612;
 } // namespace
 
-TForm3::TForm3(QWidget *parent)
+MapWindow::MapWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(QStringLiteral("Trasa běhu"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
@@ -34,16 +34,16 @@ TForm3::TForm3(QWidget *parent)
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
 
-    WebBrowser1 = new QWebEngineView(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setGeometry(8, 8, 1002, 596);
+    webView = new QWebEngineView(this);
+    webView->setObjectName(QStringLiteral("webView"));
+    webView->setGeometry(8, 8, 1002, 596);
     // The page has the focus and keeps Esc from reaching the dialog: Esc
     // closes the window here, as it closes every other dialog.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QDialog::reject);
     esc->setContext(Qt::WindowShortcut);
 }
 
-MapPageScheme *TForm3::ownPageScheme()
+MapPageScheme *MapWindow::ownPageScheme()
 {
     // A profile of the window's own, kept in memory only, carries the page
     // handler; made after the view, so that the view and its page go first.
@@ -53,21 +53,21 @@ MapPageScheme *TForm3::ownPageScheme()
         m_profile = new QWebEngineProfile(this);
         m_scheme = new MapPageScheme(m_profile);
         m_profile->installUrlSchemeHandler(MapPageScheme::kScheme, m_scheme);
-        WebBrowser1->setPage(new QWebEnginePage(m_profile, WebBrowser1));
+        webView->setPage(new QWebEnginePage(m_profile, webView));
     }
     return m_scheme;
 }
 
-TForm3::~TForm3() = default;
+MapWindow::~MapWindow() = default;
 
-void TForm3::prepareWebEngine()
+void MapWindow::prepareWebEngine()
 {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     MapPageScheme::registerScheme();
 }
 
-void TForm3::GetMap(const QStringList &points)
+void MapWindow::showRoute(const QStringList &points)
 {
     const QString iniPath = m_settingsPath.isEmpty() ? settingsIniPath() : m_settingsPath;
     const MapSettings settings = MapSettings::read(iniPath);
@@ -85,7 +85,7 @@ void TForm3::GetMap(const QStringList &points)
         const RouteColours *colours = m_colours && m_colours->speedLevel.size() * 2 == parsed.latLngs.size()
                                           ? m_colours.get()
                                           : nullptr;
-        WebBrowser1->load(ownPageScheme()->setPage(
+        webView->load(ownPageScheme()->setPage(
             MapPage::html(parsed.latLngs, settings.tileUrl, MapPage::Leaflet::Inline, colours)));
         return;
     }
@@ -97,10 +97,10 @@ void TForm3::GetMap(const QStringList &points)
     const qsizetype colon = line.indexOf(':');
     request.setHeader(line.left(colon), line.mid(colon + 1).trimmed());
     request.setPostData(mapreq::requestBody(points));
-    WebBrowser1->load(request);
+    webView->load(request);
 }
 
-void TForm3::setVisible(bool visible)
+void MapWindow::setVisible(bool visible)
 {
     if (visible && !isVisible())
         centreOnScreen(this);

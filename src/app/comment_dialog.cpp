@@ -1,4 +1,4 @@
-#include "app/tform5.h"
+#include "app/comment_dialog.h"
 
 #include "app/dialog_placement.h"
 #include "base/messenger.h"
@@ -30,86 +30,87 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 }
 } // namespace
 
-TForm5::TForm5(QWidget *parent, TrackStore &store, Messenger &messenger, const QLocale &locale, SavedFn saved)
+CommentDialog::CommentDialog(QWidget *parent, TrackStore &store, Messenger &messenger, const QLocale &locale,
+                             SavedFn saved)
     : QDialog(parent), m_store(store), m_messenger(messenger), m_locale(locale), m_saved(std::move(saved))
 {
-    setObjectName(QStringLiteral("Form5"));
+    setObjectName(QStringLiteral("CommentDialog"));
     setWindowTitle(QStringLiteral("Vložení komentáře"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Volba záznamu:"));
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    runCaption = makeLabel(this, "runCaption", QStringLiteral("Volba záznamu:"));
+    runBox = new QComboBox(this);
+    runBox->setObjectName(QStringLiteral("runBox"));
     // The prompt shows while no run is chosen, and is never an item.
-    ComboBox1->setPlaceholderText(QStringLiteral("Vyberte záznam"));
-    ComboBox1->setAccessibleName(Label1->text());
-    Label1->setBuddy(ComboBox1);
+    runBox->setPlaceholderText(QStringLiteral("Vyberte záznam"));
+    runBox->setAccessibleName(runCaption->text());
+    runCaption->setBuddy(runBox);
 
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Datum záznamu:"));
-    Label3 = makeLabel(this, "Label3", kNoRun);
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Start záznamu:"));
-    Label5 = makeLabel(this, "Label5", kNoRun);
-    Label6 = makeLabel(this, "Label6", QStringLiteral("Komentář:"));
+    dateCaption = makeLabel(this, "dateCaption", QStringLiteral("Datum záznamu:"));
+    dateLabel = makeLabel(this, "dateLabel", kNoRun);
+    startCaption = makeLabel(this, "startCaption", QStringLiteral("Start záznamu:"));
+    startLabel = makeLabel(this, "startLabel", kNoRun);
+    commentCaption = makeLabel(this, "commentCaption", QStringLiteral("Komentář:"));
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAccessibleName(Label6->text());
+    memo = new QPlainTextEdit(this);
+    memo->setObjectName(QStringLiteral("memo"));
+    memo->setAccessibleName(commentCaption->text());
     // Tab moves on to the buttons, as in every other field of the dialog.
-    Memo1->setTabChangesFocus(true);
-    Memo1->setPlaceholderText(kNoRecordPlaceholder);
-    Label6->setBuddy(Memo1);
+    memo->setTabChangesFocus(true);
+    memo->setPlaceholderText(kNoRecordPlaceholder);
+    commentCaption->setBuddy(memo);
 
-    Button2 = new QPushButton(QStringLiteral("Uložit"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button1 = new QPushButton(QStringLiteral("Storno"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    saveButton = new QPushButton(QStringLiteral("Uložit"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    cancelButton = new QPushButton(QStringLiteral("Storno"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     // Enter in the list must not save by accident; only a button saves.
-    Button2->setAutoDefault(false);
-    Button1->setAutoDefault(false);
-    for (QLabel *l : {Label1, Label2, Label3, Label4, Label5, Label6})
+    saveButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
+    for (QLabel *l : {runCaption, dateCaption, dateLabel, startCaption, startLabel, commentCaption})
         l->setTextInteractionFlags(Qt::NoTextInteraction);
 
     auto *facts = new QGridLayout;
     facts->setHorizontalSpacing(8);
     facts->setVerticalSpacing(4);
-    facts->addWidget(Label2, 0, 0);
-    facts->addWidget(Label3, 0, 1);
-    facts->addWidget(Label4, 1, 0);
-    facts->addWidget(Label5, 1, 1);
+    facts->addWidget(dateCaption, 0, 0);
+    facts->addWidget(dateLabel, 0, 1);
+    facts->addWidget(startCaption, 1, 0);
+    facts->addWidget(startLabel, 1, 1);
     facts->setColumnStretch(1, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button2);
+    buttons->addWidget(saveButton);
     buttons->addStretch(1);
-    buttons->addWidget(Button1);
+    buttons->addWidget(cancelButton);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 10);
     outer->setSpacing(4);
-    outer->addWidget(Label1);
-    outer->addWidget(ComboBox1);
+    outer->addWidget(runCaption);
+    outer->addWidget(runBox);
     outer->addSpacing(6);
     outer->addLayout(facts);
     outer->addSpacing(6);
-    outer->addWidget(Label6);
-    outer->addWidget(Memo1, 1);
+    outer->addWidget(commentCaption);
+    outer->addWidget(memo, 1);
     outer->addSpacing(6);
     outer->addLayout(buttons);
     setFixedSize(280, 319);
 
-    setTabOrder(ComboBox1, Memo1);
-    setTabOrder(Memo1, Button1);
-    setTabOrder(Button1, Button2);
+    setTabOrder(runBox, memo);
+    setTabOrder(memo, cancelButton);
+    setTabOrder(cancelButton, saveButton);
 
-    connect(ComboBox1, &QComboBox::activated, this, [this] { guarded([this] { ComboBox1Select(); }); });
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { keepWithinLimit(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
+    connect(runBox, &QComboBox::activated, this, [this] { guarded([this] { runChosen(); }); });
+    connect(memo, &QPlainTextEdit::textChanged, this, [this] { keepWithinLimit(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { guarded([this] { saveComment(); }); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { guarded([this] { cancelClicked(); }); });
 }
 
-template <typename Fn> void TForm5::guarded(Fn &&fn)
+template <typename Fn> void CommentDialog::guarded(Fn &&fn)
 {
     try {
         fn();
@@ -117,94 +118,94 @@ template <typename Fn> void TForm5::guarded(Fn &&fn)
         if (m_onException)
             m_onException(std::current_exception());
         else
-            qWarning("TForm5: an exception was not handled");
+            qWarning("CommentDialog: an exception was not handled");
     }
 }
 
-void TForm5::setVisible(bool visible)
+void CommentDialog::setVisible(bool visible)
 {
     if (visible && !isVisible())
         centreOnScreen(this);
     QDialog::setVisible(visible);
 }
 
-void TForm5::showEvent(QShowEvent *event)
+void CommentDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) // not when only uncovered or restored
-        guarded([this] { FormShow(); });
+        guarded([this] { fillOnShow(); });
 }
 
-qint32 TForm5::chosenRun() const
+qint32 CommentDialog::chosenRun() const
 {
-    return ComboBox1->currentIndex() < 0 ? 0 : ComboBox1->currentData().toInt();
+    return runBox->currentIndex() < 0 ? 0 : runBox->currentData().toInt();
 }
 
-QString TForm5::memoText() const
+QString CommentDialog::memoText() const
 {
     // The raw text, since the plain text of a document turns no-break spaces
     // into spaces, and the memo must hold the stored text exactly.
-    QString s = Memo1->document()->toRawText();
+    QString s = memo->document()->toRawText();
     s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return s;
 }
 
-void TForm5::setMemo(const QString &editorText)
+void CommentDialog::setMemo(const QString &editorText)
 {
     m_settingMemo = true;
-    Memo1->setPlainText(editorText);
+    memo->setPlainText(editorText);
     m_settingMemo = false;
     m_lastMemoText = memoText();
-    Memo1->moveCursor(QTextCursor::End);
+    memo->moveCursor(QTextCursor::End);
 }
 
-void TForm5::showNoRun()
+void CommentDialog::showNoRun()
 {
-    ComboBox1->setCurrentIndex(-1);
-    Label3->setText(kNoRun);
-    Label5->setText(kNoRun);
+    runBox->setCurrentIndex(-1);
+    dateLabel->setText(kNoRun);
+    startLabel->setText(kNoRun);
     ChosenRunComment.clear();
     setMemo(QString());
-    Memo1->setPlaceholderText(kNoRecordPlaceholder);
+    memo->setPlaceholderText(kNoRecordPlaceholder);
 }
 
-void TForm5::FormShow()
+void CommentDialog::fillOnShow()
 {
     const qint32 chosen = chosenRun();
     const std::vector<qint32> runs = runcomment::runNumbers(m_store);
-    const QSignalBlocker block(ComboBox1);
-    ComboBox1->clear();
+    const QSignalBlocker block(runBox);
+    runBox->clear();
     int keep = -1;
     for (qint32 run : runs) {
         if (run == chosen)
-            keep = ComboBox1->count();
-        ComboBox1->addItem(runcomment::runItemText(run), run);
+            keep = runBox->count();
+        runBox->addItem(runcomment::runItemText(run), run);
     }
-    ComboBox1->setCurrentIndex(keep);
+    runBox->setCurrentIndex(keep);
     // Runs are never removed, so a chosen run is still there; should it
     // vanish all the same, nothing of it may stay on show.
     if (chosen != 0 && keep < 0)
         showNoRun();
 }
 
-void TForm5::ComboBox1Select()
+void CommentDialog::runChosen()
 {
     const std::optional<runcomment::RunChoice> c = runcomment::chooseRun(m_store, chosenRun());
-    Memo1->setPlaceholderText(kNoCommentPlaceholder);
+    memo->setPlaceholderText(kNoCommentPlaceholder);
     if (!c) {
-        Label3->clear();
-        Label5->clear();
+        dateLabel->clear();
+        startLabel->clear();
         ChosenRunComment.clear();
         setMemo(QString());
         return;
     }
-    Label3->setText(runcomment::dateText(c->date, m_locale));
-    Label5->setText(runcomment::timeText(c->start, m_locale));
+    dateLabel->setText(runcomment::dateText(c->date, m_locale));
+    startLabel->setText(runcomment::timeText(c->start, m_locale));
     ChosenRunComment = c->comment;
     setMemo(runcomment::editorForm(c->comment));
 }
 
-void TForm5::Button2Click()
+void CommentDialog::saveComment()
 {
     const qint32 run = chosenRun();
     const QString stored = runcomment::textToStore(memoText(), ChosenRunComment);
@@ -220,12 +221,12 @@ void TForm5::Button2Click()
     accept();
 }
 
-void TForm5::Button1Click()
+void CommentDialog::cancelClicked()
 {
     reject();
 }
 
-void TForm5::keepWithinLimit()
+void CommentDialog::keepWithinLimit()
 {
     if (m_settingMemo)
         return;
@@ -235,13 +236,13 @@ void TForm5::keepWithinLimit()
         return;
     }
     const auto [from, to] = runcomment::excessOfEdit(m_lastMemoText, now);
-    QTextCursor cursor(Memo1->document());
+    QTextCursor cursor(memo->document());
     cursor.setPosition(int(from));
     cursor.setPosition(int(to), QTextCursor::KeepAnchor);
     m_settingMemo = true;
     cursor.removeSelectedText();
     m_settingMemo = false;
     cursor.setPosition(int(from));
-    Memo1->setTextCursor(cursor);
+    memo->setTextCursor(cursor);
     m_lastMemoText = memoText();
 }

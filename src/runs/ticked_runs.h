@@ -6,26 +6,26 @@
 #include <QtGlobal>
 #include <vector>
 
-class TIntList
+class TickedRuns
 {
   public:
     // Appends without looking for duplicates; returns the new item's position.
-    int Add(qint32 value);
+    int add(qint32 value);
     // Position of the first item equal to value, or -1.
-    int IndexOf(qint32 value) const;
+    int indexOf(qint32 value) const;
     // The first item; throws std::out_of_range on an empty list, as an index
     // past the end of any list does.
-    qint32 First() const;
+    qint32 first() const;
     // Removes the item at index and closes the gap; throws std::out_of_range
     // for a position outside the list.
-    void Delete(int index);
-    int Count() const { return int(m_items.size()); }
+    void remove(int index);
+    int count() const { return int(m_items.size()); }
     qint32 at(int index) const;
     const std::vector<qint32> &items() const { return m_items; }
 
     // Unticks a ticked run, ticks an unticked one; true when it is ticked now.
     bool toggle(qint32 run);
-    bool contains(qint32 run) const { return IndexOf(run) >= 0; }
+    bool contains(qint32 run) const { return indexOf(run) >= 0; }
 
   private:
     std::vector<qint32> m_items;

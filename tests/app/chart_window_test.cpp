@@ -1,6 +1,6 @@
 #include "app/chart_view.h"
-#include "app/tform1.h"
-#include "app/tform2.h"
+#include "app/chart_window.h"
+#include "app/main_window.h"
 #include "chart/chart_texts.h"
 #include "store/track_store.h"
 #include "test_support.h"
@@ -70,7 +70,7 @@ QRect inkBounds(const QImage &img)
 
 TEST(SpeedChart, WindowLayout)
 {
-    TForm2 f;
+    ChartWindow f;
     EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Porovnání běhů"));
     EXPECT_EQ(f.size(), QSize(1018, 612));
     EXPECT_EQ(f.minimumSize(), f.maximumSize());
@@ -107,23 +107,23 @@ TEST(SpeedChart, ThreeTickedRunsInTheirColoursFromZero)
     TempDir dir;
     writeNineRuns(dir.file("behy.cds"));
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
     for (int row : {6, 1, 8}) // runs 7, 2, 9
         w.gridModel().toggleRow(row);
     w.grid()->viewport()->update();
     QTest::qWait(20);
-    w.grab().save(QDir::current().filePath("tform1_three_ticked.png"));
+    w.grab().save(QDir::current().filePath("main_window_three_ticked.png"));
 
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        TForm2 *f = w.chartWindow();
+        ChartWindow *f = w.chartWindow();
         shown = f->isVisible();
         QTest::qWait(50); // the chart lays out its axes once shown
-        f->grab().save(QDir::current().filePath("tform2_three_runs.png"));
+        f->grab().save(QDir::current().filePath("chart_window_three_runs.png"));
         f->accept();
     });
-    w.Graf1Click();
+    w.showChart();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(msg.shown().empty());
 
@@ -156,10 +156,10 @@ TEST(SpeedChart, ThreeTickedRunsInTheirColoursFromZero)
         EXPECT_GT(countColour(img, c), 50) << c.name().toStdString();
 
     // Opened again with one run: one red line, not four.
-    w.SelectedRuns.Delete(0);
-    w.SelectedRuns.Delete(0);
+    w.SelectedRuns.remove(0);
+    w.SelectedRuns.remove(0);
     QTimer::singleShot(0, [&] { w.chartWindow()->accept(); });
-    w.Graf1Click();
+    w.showChart();
     ASSERT_EQ(chart->seriesData().size(), 1u);
     EXPECT_EQ(QColor(QRgb(chart->seriesData()[0].color)), colors[0]);
     EXPECT_EQ(chart->seriesData()[0].run, 9);
@@ -185,10 +185,10 @@ TEST(SpeedChart, AxisEndsAtTheRunsElapsedTime)
             pts.push_back(trackPoint(m + 1, 1, t.date(), t.time(), 49, 16, 300, 10 + m % 3));
         }
         s.appendPoints(pts);
-        TIntList runs;
-        runs.Add(1);
-        TForm2 f;
-        f.DrawGraph(s, runs);
+        TickedRuns runs;
+        runs.add(1);
+        ChartWindow f;
+        f.drawGraph(s, runs);
         EXPECT_EQ(axisText(f.chart()->visibleRange().left()), "00:00:00") << c.name;
         EXPECT_EQ(axisText(f.chart()->visibleRange().right()), c.last) << c.name;
         const auto &x = f.chart()->seriesData().at(0).x;
@@ -202,10 +202,10 @@ TEST(SpeedChart, MouseZoomReturnAndScroll)
     TempDir dir;
     writeNineRuns(dir.file("behy.cds"));
     TrackStore s(dir.file("behy.cds"));
-    TIntList runs;
-    runs.Add(1);
-    TForm2 f;
-    f.DrawGraph(s, runs);
+    TickedRuns runs;
+    runs.add(1);
+    ChartWindow f;
+    f.drawGraph(s, runs);
     f.show();
     QTest::qWait(20);
     ChartView *v = f.chart();
@@ -250,11 +250,11 @@ TEST(SpeedChart, PrintedPageKeepsTheMargins)
     TempDir dir;
     writeNineRuns(dir.file("behy.cds"));
     TrackStore s(dir.file("behy.cds"));
-    TIntList runs;
-    runs.Add(3);
-    runs.Add(5);
-    TForm2 f;
-    f.DrawGraph(s, runs);
+    TickedRuns runs;
+    runs.add(3);
+    runs.add(5);
+    ChartWindow f;
+    f.drawGraph(s, runs);
     f.show();
     QTest::qWait(20);
     for (QPageLayout::Orientation o : {QPageLayout::Portrait, QPageLayout::Landscape}) {
@@ -295,8 +295,8 @@ TEST(SpeedChart, PrintedPageKeepsTheMargins)
                 red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
             }
         EXPECT_GT(red, 20);
-        page.save(QDir::current().filePath(o == QPageLayout::Portrait ? "tform2_print_portrait.png"
-                                                                      : "tform2_print_landscape.png"));
+        page.save(QDir::current().filePath(o == QPageLayout::Portrait ? "chart_window_print_portrait.png"
+                                                                      : "chart_window_print_landscape.png"));
     }
 }
 
@@ -305,10 +305,10 @@ TEST(SpeedChart, PrintPreviewOpensAndReturnsToTheChartUnchanged)
     TempDir dir;
     writeNineRuns(dir.file("behy.cds"));
     TrackStore s(dir.file("behy.cds"));
-    TIntList runs;
-    runs.Add(4);
-    TForm2 f;
-    f.DrawGraph(s, runs);
+    TickedRuns runs;
+    runs.add(4);
+    ChartWindow f;
+    f.drawGraph(s, runs);
     f.show();
     QTest::qWait(20);
     const QRectF before = f.chart()->visibleRange();
@@ -323,7 +323,7 @@ TEST(SpeedChart, PrintPreviewOpensAndReturnsToTheChartUnchanged)
             pages = w->pageCount();
         preview->reject();
     });
-    f.Button1Click();
+    f.printPreview();
     EXPECT_EQ(title, f.windowTitle());
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(f.chart()->visibleRange(), before);
@@ -333,11 +333,11 @@ TEST(SpeedChart, PrintPreviewOpensAndReturnsToTheChartUnchanged)
 
 namespace
 {
-TIntList runList(std::initializer_list<qint32> runs)
+TickedRuns runList(std::initializer_list<qint32> runs)
 {
-    TIntList l;
+    TickedRuns l;
     for (qint32 r : runs)
-        l.Add(r);
+        l.add(r);
     return l;
 }
 } // namespace
@@ -348,22 +348,22 @@ TEST(SpeedChart, ASecondOpeningIsPixelForPixelAFirstOne)
     writeNineRuns(dir.file("behy.cds"));
     TrackStore s(dir.file("behy.cds"));
     // Run 3, closed; then run 5 alone: nothing of run 3's axes may stay.
-    TForm2 reopened;
-    reopened.DrawGraph(s, runList({3}));
+    ChartWindow reopened;
+    reopened.drawGraph(s, runList({3}));
     reopened.show();
     QTest::qWait(20);
     reopened.grab();
     reopened.hide();
-    reopened.DrawGraph(s, runList({5}));
+    reopened.drawGraph(s, runList({5}));
     reopened.show();
     QTest::qWait(20);
-    TForm2 first;
-    first.DrawGraph(s, runList({5}));
+    ChartWindow first;
+    first.drawGraph(s, runList({5}));
     first.show();
     QTest::qWait(20);
     const QImage a = reopened.grab().toImage(), b = first.grab().toImage();
     EXPECT_EQ(a, b);
-    saveGrab(reopened, QStringLiteral("tform2_reopened.png"));
+    saveGrab(reopened, QStringLiteral("chart_window_reopened.png"));
 }
 
 TEST(SpeedChart, EveryPaletteColourShowsOnThePlotArea)
@@ -381,15 +381,15 @@ TEST(SpeedChart, EveryPaletteColourShowsOnThePlotArea)
         s.appendPoints(pts);
     }
     TrackStore s(dir.file("behy.cds"));
-    TIntList runs;
+    TickedRuns runs;
     for (qint32 run = 1; run <= 20; ++run)
-        runs.Add(run);
-    TForm2 f;
-    f.DrawGraph(s, runs);
+        runs.add(run);
+    ChartWindow f;
+    f.drawGraph(s, runs);
     f.show();
     QTest::qWait(20);
     const QImage img = f.chart()->grab().toImage();
-    saveGrab(*f.chart(), QStringLiteral("tform2_twenty_runs.png"));
+    saveGrab(*f.chart(), QStringLiteral("chart_window_twenty_runs.png"));
     // The plot area with its frame: the slowest and fastest lines lie on it.
     const QRect plot = f.chart()->plotArea().toRect().adjusted(-1, -1, 1, 1);
     const QImage inside = img.copy(plot);
@@ -421,8 +421,8 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
         s.appendPoints(pts);
     }
     TrackStore s(dir.file("behy.cds"));
-    TForm2 f;
-    f.DrawGraph(s, runList({1, 2}));
+    ChartWindow f;
+    f.drawGraph(s, runList({1, 2}));
     f.show();
     QTest::qWait(20);
     for (int q = 0; q < 4; ++q)
@@ -441,7 +441,7 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
                 EXPECT_EQ(d.series()[0].x.front(), 0);
                 EXPECT_EQ(d.series()[1].x.back(), s.run(2)->routeKm);
             }
-            saveGrab(f, QStringLiteral("tform2_q%1_x%2.png").arg(q).arg(a));
+            saveGrab(f, QStringLiteral("chart_window_q%1_x%2.png").arg(q).arg(a));
             const QSizeF size(f.chart()->size());
             if (q == int(ChartQuantity::Pace)) {
                 // Faster is higher: run 2's 5:00 min/km above run 1's 6:00.
@@ -456,7 +456,7 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
                 EXPECT_GE(d.wholeRange().top(), 150);
         }
     // The choice holds: drawn again, the chart keeps what was chosen last.
-    f.DrawGraph(s, runList({2}));
+    f.drawGraph(s, runList({2}));
     EXPECT_EQ(f.chart()->drawing().quantity(), ChartQuantity::Altitude);
     EXPECT_EQ(f.chart()->drawing().axisX(), ChartAxisX::Distance);
 }
@@ -469,8 +469,8 @@ TEST(SpeedChart, ASinglePointRunIsMarked)
         s.appendPoints({trackPoint(1, 1, QDate(2024, 6, 1), QTime(7, 0), 49, 16, 300, 11)});
     }
     TrackStore s(dir.file("behy.cds"));
-    TForm2 f;
-    f.DrawGraph(s, runList({1}));
+    ChartWindow f;
+    f.drawGraph(s, runList({1}));
     f.show();
     QTest::qWait(20);
     // Within the plot area and just around it: the title is red as well.

@@ -1,6 +1,6 @@
 // The window's check of the file: beside the grid at start-up, waited for
 // by an action that writes, and a failure that stops every write.
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "base/app_error.h"
 #include "damaged_file.h"
 #include "devsim_process.h"
@@ -24,7 +24,7 @@ TEST(MainWindowCheck, DamagedFileIsShownOnceAndNeverWritten)
     const QByteArray damaged = testsupport::writeDamagedFile(path);
     ASSERT_FALSE(damaged.isEmpty());
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
     // The grid is there before the check has said anything.
     EXPECT_EQ(w.grid()->model()->rowCount(), 30);
@@ -40,7 +40,7 @@ TEST(MainWindowCheck, DamagedFileIsShownOnceAndNeverWritten)
 
     // An action that would write tells why it cannot, and does nothing.
     msg.clear();
-    w.Staenvechdat1Click();
+    w.downloadAll();
     EXPECT_EQ(msg.texts(), QStringList{failure});
     EXPECT_FALSE(w.waitForCheck());
     EXPECT_THROW(w.store().setComment(3, QStringLiteral("x")), StoreError);
@@ -57,9 +57,9 @@ TEST(MainWindowCheck, WriteBeforeTheCheckEndedWaitsForIt)
     const QByteArray damaged = testsupport::writeDamagedFile(path);
     ASSERT_FALSE(damaged.isEmpty());
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Unchecked); // the worker's result not taken yet
-    w.Stazenidat1Click();
+    w.downloadNew();
     EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Failed);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -72,7 +72,7 @@ TEST(MainWindowCheck, SoundFilePassesSilently)
     TempDir dir;
     testsupport::writeLongFile(dir.file("behy.cds"));
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     EXPECT_TRUE(w.waitForCheck());
     EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Passed);
     ASSERT_TRUE(w.store().setComment(3, QStringLiteral("po kontrole")));

@@ -2,12 +2,12 @@
 // The main window: menus, the run grid and the status bar. It owns the track
 // point file and, through the core, everything the menus act on.
 #include "app/import_action.h"
-#include "app/rungridview.h"
+#include "app/run_grid_view.h"
 #include "base/messenger.h"
 #include "device/device_session.h"
 #include "device/port_settings.h"
 #include "runs/run_grid_model.h"
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 #include "store/track_store.h"
 
 #include <QList>
@@ -22,17 +22,17 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QTableView;
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
+class ChartWindow;
+class MapWindow;
+class PortSettingsDialog;
+class CommentDialog;
 class DownloadProgressDialog;
 class BackgroundCheck;
 
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
-    // First, so that it exists before VaComm1 names its port.
+    // First, so that it exists before serialPort names its port.
     std::unique_ptr<DeviceSession> m_device;
 
   public:
@@ -43,13 +43,13 @@ class TForm1 : public QMainWindow
         Messenger *messenger = nullptr;
     };
 
-    // Runs FormCreate. Throws StoreError when the track point file cannot be
+    // Runs createWindow. Throws StoreError when the track point file cannot be
     // used; the caller tells the user and ends the program.
-    explicit TForm1(const Options &options, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(const Options &options, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
-    void FillRuns();
-    void HandleAppException(std::exception_ptr error);
+    void fillRuns();
+    void handleAppException(std::exception_ptr error);
 
     // Every entry point Qt calls runs through here, so that no exception
     // ever leaves a slot.
@@ -58,11 +58,11 @@ class TForm1 : public QMainWindow
         try {
             fn();
         } catch (...) {
-            HandleAppException(std::current_exception());
+            handleAppException(std::current_exception());
         }
     }
 
-    TrackStore &store() { return *ClientDataSet1; }
+    TrackStore &store() { return *m_store; }
     // The check of the file started with the window runs in a worker thread;
     // this waits for it and takes its result (showing a failure once).
     // Returns whether the file may be written: false after a failed check,
@@ -73,51 +73,51 @@ class TForm1 : public QMainWindow
     QString statusText(int panel) const;
     // The status bar's note right of the panels (a finished export).
     QString statusNote() const;
-    TForm4 *settingsDialog() const { return Form4; }
-    TForm5 *commentDialog() const { return Form5; }
+    PortSettingsDialog *settingsDialog() const { return m_settingsDialog; }
+    CommentDialog *commentDialog() const { return m_commentDialog; }
     DeviceSession &device() { return *m_device; }
-    TForm2 *chartWindow() const { return Form2; }
-    TForm3 *mapWindow() const { return Form3; }
+    ChartWindow *chartWindow() const { return m_chartWindow; }
+    MapWindow *mapWindow() const { return m_mapWindow; }
     DownloadProgressDialog &progress() { return *m_progress; }
 
-    TVaComm &VaComm1;
+    SerialPort &serialPort;
 
     // Menu handlers, public so that tests can drive them as a click would.
-    void Komunikace1Click();
+    void openPortSettings();
     // "Tepové zóny…": the zone sets and their valid-from dates.
-    void Tepovezony1Click();
-    void Sparovatzarizeni1Click();
-    void Odpojitzazen1Click();
-    void Stazenidat1Click();
-    void Staenvechdat1Click();
-    void Smazanidat1Click();
-    void Vloitkoment1Click();
+    void openZoneSets();
+    void pairDevice();
+    void unpairDevice();
+    void downloadNew();
+    void downloadAll();
+    void eraseDevice();
+    void editComment();
     // "Detail záznamu": the details of the run in the grid's current row.
-    void Detailzaznamu1Click();
+    void showCurrentRunDetails();
     // A double click on a run's row opens its details, except in the tick
     // column, whose clicks tick.
-    void RunGridDblClick(const QModelIndex &index);
+    void runDoubleClicked(const QModelIndex &index);
     // Opens "Detail záznamu č. N" modally; nothing for a run without points.
-    void ShowRunDetails(qint32 run);
-    void Graf1Click();
+    void showRunDetails(qint32 run);
+    void showChart();
     // "Přehled tréninku": totals per period and personal bests of every run;
     // a double click on a best opens its run's details.
-    void Prehledtreninku1Click();
+    void showTrainingOverview();
 
     // The ticked runs, in the order they were ticked; never saved.
-    TIntList SelectedRuns;
+    TickedRuns SelectedRuns;
     // A cell becomes current by a plain click, a key or a wheel notch
     // (model row, 0-based); in column 0 it toggles the row's run.
-    void RunGridSelectCell(int column, int row);
-    void Mapa1Click();
+    void selectCell(int column, int row);
+    void showMap();
     // The ticked runs in the order of ticking.
     QList<qint32> tickedRuns() const
     {
         return QList<qint32>(SelectedRuns.items().begin(), SelectedRuns.items().end());
     }
-    void Exportovat1Click();
+    void exportRuns();
     // "Importovat ze souborů…": the files the dialog gives, as a drop would.
-    void Importovatzesouboru1Click();
+    void importFromFiles();
     // Imports files (chosen or dropped) and shows the new runs at once.
     void importFiles(const QStringList &paths);
     // The open dialog; tests put their own answer here.
@@ -131,13 +131,13 @@ class TForm1 : public QMainWindow
     void dropEvent(QDropEvent *event) override;
 
   private:
-    void FormCreate();
-    void Konec1Click();
+    void createWindow();
+    void quit();
     void buildMenu();
     void buildGrid();
     void buildStatusBar();
-    void LoadPortSettings();
-    void ApplyPortSettings(const PortSettings &settings);
+    void loadPortSettings();
+    void applyPortSettingsToPort(const PortSettings &settings);
     void setPaired(bool paired);
     void deviceOutcome(const DeviceOutcome &outcome);
     void portFailed();
@@ -151,25 +151,25 @@ class TForm1 : public QMainWindow
 
     Options m_opt;
     Messenger &m_msg;
-    std::unique_ptr<TrackStore> ClientDataSet1;
+    std::unique_ptr<TrackStore> m_store;
     RunGridModel *m_model = nullptr;
     RunGridView *RunGrid = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QStatusBar *m_statusBar = nullptr;
     QLabel *m_panel[3] = {};
     QLabel *m_note = nullptr;
-    TForm2 *Form2 = nullptr;
-    TForm3 *Form3 = nullptr;
-    TForm4 *Form4 = nullptr;
-    TForm5 *Form5 = nullptr;
+    ChartWindow *m_chartWindow = nullptr;
+    MapWindow *m_mapWindow = nullptr;
+    PortSettingsDialog *m_settingsDialog = nullptr;
+    CommentDialog *m_commentDialog = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
     // The check started with the window, until its result is taken.
     std::unique_ptr<BackgroundCheck> m_check;
 
   public:
-    QMenu *Program1 = nullptr, *Nastaveni1 = nullptr, *Prenos1 = nullptr, *Zpracovani1 = nullptr;
-    QAction *Konec1 = nullptr, *Komunikace1 = nullptr, *Sparovatzarizeni1 = nullptr, *Odpojitzazen1 = nullptr,
-            *Stazenidat1 = nullptr, *Staenvechdat1 = nullptr, *Smazanidat1 = nullptr, *Graf1 = nullptr,
-            *Mapa1 = nullptr, *Vloitkoment1 = nullptr;
-    QAction *Detailzaznamu1 = nullptr, *Exportovat1 = nullptr, *Importovatzesouboru1 = nullptr,
-            *Tepovezony1 = nullptr, *Prehledtreninku1 = nullptr;
+    QMenu *programMenu = nullptr, *settingsMenu = nullptr, *transferMenu = nullptr, *processingMenu = nullptr;
+    QAction *quitAction = nullptr, *portSettingsAction = nullptr, *pairAction = nullptr,
+            *unpairAction = nullptr, *downloadNewAction = nullptr, *downloadAllAction = nullptr,
+            *eraseAction = nullptr, *chartAction = nullptr, *mapAction = nullptr, *commentAction = nullptr;
+    QAction *detailsAction = nullptr, *exportAction = nullptr, *importAction = nullptr,
+            *zonesAction = nullptr, *overviewAction = nullptr;
 };

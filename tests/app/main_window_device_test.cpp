@@ -1,8 +1,8 @@
 // The main window driven as a user would: settings, pairing, downloading
 // from the device simulator over a real pseudo-terminal.
 #include "app/download_progress_dialog.h"
-#include "app/tform1.h"
-#include "app/tform4.h"
+#include "app/main_window.h"
+#include "app/port_settings_dialog.h"
 #include "devsim_process.h"
 #include "store/track_store.h"
 #include "test_support.h"
@@ -39,10 +39,10 @@ TEST(MainWindowDevice, WithoutSettingsFileShowsCom10AndCreatesNoFile)
 {
     TempDir dir;
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     EXPECT_EQ(w.statusText(0), "COM: 10");
-    EXPECT_EQ(w.VaComm1.portNum(), 10);
-    EXPECT_EQ(w.VaComm1.userBaudrate(), 9600);
+    EXPECT_EQ(w.serialPort.portNum(), 10);
+    EXPECT_EQ(w.serialPort.userBaudrate(), 9600);
     EXPECT_FALSE(QFileInfo::exists(dir.file("setting.ini")));
 }
 
@@ -53,17 +53,17 @@ TEST(MainWindowDevice, PairDownloadAndMarkRead)
     ASSERT_FALSE(sim.path().isEmpty());
     writeIni(dir, sim.path());
     ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Ok});
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
     EXPECT_EQ(w.statusText(0), "COM: 1");
 
-    w.Sparovatzarizeni1->trigger();
+    w.pairAction->trigger();
     EXPECT_EQ(w.statusText(1), "Sparováno");
-    EXPECT_FALSE(w.Sparovatzarizeni1->isEnabled());
-    EXPECT_TRUE(w.Stazenidat1->isEnabled());
+    EXPECT_FALSE(w.pairAction->isEnabled());
+    EXPECT_TRUE(w.downloadNewAction->isEnabled());
     EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('|').toStdString();
 
-    w.Stazenidat1->trigger();
+    w.downloadNewAction->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 3; }))
         << msg.texts().join('|').toStdString();
     EXPECT_EQ(msg.shown()[0].text, "Zařízení osahuje 120 nových záznamů. Stáhnout tyto záznamy do počítače?");
@@ -75,10 +75,10 @@ TEST(MainWindowDevice, PairDownloadAndMarkRead)
 
     // Marked as read: nothing new the second time.
     msg.clear();
-    w.Stazenidat1->trigger();
+    w.downloadNewAction->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !msg.shown().empty(); }));
     EXPECT_EQ(msg.texts(), QStringList{"Zařízení neobsahuje žádná nová data."});
-    w.grab().save(QDir::current().filePath("tform1_downloaded.png"));
+    w.grab().save(QDir::current().filePath("main_window_downloaded.png"));
 }
 
 TEST(MainWindowDevice, PortErrorThenNewPairingWorks)
@@ -88,27 +88,27 @@ TEST(MainWindowDevice, PortErrorThenNewPairingWorks)
     ASSERT_FALSE(sim.path().isEmpty());
     writeIni(dir, dir.file("no-such-device"));
     ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Cancel});
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
 
-    w.Sparovatzarizeni1->trigger();
+    w.pairAction->trigger();
     EXPECT_EQ(msg.texts(), QStringList{"Napodařilo se navázat spojeni!"});
-    EXPECT_TRUE(w.Sparovatzarizeni1->isEnabled());
-    EXPECT_FALSE(w.Odpojitzazen1->isEnabled());
+    EXPECT_TRUE(w.pairAction->isEnabled());
+    EXPECT_FALSE(w.unpairAction->isEnabled());
     EXPECT_EQ(w.statusText(1), "");
 
     // The user corrects the device in the settings dialog and pairs again.
-    TForm4 *d = w.settingsDialog();
+    PortSettingsDialog *d = w.settingsDialog();
     QTimer::singleShot(0, d, [d, &sim] {
         d->DeviceEdit->setText(sim.path());
-        d->Button1->click();
+        d->okButton->click();
     });
-    w.Komunikace1->trigger();
+    w.portSettingsAction->trigger();
     msg.clear();
-    w.Sparovatzarizeni1->trigger();
+    w.pairAction->trigger();
     EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('|').toStdString();
     EXPECT_EQ(w.statusText(1), "Sparováno");
 
-    w.Stazenidat1->trigger();
+    w.downloadNewAction->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 2; }))
         << msg.texts().join('|').toStdString();
     EXPECT_EQ(w.store().pointCount(), 5);
@@ -117,17 +117,17 @@ TEST(MainWindowDevice, PortErrorThenNewPairingWorks)
     msg.clear();
     bool stayedOpen = false;
     QTimer::singleShot(0, d, [d, &stayedOpen] {
-        d->Button1->click();
+        d->okButton->click();
         stayedOpen = d->isVisible();
         d->reject(); // closed through its frame
     });
-    w.Komunikace1->trigger();
+    w.portSettingsAction->trigger();
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(msg.texts(), QStringList{"Napodařilo se navázat spojeni!"});
-    EXPECT_TRUE(w.Sparovatzarizeni1->isEnabled());
+    EXPECT_TRUE(w.pairAction->isEnabled());
     // ...and, the port being closed by the hook, pairing works again.
     msg.clear();
-    w.Sparovatzarizeni1->trigger();
+    w.pairAction->trigger();
     EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('|').toStdString();
 }
 
@@ -139,10 +139,10 @@ TEST(MainWindowDevice, ProgressShownWhileBlockArrivesAndStornoStoresNothing)
     ASSERT_FALSE(sim.path().isEmpty());
     writeIni(dir, sim.path());
     ScriptedMessenger msg({MsgAnswer::Ok});
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
-    w.Sparovatzarizeni1->trigger();
-    w.Stazenidat1->trigger();
+    w.pairAction->trigger();
+    w.downloadNewAction->trigger();
     QProgressDialog *pd = w.progress().dialog();
     ASSERT_TRUE(testsupport::waitUntil([&] { return pd->isVisible() && pd->value() >= 20; }));
     EXPECT_EQ(pd->maximum(), 1000);
@@ -169,18 +169,18 @@ TEST(MainWindowDevice, SilentDeviceGetsTheTimeOutBoxAndStaysPaired)
     Simulator sim({"--runs", "1", "--points", "5", "--silent"});
     writeIni(dir, sim.path());
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     EXPECT_EQ(w.device().replyTimeoutMs(), 5000);
     EXPECT_EQ(w.device().eraseTimeoutMs(), 30000);
     w.device().setReplyTimeoutMs(200);
-    w.Sparovatzarizeni1->trigger();
-    w.Stazenidat1->trigger();
+    w.pairAction->trigger();
+    w.downloadNewAction->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !msg.shown().empty(); }, 5000));
     EXPECT_EQ(msg.texts(), QStringList{"Zařízení neodpovídá."});
     EXPECT_EQ(msg.shown()[0].kind, MsgKind::Error);
     EXPECT_EQ(w.statusText(1), "Sparováno");
-    EXPECT_TRUE(w.Stazenidat1->isEnabled());
-    EXPECT_TRUE(w.VaComm1.active());
+    EXPECT_TRUE(w.downloadNewAction->isEnabled());
+    EXPECT_TRUE(w.serialPort.active());
     EXPECT_EQ(w.store().pointCount(), 0);
 }
 
@@ -193,10 +193,10 @@ TEST(MainWindowDevice, LateReplyAfterTheTimeOutBoxIsHandled)
     Simulator sim({"--runs", "1", "--points", "5", "--split-replies", "--split-pause", "1500"});
     writeIni(dir, sim.path());
     ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Cancel});
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.device().setReplyTimeoutMs(300);
-    w.Sparovatzarizeni1->trigger();
-    w.Stazenidat1->trigger();
+    w.pairAction->trigger();
+    w.downloadNewAction->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= 3; }, 10000))
         << msg.texts().join('|').toStdString();
     EXPECT_EQ(msg.texts(),
@@ -236,9 +236,9 @@ TEST(MainWindowDevice, UnfittingResultsAreToldAsMorvikaCliTellsThem)
         writeIni(dir, sim.path());
         {
             ScriptedMessenger msg;
-            TForm1 w(windowOptions(dir, msg));
-            w.Sparovatzarizeni1->trigger();
-            w.Stazenidat1->trigger();
+            MainWindow w(windowOptions(dir, msg));
+            w.pairAction->trigger();
+            w.downloadNewAction->trigger();
             ASSERT_TRUE(testsupport::waitUntil([&] { return msg.shown().size() >= size_t(c.texts.size()); }))
                 << c.reply;
             EXPECT_EQ(msg.texts(), c.texts) << c.reply;

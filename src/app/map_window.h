@@ -14,19 +14,19 @@ struct RouteColours;
 class QWebEngineProfile;
 class QWebEngineView;
 
-class TForm3 : public QDialog
+class MapWindow : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TForm3(QWidget *parent = nullptr);
-    ~TForm3() override;
+    explicit MapWindow(QWidget *parent = nullptr);
+    ~MapWindow() override;
 
     // Qt WebEngine refuses to start as root while Chromium's sandbox is on,
     // so it is switched off then, and only then. Call before the QApplication
     // is created.
     static void prepareWebEngine();
 
-    // The settings file, read at every GetMap; empty for setting.ini beside
+    // The settings file, read at every showRoute; empty for setting.ini beside
     // the executable.
     void setSettingsPath(const QString &path) { m_settingsPath = path; }
 
@@ -35,7 +35,7 @@ class TForm3 : public QDialog
     // the window is shown. Throws AppError when the page cannot be built
     // (Leaflet missing), or when MapServer is set to something that is no
     // address (then the window is not to be shown).
-    void GetMap(const QStringList &points);
+    void showRoute(const QStringList &points);
     // The colours of the run whose points come next, offered by the built-in
     // page as "Barva trasy"; a map server of the user's own never sees them.
     void setRouteColours(std::shared_ptr<const RouteColours> colours) { m_colours = std::move(colours); }
@@ -44,7 +44,7 @@ class TForm3 : public QDialog
     // MapServer.
     MapPageScheme *pageScheme() const { return m_scheme; }
 
-    QWebEngineView *WebBrowser1 = nullptr;
+    QWebEngineView *webView = nullptr;
 
     void setVisible(bool visible) override;
 

@@ -1,4 +1,4 @@
-#include "device/tvacomm.h"
+#include "device/serial_port.h"
 
 #include "device/device_texts.h"
 
@@ -8,9 +8,9 @@
 #include <QtGlobal>
 #include <utility>
 
-// ---------------------------------------------------------------- TVaBuffer
+// ---------------------------------------------------------------- ReceiveBuffer
 
-QByteArray TVaBuffer::read(qsizetype n)
+QByteArray ReceiveBuffer::read(qsizetype n)
 {
     if (n < 1 || n > count())
         return {};
@@ -28,20 +28,20 @@ QByteArray TVaBuffer::read(qsizetype n)
     return out;
 }
 
-QByteArray TVaBuffer::peek(qsizetype n) const
+QByteArray ReceiveBuffer::peek(qsizetype n) const
 {
     if (n < 1)
         return {};
     return m_data.mid(m_head, qMin(n, count()));
 }
 
-void TVaBuffer::clear()
+void ReceiveBuffer::clear()
 {
     m_data.clear();
     m_head = 0;
 }
 
-bool TVaBuffer::append(const QByteArray &chunk)
+bool ReceiveBuffer::append(const QByteArray &chunk)
 {
     if (chunk.size() > kCapacity - count())
         return false;
@@ -54,7 +54,7 @@ bool TVaBuffer::append(const QByteArray &chunk)
     return true;
 }
 
-// ---------------------------------------------------------------- TVaComm
+// ---------------------------------------------------------------- SerialPort
 
 namespace
 {
@@ -105,22 +105,22 @@ QSerialPort::StopBits toQt(StopBits s)
 
 } // namespace
 
-TVaComm::TVaComm(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+SerialPort::SerialPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
-    connect(m_port, &QSerialPort::readyRead, this, &TVaComm::onReadyRead);
+    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onError(int(e)); });
 }
 
-TVaComm::~TVaComm()
+SerialPort::~SerialPort()
 {
-    OnRxBuf = nullptr;
-    OnException = nullptr;
+    onReceived = nullptr;
+    onPortException = nullptr;
     Quiet q(m_quiet);
     m_port->close();
 }
 
-QString TVaComm::standardDeviceName(int portNum)
+QString SerialPort::standardDeviceName(int portNum)
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(portNum);
@@ -130,59 +130,59 @@ QString TVaComm::standardDeviceName(int portNum)
 #endif
 }
 
-QString TVaComm::deviceName() const
+QString SerialPort::deviceName() const
 {
     return m_devicePath.isEmpty() ? standardDeviceName(m_portNum) : m_devicePath;
 }
 
-void TVaComm::fail(const QString &what)
+void SerialPort::fail(const QString &what)
 {
-    throw EVaCommError(what);
+    throw SerialPortError(what);
 }
 
-void TVaComm::setPortNum(int n)
+void SerialPort::setPortNum(int n)
 {
     if (active())
         fail(QString::fromUtf8(devicetext::kPortNumberWhileOpen).arg(QDir::toNativeSeparators(deviceName())));
     m_portNum = n;
 }
 
-void TVaComm::setDevicePath(const QString &path)
+void SerialPort::setDevicePath(const QString &path)
 {
     if (active())
         fail(QString::fromUtf8(devicetext::kPortDeviceWhileOpen).arg(QDir::toNativeSeparators(deviceName())));
     m_devicePath = path;
 }
 
-void TVaComm::setUserBaudrate(qint32 bitsPerSecond)
+void SerialPort::setUserBaudrate(qint32 bitsPerSecond)
 {
     m_baud = bitsPerSecond;
     if (active())
         applyLineSettings();
 }
 
-void TVaComm::setDatabits(int bits)
+void SerialPort::setDatabits(int bits)
 {
     m_dataBits = bits;
     if (active())
         applyLineSettings();
 }
 
-void TVaComm::setParity(Parity p)
+void SerialPort::setParity(Parity p)
 {
     m_parity = p;
     if (active())
         applyLineSettings();
 }
 
-void TVaComm::setStopbits(StopBits s)
+void SerialPort::setStopbits(StopBits s)
 {
     m_stopBits = s;
     if (active())
         applyLineSettings();
 }
 
-void TVaComm::applyLineSettings()
+void SerialPort::applyLineSettings()
 {
     Quiet q(m_quiet);
     const QString name = QDir::toNativeSeparators(deviceName());
@@ -205,7 +205,7 @@ void TVaComm::applyLineSettings()
     }
 }
 
-void TVaComm::open()
+void SerialPort::open()
 {
     const QString name = deviceName();
     const QString shown = QDir::toNativeSeparators(name);
@@ -233,7 +233,7 @@ void TVaComm::open()
     m_failed = false;
 }
 
-void TVaComm::close()
+void SerialPort::close()
 {
     if (!active())
         return;
@@ -245,12 +245,12 @@ void TVaComm::close()
     m_errPending = nullptr;
 }
 
-bool TVaComm::active() const
+bool SerialPort::active() const
 {
     return m_port->isOpen();
 }
 
-void TVaComm::writeText(const QByteArray &text)
+void SerialPort::writeText(const QByteArray &text)
 {
     if (!active() || text.isEmpty())
         return;
@@ -262,19 +262,19 @@ void TVaComm::writeText(const QByteArray &text)
     }
 }
 
-void TVaComm::onReadyRead()
+void SerialPort::onReadyRead()
 {
     const QByteArray chunk = m_port->readAll();
     if (chunk.isEmpty())
         return;
     // A chunk that does not fit is dropped whole; the handler still runs, as
     // it would for a chunk that was kept.
-    VaBuffer1.append(chunk);
+    received.append(chunk);
     m_rxPending = true;
     schedule();
 }
 
-void TVaComm::onError(int error)
+void SerialPort::onError(int error)
 {
     const auto e = QSerialPort::SerialPortError(error);
     if (m_quiet > 0 || e == QSerialPort::NoError || e == QSerialPort::TimeoutError)
@@ -285,7 +285,7 @@ void TVaComm::onError(int error)
         // The device is gone (unplugged, or the peer of a pseudo-terminal
         // ended). QSerialPort would go on polling the dead descriptor in a busy
         // loop, failing each time, so the port is closed here; bytes that came
-        // before are still handed to OnRxBuf.
+        // before are still handed to onReceived.
         Quiet q(m_quiet);
         m_port->close();
         m_port->clearError();
@@ -294,12 +294,12 @@ void TVaComm::onError(int error)
     if (m_failed)
         return;
     m_failed = true;
-    m_errPending = std::make_exception_ptr(EVaCommError(
+    m_errPending = std::make_exception_ptr(SerialPortError(
         QString::fromUtf8(devicetext::kPortError).arg(QDir::toNativeSeparators(deviceName()), why)));
     schedule();
 }
 
-void TVaComm::schedule()
+void SerialPort::schedule()
 {
     // The handler runs from the event loop rather than inside QSerialPort's
     // signal, so that the port goes on reading (and signalling) while the
@@ -307,34 +307,34 @@ void TVaComm::schedule()
     if (m_inHandler || m_scheduled)
         return;
     m_scheduled = true;
-    QMetaObject::invokeMethod(this, &TVaComm::dispatch, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SerialPort::dispatch, Qt::QueuedConnection);
 }
 
-void TVaComm::deliver(std::exception_ptr error)
+void SerialPort::deliver(std::exception_ptr error)
 {
-    auto handler = OnException;
+    auto handler = onPortException;
     if (!handler) {
-        qWarning("TVaComm: a failure was not handled");
+        qWarning("SerialPort: a failure was not handled");
         return;
     }
     try {
         handler(error);
     } catch (...) {
-        qWarning("TVaComm: the failure handler raised an exception");
+        qWarning("SerialPort: the failure handler raised an exception");
     }
 }
 
-void TVaComm::dispatch()
+void SerialPort::dispatch()
 {
     m_scheduled = false;
     if (m_inHandler)
         return;
     m_inHandler = true;
-    QPointer<TVaComm> self(this);
+    QPointer<SerialPort> self(this);
     for (;;) {
         if (m_rxPending) {
             m_rxPending = false;
-            auto handler = OnRxBuf;
+            auto handler = onReceived;
             if (handler) {
                 try {
                     handler();

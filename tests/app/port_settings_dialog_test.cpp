@@ -1,6 +1,6 @@
 // The settings dialog on the offscreen platform, with a settings file of its
 // own and a recording apply callback in place of the main window.
-#include "app/tform4.h"
+#include "app/port_settings_dialog.h"
 
 #include "base/app_error.h"
 #include "base/messenger.h"
@@ -31,11 +31,11 @@ struct Fixture {
     std::vector<PortSettings> applied;
     std::vector<std::exception_ptr> exceptions;
     std::function<void(const PortSettings &)> applyHook; // runs inside apply when set
-    TForm4 form{nullptr, messenger, [this](const PortSettings &s) {
-                    applied.push_back(s);
-                    if (applyHook)
-                        applyHook(s);
-                }};
+    PortSettingsDialog form{nullptr, messenger, [this](const PortSettings &s) {
+                                applied.push_back(s);
+                                if (applyHook)
+                                    applyHook(s);
+                            }};
 
     Fixture()
     {
@@ -44,14 +44,13 @@ struct Fixture {
     }
     QStringList shownTexts() const
     {
-        return {form.ComboBox1->currentText(), form.ComboBox2->currentText(), form.ComboBox3->currentText(),
-                form.ComboBox4->currentText(), form.ComboBox5->currentText()};
+        return {form.portBox->currentText(), form.speedBox->currentText(), form.dataBitsBox->currentText(),
+                form.parityBox->currentText(), form.stopBitsBox->currentText()};
     }
     std::vector<int> shownIndexes() const
     {
-        return {form.ComboBox1->currentIndex(), form.ComboBox2->currentIndex(),
-                form.ComboBox3->currentIndex(), form.ComboBox4->currentIndex(),
-                form.ComboBox5->currentIndex()};
+        return {form.portBox->currentIndex(), form.speedBox->currentIndex(), form.dataBitsBox->currentIndex(),
+                form.parityBox->currentIndex(), form.stopBitsBox->currentIndex()};
     }
 };
 
@@ -75,25 +74,25 @@ QStringList itemsOf(const QComboBox *box)
 TEST(TForm4Test, LayoutListsAndTabOrder)
 {
     Fixture f;
-    TForm4 &d = f.form;
+    PortSettingsDialog &d = f.form;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Nastavení komunikace"));
     EXPECT_EQ(d.size(), QSize(267, 243));
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
     EXPECT_EQ(d.font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(d.font().pixelSize(), 11);
 
-    const QComboBox *lists[] = {d.ComboBox1, d.ComboBox2, d.ComboBox3, d.ComboBox4, d.ComboBox5};
+    const QComboBox *lists[] = {d.portBox, d.speedBox, d.dataBitsBox, d.parityBox, d.stopBitsBox};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(lists[i]->objectName(), QStringLiteral("ComboBox%1").arg(i + 1));
-    EXPECT_EQ(itemsOf(d.ComboBox1), comListItems());
-    EXPECT_EQ(d.ComboBox1->itemText(255), QStringLiteral("COM256"));
-    EXPECT_EQ(itemsOf(d.ComboBox2), speedListItems());
-    EXPECT_EQ(itemsOf(d.ComboBox3), dataBitsListItems());
-    EXPECT_EQ(itemsOf(d.ComboBox4), parityListItems());
-    EXPECT_EQ(itemsOf(d.ComboBox5), stopBitsListItems());
+    EXPECT_EQ(itemsOf(d.portBox), comListItems());
+    EXPECT_EQ(d.portBox->itemText(255), QStringLiteral("COM256"));
+    EXPECT_EQ(itemsOf(d.speedBox), speedListItems());
+    EXPECT_EQ(itemsOf(d.dataBitsBox), dataBitsListItems());
+    EXPECT_EQ(itemsOf(d.parityBox), parityListItems());
+    EXPECT_EQ(itemsOf(d.stopBitsBox), stopBitsListItems());
     EXPECT_EQ(d.DeviceEdit->objectName(), QStringLiteral("DeviceEdit"));
-    EXPECT_EQ(d.Button1->text(), QStringLiteral("OK"));
-    EXPECT_EQ(d.Button2->text(), QStringLiteral("Obnovit výchozí"));
+    EXPECT_EQ(d.okButton->text(), QStringLiteral("OK"));
+    EXPECT_EQ(d.defaultsButton->text(), QStringLiteral("Obnovit výchozí"));
 
     QStringList labels;
     for (int i = 1; i <= 6; ++i) {
@@ -106,15 +105,15 @@ TEST(TForm4Test, LayoutListsAndTabOrder)
                                    QStringLiteral("Stop-bit:"), QStringLiteral("Zařízení:")}));
 
     // Tab goes down the lists, then the device field, OK, "Obnovit výchozí".
-    const QWidget *expected[] = {d.ComboBox1, d.ComboBox2,  d.ComboBox3, d.ComboBox4,
-                                 d.ComboBox5, d.DeviceEdit, d.Button1,   d.Button2};
+    const QWidget *expected[] = {d.portBox,     d.speedBox,   d.dataBitsBox, d.parityBox,
+                                 d.stopBitsBox, d.DeviceEdit, d.okButton,    d.defaultsButton};
     std::vector<const QWidget *> order;
-    QWidget *w = d.ComboBox1;
+    QWidget *w = d.portBox;
     do {
         if (std::find(std::begin(expected), std::end(expected), w) != std::end(expected))
             order.push_back(w);
         w = w->nextInFocusChain();
-    } while (w != d.ComboBox1 && order.size() < 8);
+    } while (w != d.portBox && order.size() < 8);
     EXPECT_EQ(order, std::vector<const QWidget *>(std::begin(expected), std::end(expected)));
     EXPECT_EQ(d.findChildren<QPushButton *>().size(), 2); // no cancel button
 }
@@ -171,7 +170,7 @@ TEST(TForm4Test, DefaultsThenCloseThroughTheFrameChangesNothingAndTheNextShowRea
     const QByteArray file = fiveKeys(2, 16, 3, 0, 1) + "DEVICE=/dev/pts/4" + kEol;
     writeFile(f.ini, file);
     f.form.show();
-    f.form.Button2->click();
+    f.form.defaultsButton->click();
     EXPECT_EQ(f.shownIndexes(), (std::vector<int>{9, 11, 4, 2, 0}));
     EXPECT_EQ(f.shownTexts(), (QStringList{"COM10", "9600", "8", QStringLiteral("Žádná"), "1"}));
     // The device path is no line setting and stays.
@@ -193,9 +192,9 @@ TEST(TForm4Test, OkWritesTheFileAppliesAndCloses)
 {
     Fixture f;
     f.form.show();
-    f.form.ComboBox1->setCurrentIndex(0);
-    f.form.ComboBox2->setCurrentIndex(2);
-    f.form.Button1->click();
+    f.form.portBox->setCurrentIndex(0);
+    f.form.speedBox->setCurrentIndex(2);
+    f.form.okButton->click();
     EXPECT_EQ(readFile(f.ini), fiveKeys(0, 2, 4, 2, 0)); // exactly the five keys, no DEVICE
     ASSERT_EQ(f.applied.size(), 1u);
     PortSettings expected;
@@ -213,9 +212,9 @@ TEST(TForm4Test, OkWithAListWithoutItemWritesMinusOneAndTheDevicePath)
     Fixture f;
     writeFile(f.ini, "; mine\n" + fiveKeys(9, 11, 4, 2, 7) + "[Other]\nA=1\n");
     f.form.show();
-    EXPECT_EQ(f.form.ComboBox5->currentIndex(), -1);
+    EXPECT_EQ(f.form.stopBitsBox->currentIndex(), -1);
     f.form.DeviceEdit->setText(QStringLiteral("  /dev/ttyUSB0 "));
-    f.form.Button1->click();
+    f.form.okButton->click();
     EXPECT_EQ(readFile(f.ini),
               "; mine\n" + fiveKeys(9, 11, 4, 2, -1) + "DEVICE=/dev/ttyUSB0\n" + "[Other]\nA=1\n");
     ASSERT_EQ(f.applied.size(), 1u);
@@ -226,11 +225,11 @@ TEST(TForm4Test, OkWithAListWithoutItemWritesMinusOneAndTheDevicePath)
     // "Obnovit výchozí" and OK: the line settings are the defaults, the
     // device path stays.
     f.form.show();
-    f.form.Button2->click();
-    f.form.Button1->click();
+    f.form.defaultsButton->click();
+    f.form.okButton->click();
     EXPECT_EQ(readFile(f.ini),
               "; mine\n" + fiveKeys(9, 11, 4, 2, 0) + "DEVICE=/dev/ttyUSB0\n" + "[Other]\nA=1\n");
-    EXPECT_EQ(f.form.ComboBox1->maxVisibleItems(), 20);
+    EXPECT_EQ(f.form.portBox->maxVisibleItems(), 20);
 }
 
 TEST(TForm4Test, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen)
@@ -239,7 +238,7 @@ TEST(TForm4Test, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen)
     const QString blocked = f.dir.file(QStringLiteral("missing/setting.ini"));
     f.form.setSettingsPath(blocked);
     f.form.show();
-    f.form.Button1->click();
+    f.form.okButton->click();
     ASSERT_EQ(f.messenger.shown().size(), 1u);
     EXPECT_EQ(f.messenger.shown()[0].kind, MsgKind::Error);
     EXPECT_EQ(f.messenger.shown()[0].buttons, MsgButtons::Ok);
@@ -257,25 +256,25 @@ TEST(TForm4Test, APortErrorWhileApplyingGoesToTheHandlerWithTheFileSavedAndTheDi
 {
     Fixture f;
     f.applyHook = [](const PortSettings &) {
-        throw EVaCommError(QStringLiteral("Číslo portu nelze změnit, dokud je port otevřený."));
+        throw SerialPortError(QStringLiteral("Číslo portu nelze změnit, dokud je port otevřený."));
     };
     f.form.show();
-    f.form.ComboBox1->setCurrentIndex(3);
-    f.form.Button1->click();
+    f.form.portBox->setCurrentIndex(3);
+    f.form.okButton->click();
     EXPECT_EQ(readFile(f.ini), fiveKeys(3, 11, 4, 2, 0));
     ASSERT_EQ(f.exceptions.size(), 1u);
-    EXPECT_THROW(std::rethrow_exception(f.exceptions[0]), EVaCommError);
+    EXPECT_THROW(std::rethrow_exception(f.exceptions[0]), SerialPortError);
     EXPECT_TRUE(f.form.isVisible());
     EXPECT_TRUE(f.messenger.shown().empty());
     // Called directly, the handler lets the exception through to its caller.
-    EXPECT_THROW(f.form.Button1Click(), EVaCommError);
+    EXPECT_THROW(f.form.okClicked(), SerialPortError);
 }
 
 TEST(TForm4Test, TheDeviceFieldHintsAtTheStandardDeviceOfTheChosenPort)
 {
     Fixture f;
     f.form.show();
-    EXPECT_EQ(f.form.DeviceEdit->placeholderText(), TVaComm::standardDeviceName(10));
-    f.form.ComboBox1->setCurrentIndex(0);
-    EXPECT_EQ(f.form.DeviceEdit->placeholderText(), TVaComm::standardDeviceName(1));
+    EXPECT_EQ(f.form.DeviceEdit->placeholderText(), SerialPort::standardDeviceName(10));
+    f.form.portBox->setCurrentIndex(0);
+    EXPECT_EQ(f.form.DeviceEdit->placeholderText(), SerialPort::standardDeviceName(1));
 }

@@ -1,7 +1,7 @@
 // The map window on the offscreen platform: its layout, the request its
 // browser sends (caught by a small server of the test), and the route page
 // it builds itself as the browser draws it, with no port open.
-#include "app/tform3.h"
+#include "app/map_window.h"
 
 #include "map/map_page_scheme.h"
 #include "map/map_request.h"
@@ -102,12 +102,12 @@ class CatchingServer
 
 TEST(MapWindow, LayoutAsDesigned)
 {
-    TForm3 form;
+    MapWindow form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Trasa běhu"));
     EXPECT_EQ(form.size(), QSize(1018, 612));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_TRUE(form.isModal());
-    EXPECT_EQ(form.WebBrowser1->geometry(), QRect(8, 8, 1002, 596));
+    EXPECT_EQ(form.webView->geometry(), QRect(8, 8, 1002, 596));
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
 }
@@ -120,10 +120,10 @@ TEST(MapWindow, PostsThePointsToTheNamedMapServer)
     const QString ini = dir.file(QStringLiteral("setting.ini"));
     writeFile(ini, "[MAP]\nMapServer=http://127.0.0.1:" + QByteArray::number(server.port()) + "\n");
 
-    TForm3 form;
+    MapWindow form;
     form.setSettingsPath(ini);
-    form.GetMap({QStringLiteral("new GLatLng(49.1234, 16.5678)"), QStringLiteral("new GLatLng(, 16.5678)"),
-                 QStringLiteral("new GLatLng(-49.5, 1.2E-6)")});
+    form.showRoute({QStringLiteral("new GLatLng(49.1234, 16.5678)"), QStringLiteral("new GLatLng(, 16.5678)"),
+                    QStringLiteral("new GLatLng(-49.5, 1.2E-6)")});
     ASSERT_TRUE(spinUntil([&] { return server.caught(); }, 60000));
 
     const QList<QByteArray> lines = server.head().split('\n');
@@ -200,16 +200,16 @@ TEST(MapWindow, OwnPageDrawsTheRouteWithoutTilesAndListensOnNoPort)
     }
     const QStringList portsBefore = listeningPorts();
 
-    TForm3 form;
+    MapWindow form;
     form.setSettingsPath(ini);
     QList<bool> loaded;
-    QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
-    form.GetMap(items);
+    QObject::connect(form.webView, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
+    form.showRoute(items);
     form.show();
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_TRUE(loaded.first());
-    EXPECT_EQ(form.WebBrowser1->url(), form.pageScheme()->pageUrl());
-    EXPECT_EQ(form.WebBrowser1->url().scheme(), QLatin1String(MapPageScheme::kScheme));
+    EXPECT_EQ(form.webView->url(), form.pageScheme()->pageUrl());
+    EXPECT_EQ(form.webView->url().scheme(), QLatin1String(MapPageScheme::kScheme));
     // Leaflet draws after the load; give the compositor a few frames.
     QImage picture;
     spinUntil(
@@ -229,11 +229,11 @@ TEST(MapWindow, OwnPageDrawsTheRouteWithoutTilesAndListensOnNoPort)
 
     // The next opening loads the new page.
     loaded.clear();
-    const QUrl first = form.WebBrowser1->url();
-    form.GetMap(items.mid(0, 10));
+    const QUrl first = form.webView->url();
+    form.showRoute(items.mid(0, 10));
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_TRUE(loaded.first());
-    EXPECT_NE(form.WebBrowser1->url(), first);
+    EXPECT_NE(form.webView->url(), first);
     form.hide();
     EXPECT_EQ(listeningPorts(), portsBefore);
 }
@@ -279,8 +279,8 @@ TEST(MapWindow, MapWithoutATickedRunShowsTheErrorAndNoWindow)
 {
     TempDir dir;
     ScriptedMessenger messenger;
-    TForm1 form(windowOptions(dir, messenger));
-    form.Mapa1->trigger();
+    MainWindow form(windowOptions(dir, messenger));
+    form.mapAction->trigger();
     EXPECT_EQ(messenger.texts(), QStringList{QStringLiteral("Nabyl zvolen žádný záznam!")});
     ASSERT_EQ(messenger.shown().size(), 1u);
     EXPECT_EQ(messenger.shown().front().kind, MsgKind::Error);
@@ -302,15 +302,15 @@ TEST(MapWindow, RouteColouredBySpeedShowsItsColdAndWarmEnds)
         const double lat = 49.19 + 0.01 * std::sin(t), lon = 16.60 + 0.02 * std::cos(t);
         pts.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 5, 1), QTime(8, 0).addSecs(i), lat, lon,
                                               250, 6 + i * 0.03, 0));
-        items << mapreq::pointItem(mapreq::coordinateText(pts.back().z_sirka, czech),
-                                   mapreq::coordinateText(pts.back().z_delka, czech));
+        items << mapreq::pointItem(mapreq::coordinateText(pts.back().lat, czech),
+                                   mapreq::coordinateText(pts.back().lon, czech));
     }
-    TForm3 form;
+    MapWindow form;
     form.setSettingsPath(ini);
     form.setRouteColours(std::make_shared<const RouteColours>(routeColours(pts, RouteColouring::Speed)));
     QList<bool> loaded;
-    QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
-    form.GetMap(items);
+    QObject::connect(form.webView, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
+    form.showRoute(items);
     form.show();
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     const auto &palette = routeLevelColours();
@@ -336,18 +336,18 @@ TEST(MapWindow, EscapeClosesTheWindowWhileThePageHasTheFocus)
     TempDir dir;
     const QString ini = dir.file(QStringLiteral("setting.ini"));
     writeFile(ini, "[MAP]\nTileUrl=http://127.0.0.1:9/{z}/{x}/{y}.png\n");
-    TForm3 form;
+    MapWindow form;
     form.setSettingsPath(ini);
     QList<bool> loaded;
-    QObject::connect(form.WebBrowser1, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
-    form.GetMap({mapreq::pointItem(QStringLiteral("49.2"), QStringLiteral("16.6"))});
+    QObject::connect(form.webView, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
+    form.showRoute({mapreq::pointItem(QStringLiteral("49.2"), QStringLiteral("16.6"))});
     form.show();
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
-    form.WebBrowser1->setFocus();
+    form.webView->setFocus();
     spinFor(100);
     QWidget *focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(focus == form.WebBrowser1 || form.WebBrowser1->isAncestorOf(focus));
+    EXPECT_TRUE(focus == form.webView || form.webView->isAncestorOf(focus));
     QTest::keyClick(focus, Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return !form.isVisible(); }, 2000));
 }
@@ -361,9 +361,9 @@ TEST(MapWindow, UnreadableMapServerIsAnErrorNamingTheSettingAndNoWindow)
         store.appendPoints({testsupport::trackPoint(1, 1, QDate(2024, 5, 1), QTime(8, 0), 49.2, 16.6)});
     }
     ScriptedMessenger messenger;
-    TForm1 form(windowOptions(dir, messenger));
+    MainWindow form(windowOptions(dir, messenger));
     form.gridModel().toggleRow(0);
-    form.Mapa1->trigger();
+    form.mapAction->trigger();
     ASSERT_EQ(messenger.shown().size(), 1u);
     EXPECT_EQ(messenger.shown().front().kind, MsgKind::Error);
     EXPECT_TRUE(messenger.texts().front().contains(QStringLiteral("MapServer")));

@@ -3,7 +3,7 @@
 // at zero, by speed (as it opens), pace, heart rate or altitude, against
 // elapsed time or distance, with a print preview of what is shown.
 #include "chart/chart_series.h"
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 
 #include <QDialog>
 
@@ -14,26 +14,26 @@ class QPushButton;
 class ChartView;
 class TrackStore;
 
-class TForm2 : public QDialog
+class ChartWindow : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TForm2(QWidget *parent = nullptr);
+    explicit ChartWindow(QWidget *parent = nullptr);
 
     // Takes every earlier series off the chart, then puts on one line per
     // run of `runs`, in its order, of the quantity and axis chosen below the
     // chart. The store must outlive the window's showing: a new choice reads
     // the runs again.
-    void DrawGraph(const TrackStore &store, const TIntList &runs);
-    void Button1Click();
+    void drawGraph(const TrackStore &store, const TickedRuns &runs);
+    void printPreview();
     // Paints the chart onto the printer's page inside the print margins;
     // the preview and a direct print both come here.
     void printChart(QPrinter *printer);
 
-    ChartView *chart() const { return Chart1; }
-    QPushButton *printButton() const { return Button1; }
-    QComboBox *quantityBox() const { return ComboBox1; }
-    QComboBox *axisBox() const { return ComboBox2; }
+    ChartView *chart() const { return m_chart; }
+    QPushButton *printButton() const { return m_printButton; }
+    QComboBox *quantityBox() const { return m_quantityBox; }
+    QComboBox *axisBox() const { return m_axisBox; }
     ChartQuantity quantity() const;
     ChartAxisX axis() const;
 
@@ -43,12 +43,12 @@ class TForm2 : public QDialog
   private:
     void redraw();
 
-    ChartView *Chart1 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QComboBox *ComboBox2 = nullptr;
+    ChartView *m_chart = nullptr;
+    QPushButton *m_printButton = nullptr;
+    QLabel *m_quantityLabel = nullptr;
+    QComboBox *m_quantityBox = nullptr;
+    QLabel *m_axisLabel = nullptr;
+    QComboBox *m_axisBox = nullptr;
     const TrackStore *m_store = nullptr;
-    TIntList m_runs;
+    TickedRuns m_runs;
 };

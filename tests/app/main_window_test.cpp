@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "app/main_window.h"
 #include "base/app_error.h"
 #include "store/track_store.h"
 #include "test_support.h"
@@ -19,7 +19,7 @@ TEST(MainWindow, StartsWithEmptyTable)
 {
     TempDir dir;
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
     EXPECT_EQ(w.windowTitle(), "Morvika");
     EXPECT_TRUE(QFileInfo::exists(dir.file("behy.cds")));
@@ -29,25 +29,25 @@ TEST(MainWindow, StartsWithEmptyTable)
         QAction *action;
         const char *caption;
         bool enabled;
-    } items[] = {{w.Sparovatzarizeni1, "Spárovat zařízení", true},
-                 {w.Odpojitzazen1, "Odpojit zařízení", false},
-                 {w.Stazenidat1, "Stažení nových dat", false},
-                 {w.Staenvechdat1, "Stažení všech dat", false},
-                 {w.Smazanidat1, "Smazání všech dat", false}};
+    } items[] = {{w.pairAction, "Spárovat zařízení", true},
+                 {w.unpairAction, "Odpojit zařízení", false},
+                 {w.downloadNewAction, "Stažení nových dat", false},
+                 {w.downloadAllAction, "Stažení všech dat", false},
+                 {w.eraseAction, "Smazání všech dat", false}};
     // The device's five items, then, after a separator, the import from files.
-    ASSERT_EQ(w.Prenos1->actions().size(), 7);
-    EXPECT_TRUE(w.Prenos1->actions()[5]->isSeparator());
-    EXPECT_EQ(w.Prenos1->actions()[6], w.Importovatzesouboru1);
-    EXPECT_TRUE(w.Importovatzesouboru1->isEnabled());
+    ASSERT_EQ(w.transferMenu->actions().size(), 7);
+    EXPECT_TRUE(w.transferMenu->actions()[5]->isSeparator());
+    EXPECT_EQ(w.transferMenu->actions()[6], w.importAction);
+    EXPECT_TRUE(w.importAction->isEnabled());
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(w.Prenos1->actions()[i], items[i].action);
+        EXPECT_EQ(w.transferMenu->actions()[i], items[i].action);
         EXPECT_EQ(items[i].action->text(), QString::fromUtf8(items[i].caption));
         EXPECT_EQ(items[i].action->isEnabled(), items[i].enabled) << items[i].caption;
     }
-    for (QMenu *m : {w.Program1, w.Nastaveni1, w.Zpracovani1})
+    for (QMenu *m : {w.programMenu, w.settingsMenu, w.processingMenu})
         for (QAction *a : m->actions())
             EXPECT_TRUE(a->isEnabled());
-    EXPECT_EQ(w.Prenos1->title(), "Přenos");
+    EXPECT_EQ(w.transferMenu->title(), "Přenos");
 
     const char *headers[] = {"Výběr",
                              "Číslo záznamu",
@@ -87,7 +87,7 @@ TEST(MainWindow, StartsWithEmptyTable)
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(w.centralWidget()->width(), 889);
 
-    saveGrab(w, QStringLiteral("tform1_empty.png"));
+    saveGrab(w, QStringLiteral("main_window_empty.png"));
     EXPECT_TRUE(msg.shown().empty());
 }
 
@@ -97,26 +97,26 @@ TEST(MainWindow, ListsStoredRuns)
     {
         TrackStore s(dir.file("behy.cds"));
         TrackPoint a;
-        a.ID = 1;
-        a.ID_beh = 1;
-        a.datum = QDate(2024, 5, 1);
-        a.cas = QTime(7, 0);
-        a.z_sirka = 50.0;
-        a.z_delka = 14.0;
-        a.rychlost = 12.5;
+        a.id = 1;
+        a.run = 1;
+        a.date = QDate(2024, 5, 1);
+        a.time = QTime(7, 0);
+        a.lat = 50.0;
+        a.lon = 14.0;
+        a.speed = 12.5;
         TrackPoint b = a;
-        b.ID = 2;
-        b.cas = QTime(8, 30);
-        b.z_sirka = 50.01;
+        b.id = 2;
+        b.time = QTime(8, 30);
+        b.lat = 50.01;
         s.appendPoints({a, b});
     }
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
+    MainWindow w(windowOptions(dir, msg));
     w.show();
     ASSERT_EQ(w.grid()->model()->rowCount(), 1);
     QStringList row = w.gridModel().rowTexts(1);
     EXPECT_EQ(row.mid(1), (QStringList{"1", "01.05.2024", "01:30:00", "12,50", "0,00", "1,112", "-----"}));
-    saveGrab(w, QStringLiteral("tform1_runs.png"));
+    saveGrab(w, QStringLiteral("main_window_runs.png"));
 }
 
 TEST(MainWindow, RefusesFileThatIsNotOurs)
@@ -124,7 +124,7 @@ TEST(MainWindow, RefusesFileThatIsNotOurs)
     TempDir dir;
     writeFile(dir.file("behy.cds"), "this is a letter, not a run log\n");
     ScriptedMessenger msg;
-    EXPECT_THROW(TForm1 w(windowOptions(dir, msg)), StoreError);
+    EXPECT_THROW(MainWindow w(windowOptions(dir, msg)), StoreError);
     EXPECT_EQ(readFile(dir.file("behy.cds")), QByteArray("this is a letter, not a run log\n"));
 }
 
@@ -132,12 +132,12 @@ TEST(MainWindow, PortErrorReachingTheHookUnpairs)
 {
     TempDir dir;
     ScriptedMessenger msg;
-    TForm1 w(windowOptions(dir, msg));
-    w.Sparovatzarizeni1->setEnabled(false);
-    w.Stazenidat1->setEnabled(true);
-    w.guard([] { throw EVaCommError(QStringLiteral("port")); });
-    EXPECT_TRUE(w.Sparovatzarizeni1->isEnabled());
-    EXPECT_FALSE(w.Stazenidat1->isEnabled());
+    MainWindow w(windowOptions(dir, msg));
+    w.pairAction->setEnabled(false);
+    w.downloadNewAction->setEnabled(true);
+    w.guard([] { throw SerialPortError(QStringLiteral("port")); });
+    EXPECT_TRUE(w.pairAction->isEnabled());
+    EXPECT_FALSE(w.downloadNewAction->isEnabled());
     ASSERT_EQ(msg.texts(), QStringList{QStringLiteral("Napodařilo se navázat spojeni!")});
     EXPECT_EQ(msg.shown()[0].kind, MsgKind::Error);
 

@@ -1,4 +1,4 @@
-#include "app/tform2.h"
+#include "app/chart_window.h"
 
 #include "app/chart_view.h"
 #include "chart/chart_texts.h"
@@ -26,81 +26,81 @@ QFont pixelFont(const QFont &base, int px, bool bold = false)
 }
 } // namespace
 
-TForm2::TForm2(QWidget *parent)
+ChartWindow::ChartWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(QStringLiteral("Porovnání běhů"));
     const QString family = QStringLiteral("Tahoma");
     const QFont base = QFontDatabase::hasFamily(family) ? QFont(family) : QApplication::font();
     setFont(pixelFont(base, 11));
     setFixedSize(kClientWidth, kClientHeight);
 
-    Chart1 = new ChartView(this);
-    Chart1->setObjectName(QStringLiteral("Chart1"));
-    Chart1->setGeometry(8, 8, 1002, 561);
-    Chart1->drawing().setBackground(palette().color(QPalette::Button));
-    Chart1->setAccessibleName(Chart1->drawing().title());
+    m_chart = new ChartView(this);
+    m_chart->setObjectName(QStringLiteral("m_chart"));
+    m_chart->setGeometry(8, 8, 1002, 561);
+    m_chart->drawing().setBackground(palette().color(QPalette::Button));
+    m_chart->setAccessibleName(m_chart->drawing().title());
 
     // The choices, in the free strip left of "Tisk".
-    Label1 = new QLabel(charttexts::quantityLabel(), this);
-    Label1->setGeometry(8, 579, 52, 25);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(62, 581, 170, 21);
+    m_quantityLabel = new QLabel(charttexts::quantityLabel(), this);
+    m_quantityLabel->setGeometry(8, 579, 52, 25);
+    m_quantityBox = new QComboBox(this);
+    m_quantityBox->setObjectName(QStringLiteral("m_quantityBox"));
+    m_quantityBox->setGeometry(62, 581, 170, 21);
     for (ChartQuantity q :
          {ChartQuantity::Speed, ChartQuantity::Pace, ChartQuantity::HeartRate, ChartQuantity::Altitude})
-        ComboBox1->addItem(charttexts::quantityName(q), int(q));
-    Label1->setBuddy(ComboBox1);
-    ComboBox1->setAccessibleName(Label1->text());
+        m_quantityBox->addItem(charttexts::quantityName(q), int(q));
+    m_quantityLabel->setBuddy(m_quantityBox);
+    m_quantityBox->setAccessibleName(m_quantityLabel->text());
 
-    Label2 = new QLabel(charttexts::axisLabel(), this);
-    Label2->setGeometry(252, 579, 40, 25);
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setGeometry(294, 581, 130, 21);
+    m_axisLabel = new QLabel(charttexts::axisLabel(), this);
+    m_axisLabel->setGeometry(252, 579, 40, 25);
+    m_axisBox = new QComboBox(this);
+    m_axisBox->setObjectName(QStringLiteral("m_axisBox"));
+    m_axisBox->setGeometry(294, 581, 130, 21);
     for (ChartAxisX a : {ChartAxisX::Time, ChartAxisX::Distance})
-        ComboBox2->addItem(charttexts::axisName(a), int(a));
-    Label2->setBuddy(ComboBox2);
-    ComboBox2->setAccessibleName(Label2->text());
+        m_axisBox->addItem(charttexts::axisName(a), int(a));
+    m_axisLabel->setBuddy(m_axisBox);
+    m_axisBox->setAccessibleName(m_axisLabel->text());
 
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    connect(m_quantityBox, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    connect(m_axisBox, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
 
-    Button1 = new QPushButton(QStringLiteral("Tisk"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(Button1->text());
-    Button1->setGeometry(935, 579, 75, 25);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    m_printButton = new QPushButton(QStringLiteral("Tisk"), this);
+    m_printButton->setObjectName(QStringLiteral("m_printButton"));
+    m_printButton->setAccessibleName(m_printButton->text());
+    m_printButton->setGeometry(935, 579, 75, 25);
+    connect(m_printButton, &QPushButton::clicked, this, [this] { printPreview(); });
 }
 
-ChartQuantity TForm2::quantity() const
+ChartQuantity ChartWindow::quantity() const
 {
-    return ChartQuantity(ComboBox1->currentData().toInt());
+    return ChartQuantity(m_quantityBox->currentData().toInt());
 }
 
-ChartAxisX TForm2::axis() const
+ChartAxisX ChartWindow::axis() const
 {
-    return ChartAxisX(ComboBox2->currentData().toInt());
+    return ChartAxisX(m_axisBox->currentData().toInt());
 }
 
-void TForm2::DrawGraph(const TrackStore &store, const TIntList &runs)
+void ChartWindow::drawGraph(const TrackStore &store, const TickedRuns &runs)
 {
     m_store = &store;
     m_runs = runs;
     redraw();
 }
 
-void TForm2::redraw()
+void ChartWindow::redraw()
 {
     if (!m_store)
         return;
-    Chart1->setSeries(buildChartSeries(*m_store, m_runs, quantity(), axis()), quantity(), axis());
-    Chart1->setAccessibleName(Chart1->drawing().title());
+    m_chart->setSeries(buildChartSeries(*m_store, m_runs, quantity(), axis()), quantity(), axis());
+    m_chart->setAccessibleName(m_chart->drawing().title());
 }
 
-void TForm2::Button1Click()
+void ChartWindow::printPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
     // The margins are drawn by printChart in per cent of the whole sheet.
@@ -109,10 +109,10 @@ void TForm2::Button1Click()
     preview.setWindowTitle(windowTitle());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { printChart(p); });
     preview.exec();
-    Chart1->update();
+    m_chart->update();
 }
 
-void TForm2::printChart(QPrinter *printer)
+void ChartWindow::printChart(QPrinter *printer)
 {
     QPainter painter(printer);
     if (!painter.isActive())
@@ -124,9 +124,9 @@ void TForm2::printChart(QPrinter *printer)
     // The chart keeps its proportions and is centred in what the margins
     // leave, in portrait and in landscape alike; it is the drawing the
     // window shows, at the window's layout, with its visible range.
-    const QSizeF source(Chart1->size());
+    const QSizeF source(m_chart->size());
     QSizeF size = source.scaled(room.size(), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), size);
     target.moveCenter(room.center());
-    Chart1->drawing().paint(painter, source, target);
+    m_chart->drawing().paint(painter, source, target);
 }

@@ -1,5 +1,5 @@
 #include "runs/run_grid_model.h"
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -9,29 +9,29 @@
 
 using testsupport::trackPoint;
 
-TEST(TIntList, KeepsTheOrderOfTickingAndClosesGaps)
+TEST(TickedRuns, KeepsTheOrderOfTickingAndClosesGaps)
 {
-    TIntList l;
-    EXPECT_EQ(l.Count(), 0);
-    EXPECT_THROW(l.First(), std::out_of_range);
-    EXPECT_EQ(l.Add(5), 0);
-    EXPECT_EQ(l.Add(3), 1);
-    EXPECT_EQ(l.Add(8), 2);
-    EXPECT_EQ(l.IndexOf(3), 1);
-    EXPECT_EQ(l.IndexOf(4), -1);
-    l.Delete(l.IndexOf(5));
+    TickedRuns l;
+    EXPECT_EQ(l.count(), 0);
+    EXPECT_THROW(l.first(), std::out_of_range);
+    EXPECT_EQ(l.add(5), 0);
+    EXPECT_EQ(l.add(3), 1);
+    EXPECT_EQ(l.add(8), 2);
+    EXPECT_EQ(l.indexOf(3), 1);
+    EXPECT_EQ(l.indexOf(4), -1);
+    l.remove(l.indexOf(5));
     EXPECT_EQ(l.items(), (std::vector<qint32>{3, 8}));
-    EXPECT_EQ(l.First(), 3);
-    EXPECT_THROW(l.Delete(2), std::out_of_range);
+    EXPECT_EQ(l.first(), 3);
+    EXPECT_THROW(l.remove(2), std::out_of_range);
     // Add does not look for duplicates; IndexOf finds the first.
-    l.Add(8);
-    EXPECT_EQ(l.IndexOf(8), 1);
-    EXPECT_EQ(l.Count(), 3);
+    l.add(8);
+    EXPECT_EQ(l.indexOf(8), 1);
+    EXPECT_EQ(l.count(), 3);
 }
 
-TEST(TIntList, ToggleTicksAndUnticks)
+TEST(TickedRuns, ToggleTicksAndUnticks)
 {
-    TIntList l;
+    TickedRuns l;
     EXPECT_TRUE(l.toggle(5));
     EXPECT_TRUE(l.toggle(3));
     EXPECT_FALSE(l.toggle(5));
@@ -66,10 +66,10 @@ TEST(RunGridModel, TicksFollowRunNumbersThroughRebuilds)
     const QDate day(2024, 5, 1);
     s.appendPoints({trackPoint(1, 1, day, QTime(8, 0), 49, 16), trackPoint(2, 2, day, QTime(9, 0), 49, 16),
                     trackPoint(3, 3, day, QTime(10, 0), 49, 16)});
-    TIntList ticks;
+    TickedRuns ticks;
     RunGridModel m;
     m.setTicks(&ticks);
-    m.FillRuns(s);
+    m.fillRuns(s);
     EXPECT_TRUE(m.toggleRow(2));
     EXPECT_TRUE(m.toggleRow(0));
     EXPECT_EQ(ticks.items(), (std::vector<qint32>{3, 1}));
@@ -81,7 +81,7 @@ TEST(RunGridModel, TicksFollowRunNumbersThroughRebuilds)
     // A download adds runs; a full rebuild follows; the ticks stay.
     s.appendPoints({trackPoint(4, 4, day, QTime(11, 0), 49, 16)});
     m.updateRuns(s, {4});
-    m.FillRuns(s);
+    m.fillRuns(s);
     EXPECT_EQ(ticks.items(), (std::vector<qint32>{3, 1}));
     EXPECT_EQ(m.data(m.index(2, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(m.data(m.index(3, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -98,13 +98,13 @@ TEST(RunGridModel, EmptyTableRowHasNoBoxAndNoTick)
 {
     testsupport::TempDir dir;
     TrackStore s(dir.file("behy.cds"));
-    TIntList ticks;
+    TickedRuns ticks;
     RunGridModel m;
     m.setTicks(&ticks);
-    m.FillRuns(s);
+    m.fillRuns(s);
     ASSERT_EQ(m.rowCount(), 1);
     EXPECT_FALSE(m.data(m.index(0, 0), Qt::CheckStateRole).isValid());
     EXPECT_FALSE(m.toggleRow(0));
     EXPECT_FALSE(m.setData(m.index(0, 0), Qt::Checked, Qt::CheckStateRole));
-    EXPECT_EQ(ticks.Count(), 0);
+    EXPECT_EQ(ticks.count(), 0);
 }

@@ -1,47 +1,47 @@
-#include "runs/tintlist.h"
+#include "runs/ticked_runs.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-int TIntList::Add(qint32 value)
+int TickedRuns::add(qint32 value)
 {
     m_items.push_back(value);
     return Count() - 1;
 }
 
-int TIntList::IndexOf(qint32 value) const
+int TickedRuns::indexOf(qint32 value) const
 {
     auto it = std::find(m_items.begin(), m_items.end(), value);
     return it == m_items.end() ? -1 : int(it - m_items.begin());
 }
 
-qint32 TIntList::First() const
+qint32 TickedRuns::first() const
 {
     return at(0);
 }
 
-qint32 TIntList::at(int index) const
+qint32 TickedRuns::at(int index) const
 {
     if (index < 0 || index >= Count())
-        throw std::out_of_range("TIntList: index out of range");
+        throw std::out_of_range("TickedRuns: index out of range");
     return m_items[size_t(index)];
 }
 
-void TIntList::Delete(int index)
+void TickedRuns::remove(int index)
 {
     if (index < 0 || index >= Count())
-        throw std::out_of_range("TIntList: index out of range");
+        throw std::out_of_range("TickedRuns: index out of range");
     m_items.erase(m_items.begin() + index);
 }
 
-bool TIntList::toggle(qint32 run)
+bool TickedRuns::toggle(qint32 run)
 {
-    const int i = IndexOf(run);
+    const int i = indexOf(run);
     if (i >= 0) {
-        Delete(i);
+        remove(i);
         return false;
     }
-    Add(run);
+    add(run);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // "Vložení komentáře": what the user sees, chooses and saves, and what
 // reaches the file.
-#include "app/tform1.h"
-#include "app/tform5.h"
+#include "app/comment_dialog.h"
+#include "app/main_window.h"
 #include "runs/run_grid_model.h"
 #include "runs/run_summary_text.h"
 #include "store/track_store.h"
@@ -47,12 +47,12 @@ void fill(const QString &path)
 }
 
 // Picks the list item as a user's click would.
-void choose(TForm5 &d, const QString &item)
+void choose(CommentDialog &d, const QString &item)
 {
-    const int i = d.ComboBox1->findText(item);
+    const int i = d.runBox->findText(item);
     ASSERT_GE(i, 0) << item.toStdString();
-    d.ComboBox1->setCurrentIndex(i);
-    emit d.ComboBox1->activated(i);
+    d.runBox->setCurrentIndex(i);
+    emit d.runBox->activated(i);
 }
 
 QStringList items(const QComboBox *box)
@@ -63,7 +63,7 @@ QStringList items(const QComboBox *box)
     return out;
 }
 
-QString gridComment(TForm1 &w, qint32 run, int role = Qt::DisplayRole)
+QString gridComment(MainWindow &w, qint32 run, int role = Qt::DisplayRole)
 {
     const int row = w.gridModel().rowOfRun(run) - 1;
     return w.gridModel().data(w.gridModel().index(row, runtext::Komentar), role).toString();
@@ -72,13 +72,13 @@ QString gridComment(TForm1 &w, qint32 run, int role = Qt::DisplayRole)
 struct Window {
     TempDir dir;
     ScriptedMessenger msg;
-    std::unique_ptr<TForm1> w;
-    TForm5 *d = nullptr;
+    std::unique_ptr<MainWindow> w;
+    CommentDialog *d = nullptr;
 
     Window()
     {
         fill(dir.file("behy.cds"));
-        w = std::make_unique<TForm1>(windowOptions(dir, msg));
+        w = std::make_unique<MainWindow>(windowOptions(dir, msg));
         w->show();
         d = w->commentDialog();
     }
@@ -89,7 +89,7 @@ struct Window {
 TEST(CommentDialog, LooksAsDesigned)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     ASSERT_NE(&d, nullptr);
     d.show();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Vložení komentáře"));
@@ -99,16 +99,16 @@ TEST(CommentDialog, LooksAsDesigned)
     struct Text {
         QWidget *w;
         const char *text;
-    } texts[] = {{d.Label1, "Volba záznamu:"},
-                 {d.Label2, "Datum záznamu:"},
-                 {d.Label3, "N/A"},
-                 {d.Label4, "Start záznamu:"},
-                 {d.Label5, "N/A"},
-                 {d.Label6, "Komentář:"},
-                 {d.Button2, "Uložit"},
-                 {d.Button1, "Storno"},
-                 {d.ComboBox1, "Volba záznamu:"},
-                 {d.Memo1, "Komentář:"}};
+    } texts[] = {{d.runCaption, "Volba záznamu:"},
+                 {d.dateCaption, "Datum záznamu:"},
+                 {d.dateLabel, "N/A"},
+                 {d.startCaption, "Start záznamu:"},
+                 {d.startLabel, "N/A"},
+                 {d.commentCaption, "Komentář:"},
+                 {d.saveButton, "Uložit"},
+                 {d.cancelButton, "Storno"},
+                 {d.runBox, "Volba záznamu:"},
+                 {d.memo, "Komentář:"}};
     for (const Text &t : texts) {
         const QString want = QString::fromUtf8(t.text);
         if (auto *l = qobject_cast<QLabel *>(t.w)) {
@@ -122,36 +122,35 @@ TEST(CommentDialog, LooksAsDesigned)
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name), want) << t.text;
     }
-    EXPECT_EQ(d.ComboBox1->currentIndex(), -1);
-    EXPECT_EQ(d.ComboBox1->placeholderText(), QStringLiteral("Vyberte záznam"));
-    EXPECT_EQ(d.ComboBox1->currentText(), QString());
-    EXPECT_EQ(items(d.ComboBox1),
-              (QStringList{QStringLiteral("Záznam č. 1"), QStringLiteral("Záznam č. 2")}));
+    EXPECT_EQ(d.runBox->currentIndex(), -1);
+    EXPECT_EQ(d.runBox->placeholderText(), QStringLiteral("Vyberte záznam"));
+    EXPECT_EQ(d.runBox->currentText(), QString());
+    EXPECT_EQ(items(d.runBox), (QStringList{QStringLiteral("Záznam č. 1"), QStringLiteral("Záznam č. 2")}));
     EXPECT_EQ(d.memoText(), QString());
-    EXPECT_EQ(d.Memo1->placeholderText(), QStringLiteral("Zaznam nebyl vložen"));
+    EXPECT_EQ(d.memo->placeholderText(), QStringLiteral("Zaznam nebyl vložen"));
 
     // "Uložit" bottom left, "Storno" bottom right, below the memo.
-    EXPECT_LT(d.Button2->x(), d.Button1->x());
-    EXPECT_GT(d.Button2->y(), d.Memo1->geometry().bottom());
-    EXPECT_LE(d.Button1->geometry().right(), d.width());
+    EXPECT_LT(d.saveButton->x(), d.cancelButton->x());
+    EXPECT_GT(d.saveButton->y(), d.memo->geometry().bottom());
+    EXPECT_LE(d.cancelButton->geometry().right(), d.width());
     // Tab order: the list, the memo, "Storno", "Uložit".
-    const QList<QWidget *> controls{d.ComboBox1, d.Memo1, d.Button1, d.Button2};
-    QList<QWidget *> order{d.ComboBox1};
-    for (QWidget *w = d.ComboBox1->nextInFocusChain(); w != d.ComboBox1; w = w->nextInFocusChain())
+    const QList<QWidget *> controls{d.runBox, d.memo, d.cancelButton, d.saveButton};
+    QList<QWidget *> order{d.runBox};
+    for (QWidget *w = d.runBox->nextInFocusChain(); w != d.runBox; w = w->nextInFocusChain())
         if (controls.contains(w))
             order << w;
     EXPECT_EQ(order, controls);
-    EXPECT_TRUE(d.Memo1->tabChangesFocus());
+    EXPECT_TRUE(d.memo->tabChangesFocus());
 
-    d.grab().save(QDir::current().filePath("tform5_empty.png"));
+    d.grab().save(QDir::current().filePath("comment_dialog_empty.png"));
 
     choose(d, QStringLiteral("Záznam č. 2"));
     const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
-    EXPECT_EQ(d.Label3->text(), cs.toString(QDate(2024, 5, 3), runtext::shortDateFormat(cs)));
-    EXPECT_EQ(d.Label5->text(), QStringLiteral("18:30:15"));
+    EXPECT_EQ(d.dateLabel->text(), cs.toString(QDate(2024, 5, 3), runtext::shortDateFormat(cs)));
+    EXPECT_EQ(d.startLabel->text(), QStringLiteral("18:30:15"));
     EXPECT_EQ(d.memoText(), QStringLiteral("Řez kopcem\nzpět po silnici"));
-    EXPECT_EQ(d.Memo1->document()->blockCount(), 2);
-    d.grab().save(QDir::current().filePath("tform5_chosen.png"));
+    EXPECT_EQ(d.memo->document()->blockCount(), 2);
+    d.grab().save(QDir::current().filePath("comment_dialog_chosen.png"));
     EXPECT_TRUE(win.msg.shown().empty());
 }
 
@@ -161,9 +160,9 @@ TEST(CommentDialog, MenuItemShowsTheDialogModally)
     bool shown = false;
     QTimer::singleShot(0, [&] {
         shown = win.d->isVisible() && win.d->isModal();
-        win.d->Button1->click();
+        win.d->cancelButton->click();
     });
-    win.w->Vloitkoment1->trigger();
+    win.w->commentAction->trigger();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(win.d->isVisible());
 }
@@ -171,29 +170,28 @@ TEST(CommentDialog, MenuItemShowsTheDialogModally)
 TEST(CommentDialog, ListFollowsTheRunsThatExistAndKeepsTheChoice)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     d.show();
     choose(d, QStringLiteral("Záznam č. 2"));
-    d.Memo1->setPlainText(QStringLiteral("rozepsáno"));
-    d.Button1->click();
+    d.memo->setPlainText(QStringLiteral("rozepsáno"));
+    d.cancelButton->click();
     EXPECT_FALSE(d.isVisible());
 
     // A download while the program runs: runs 3 and 5 (a gap at 4).
     win.w->store().appendPoints(
         {point(5, 3, QDate(2024, 6, 1), QTime(6, 0)), point(6, 5, QDate(2024, 6, 2), QTime(6, 0))});
     d.show();
-    EXPECT_EQ(items(d.ComboBox1),
-              (QStringList{QStringLiteral("Záznam č. 1"), QStringLiteral("Záznam č. 2"),
-                           QStringLiteral("Záznam č. 3"), QStringLiteral("Záznam č. 5")}));
-    EXPECT_EQ(d.ComboBox1->currentText(), QStringLiteral("Záznam č. 2"));
-    EXPECT_EQ(d.Label5->text(), QStringLiteral("18:30:15"));
+    EXPECT_EQ(items(d.runBox), (QStringList{QStringLiteral("Záznam č. 1"), QStringLiteral("Záznam č. 2"),
+                                            QStringLiteral("Záznam č. 3"), QStringLiteral("Záznam č. 5")}));
+    EXPECT_EQ(d.runBox->currentText(), QStringLiteral("Záznam č. 2"));
+    EXPECT_EQ(d.startLabel->text(), QStringLiteral("18:30:15"));
     EXPECT_EQ(d.memoText(), QStringLiteral("rozepsáno"));
 
     // A run numbered past a gap is the run it names.
     choose(d, QStringLiteral("Záznam č. 5"));
     EXPECT_EQ(d.chosenRun(), 5);
-    d.Memo1->setPlainText(QStringLiteral("pátý"));
-    d.Button2->click();
+    d.memo->setPlainText(QStringLiteral("pátý"));
+    d.saveButton->click();
     EXPECT_EQ(win.w->store().run(5)->comment, QStringLiteral("pátý"));
     EXPECT_EQ(win.w->store().run(3)->comment, QString());
     EXPECT_EQ(win.w->store().run(2)->comment, QStringLiteral("Řez kopcem\r\nzpět po silnici"));
@@ -202,7 +200,7 @@ TEST(CommentDialog, ListFollowsTheRunsThatExistAndKeepsTheChoice)
 TEST(CommentDialog, UneditedSaveKeepsTheCommentByteForByte)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     const QString stored[] = {QStringLiteral("Řez kopcem\r\nzpět po silnici"),
                               QStringLiteral("konec řádku\r\n"), QStringLiteral("a\u00A0b\tc \U0001F3C3")};
     for (const QString &s : stored) {
@@ -210,14 +208,14 @@ TEST(CommentDialog, UneditedSaveKeepsTheCommentByteForByte)
         for (int cycle = 0; cycle < 3; ++cycle) {
             d.show();
             choose(d, QStringLiteral("Záznam č. 2"));
-            d.Button2->click();
+            d.saveButton->click();
             EXPECT_FALSE(d.isVisible());
             EXPECT_EQ(win.w->store().run(2)->comment, s);
-            EXPECT_EQ(win.w->store().points(2)[0].komentar, s);
+            EXPECT_EQ(win.w->store().points(2)[0].comment, s);
         }
         // Saving again right after reopening, without choosing.
         d.show();
-        d.Button2->click();
+        d.saveButton->click();
         EXPECT_EQ(win.w->store().run(2)->comment, s);
     }
     EXPECT_TRUE(win.msg.shown().empty());
@@ -226,20 +224,20 @@ TEST(CommentDialog, UneditedSaveKeepsTheCommentByteForByte)
 TEST(CommentDialog, PlaceholderIsNeverStored)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     d.show();
     choose(d, QStringLiteral("Záznam č. 1"));
     EXPECT_EQ(d.memoText(), QString());
-    EXPECT_EQ(d.Memo1->placeholderText(), QStringLiteral("Komentář nebyl vložen"));
-    d.Button2->click();
+    EXPECT_EQ(d.memo->placeholderText(), QStringLiteral("Komentář nebyl vložen"));
+    d.saveButton->click();
     EXPECT_EQ(win.w->store().run(1)->comment, QString());
     EXPECT_EQ(gridComment(*win.w, 1), QStringLiteral("-----"));
 
     // Deleting a comment and saving removes it.
     d.show();
     choose(d, QStringLiteral("Záznam č. 2"));
-    d.Memo1->clear();
-    d.Button2->click();
+    d.memo->clear();
+    d.saveButton->click();
     EXPECT_EQ(win.w->store().run(2)->comment, QString());
     EXPECT_EQ(gridComment(*win.w, 2), QStringLiteral("-----"));
 }
@@ -247,11 +245,11 @@ TEST(CommentDialog, PlaceholderIsNeverStored)
 TEST(CommentDialog, SaveWithoutRunStoresNothingAndStaysOpen)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     const QByteArray before = testsupport::readFile(win.dir.file("behy.cds"));
     d.show();
-    d.Memo1->setPlainText(QStringLiteral("bez záznamu"));
-    d.Button2->click();
+    d.memo->setPlainText(QStringLiteral("bez záznamu"));
+    d.saveButton->click();
     ASSERT_EQ(win.msg.shown().size(), 1u);
     EXPECT_EQ(win.msg.shown()[0].kind, MsgKind::Information);
     EXPECT_EQ(win.msg.shown()[0].text, QStringLiteral("Vyberte záznam."));
@@ -264,13 +262,13 @@ TEST(CommentDialog, SaveWithoutRunStoresNothingAndStaysOpen)
 TEST(CommentDialog, StornoAndCloseStoreNothing)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     for (int way = 0; way < 2; ++way) {
         d.show();
         choose(d, QStringLiteral("Záznam č. 1"));
-        d.Memo1->setPlainText(QStringLiteral("neuloženo"));
+        d.memo->setPlainText(QStringLiteral("neuloženo"));
         if (way == 0)
-            d.Button1->click();
+            d.cancelButton->click();
         else
             d.close();
         EXPECT_FALSE(d.isVisible());
@@ -281,17 +279,17 @@ TEST(CommentDialog, StornoAndCloseStoreNothing)
 TEST(CommentDialog, SavedCommentIsInTheGridAndTheFileAtOnce)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     d.show();
     choose(d, QStringLiteral("Záznam č. 1"));
-    d.Memo1->setPlainText(QStringLiteral("První řádek\ndruhý řádek\n"));
-    d.Button2->click();
+    d.memo->setPlainText(QStringLiteral("První řádek\ndruhý řádek\n"));
+    d.saveButton->click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const QString stored = QStringLiteral("První řádek\r\ndruhý řádek\r\n");
     EXPECT_EQ(gridComment(*win.w, 1), QStringLiteral("První řádek druhý řádek "));
     EXPECT_EQ(gridComment(*win.w, 1, Qt::ToolTipRole), stored);
-    win.w->grab().save(QDir::current().filePath("tform1_comment.png"));
+    win.w->grab().save(QDir::current().filePath("main_window_comment.png"));
 
     // Committed when saved: a copy of the file taken now, read by another
     // process, holds the comment while the window still runs.
@@ -308,36 +306,36 @@ TEST(CommentDialog, SavedCommentIsInTheGridAndTheFileAtOnce)
 TEST(CommentDialog, MemoKeepsAtMost256Characters)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     d.show();
     choose(d, QStringLiteral("Záznam č. 1"));
     // A paste that does not fit is cut; Czech letters count one each.
-    d.Memo1->insertPlainText(QString(300, QChar(u'ř')));
+    d.memo->insertPlainText(QString(300, QChar(u'ř')));
     EXPECT_EQ(d.memoText(), QString(256, QChar(u'ř')));
 
     // Typing in the middle of a full memo changes nothing after the cursor.
-    d.Memo1->setPlainText(QString(250, QChar(u'a')));
-    QTextCursor c = d.Memo1->textCursor();
+    d.memo->setPlainText(QString(250, QChar(u'a')));
+    QTextCursor c = d.memo->textCursor();
     c.setPosition(10);
-    d.Memo1->setTextCursor(c);
-    d.Memo1->insertPlainText(QStringLiteral("čččč\nčččč"));
+    d.memo->setTextCursor(c);
+    d.memo->insertPlainText(QStringLiteral("čččč\nčččč"));
     // 250 + 4 + a line break (two) = 256: the rest of the paste is dropped.
     EXPECT_EQ(d.memoText(), QString(10, QChar(u'a')) + QStringLiteral("čččč\n") + QString(240, QChar(u'a')));
-    EXPECT_EQ(d.Memo1->textCursor().position(), 15);
+    EXPECT_EQ(d.memo->textCursor().position(), 15);
 
     // A character outside the basic plane is never halved.
-    d.Memo1->setPlainText(QString(255, QChar(u'a')));
-    d.Memo1->moveCursor(QTextCursor::End);
-    d.Memo1->insertPlainText(QStringLiteral("\U0001F3C3\U0001F3C3"));
+    d.memo->setPlainText(QString(255, QChar(u'a')));
+    d.memo->moveCursor(QTextCursor::End);
+    d.memo->insertPlainText(QStringLiteral("\U0001F3C3\U0001F3C3"));
     EXPECT_EQ(d.memoText(), QString(255, QChar(u'a')) + QStringLiteral("\U0001F3C3"));
 
     // Keys typed at the end of a nearly full memo: a line break takes two.
     const auto type = [&](int key, const QString &text) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(d.Memo1, &press);
+        QApplication::sendEvent(d.memo, &press);
     };
-    d.Memo1->setPlainText(QString(255, QChar(u'a')));
-    d.Memo1->moveCursor(QTextCursor::End);
+    d.memo->setPlainText(QString(255, QChar(u'a')));
+    d.memo->moveCursor(QTextCursor::End);
     type(Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(d.memoText(), QString(255, QChar(u'a')));
     type(Qt::Key_Z, QStringLiteral("ž"));
@@ -348,24 +346,24 @@ TEST(CommentDialog, MemoKeepsAtMost256Characters)
     type(Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(d.memoText(), QString(254, QChar(u'a')) + QStringLiteral("\n"));
 
-    d.Memo1->setPlainText(QString(255, QChar(u'a')) + QStringLiteral("\U0001F3C3"));
-    d.Button2->click();
+    d.memo->setPlainText(QString(255, QChar(u'a')) + QStringLiteral("\U0001F3C3"));
+    d.saveButton->click();
     EXPECT_EQ(win.w->store().run(1)->comment, QString(255, QChar(u'a')) + QStringLiteral("\U0001F3C3"));
 }
 
 TEST(CommentDialog, FailedSaveSaysWhyAndKeepsTheText)
 {
     Window win;
-    TForm5 &d = *win.d;
+    CommentDialog &d = *win.d;
     d.show();
     choose(d, QStringLiteral("Záznam č. 1"));
-    d.Memo1->setPlainText(QStringLiteral("čeká na zápis"));
+    d.memo->setPlainText(QStringLiteral("čeká na zápis"));
 
     // Another writer holds the file: the save cannot be committed.
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(win.dir.file("behy.cds").toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    d.Button2->click();
+    d.saveButton->click();
     ASSERT_EQ(win.msg.shown().size(), 1u);
     EXPECT_EQ(win.msg.shown()[0].kind, MsgKind::Error);
     EXPECT_TRUE(win.msg.shown()[0].text.contains(QStringLiteral("behy.cds")))
@@ -376,7 +374,7 @@ TEST(CommentDialog, FailedSaveSaysWhyAndKeepsTheText)
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    d.Button2->click();
+    d.saveButton->click();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(win.w->store().run(1)->comment, QStringLiteral("čeká na zápis"));
     EXPECT_EQ(gridComment(*win.w, 1), QStringLiteral("čeká na zápis"));

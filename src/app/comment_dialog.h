@@ -15,7 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TrackStore;
 
-class TForm5 : public QDialog
+class CommentDialog : public QDialog
 {
     Q_OBJECT
   public:
@@ -23,37 +23,38 @@ class TForm5 : public QDialog
     using ExceptionFn = std::function<void(std::exception_ptr)>;
 
     // `saved` is told the run whose comment was stored, to show it at once.
-    TForm5(QWidget *parent, TrackStore &store, Messenger &messenger, const QLocale &locale, SavedFn saved);
+    CommentDialog(QWidget *parent, TrackStore &store, Messenger &messenger, const QLocale &locale,
+                  SavedFn saved);
 
     // Where exceptions of the handlers go, since none may leave a slot.
     void setExceptionHandler(ExceptionFn handler) { m_onException = std::move(handler); }
 
     // Shown: the list from the runs that exist now; the chosen run stays
     // chosen while it exists.
-    void FormShow();
+    void fillOnShow();
     // A run picked in the list: its date, start time and comment.
-    void ComboBox1Select();
+    void runChosen();
     // "Uložit": stores the memo's text as the chosen run's comment and
     // closes. With no run chosen nothing is stored and the dialog stays.
-    void Button2Click();
+    void saveComment();
     // "Storno": closes, storing nothing.
-    void Button1Click();
+    void cancelClicked();
 
     // The memo's text as the user sees it, line breaks as LF.
     QString memoText() const;
     // The run chosen in the list, 0 for none.
     qint32 chosenRun() const;
 
-    QLabel *Label1 = nullptr; // "Volba záznamu:"
-    QComboBox *ComboBox1 = nullptr;
-    QLabel *Label2 = nullptr; // "Datum záznamu:"
-    QLabel *Label3 = nullptr; // the run's date
-    QLabel *Label4 = nullptr; // "Start záznamu:"
-    QLabel *Label5 = nullptr; // the run's start time
-    QLabel *Label6 = nullptr; // "Komentář:"
-    QPlainTextEdit *Memo1 = nullptr;
-    QPushButton *Button2 = nullptr; // "Uložit"
-    QPushButton *Button1 = nullptr; // "Storno"
+    QLabel *runCaption = nullptr; // "Volba záznamu:"
+    QComboBox *runBox = nullptr;
+    QLabel *dateCaption = nullptr;    // "Datum záznamu:"
+    QLabel *dateLabel = nullptr;      // the run's date
+    QLabel *startCaption = nullptr;   // "Start záznamu:"
+    QLabel *startLabel = nullptr;     // the run's start time
+    QLabel *commentCaption = nullptr; // "Komentář:"
+    QPlainTextEdit *memo = nullptr;
+    QPushButton *saveButton = nullptr;   // "Uložit"
+    QPushButton *cancelButton = nullptr; // "Storno"
 
     void setVisible(bool visible) override;
 

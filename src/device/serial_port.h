@@ -2,7 +2,7 @@
 // Our serial port layer over QSerialPort: the line settings kept while the
 // port is closed and used when it opens, open/close/send, and a receive
 // notification that runs after each received chunk was appended to the
-// receive buffer VaBuffer1. Failures are EVaCommError.
+// receive buffer received. Failures are SerialPortError.
 #include "device/device_format.h"
 
 #include "base/app_error.h"
@@ -18,7 +18,7 @@ class QSerialPort;
 // The receive buffer. It holds whatever has arrived and not yet been read,
 // up to kCapacity bytes: the largest block a count reply can announce, and
 // room for the replies behind it.
-class TVaBuffer
+class ReceiveBuffer
 {
   public:
     static constexpr qsizetype kCapacity = deviceformat::kLargestAnnouncedBlock + 64;
@@ -43,16 +43,16 @@ class TVaBuffer
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
 
-class TVaComm : public QObject
+class SerialPort : public QObject
 {
     Q_OBJECT
   public:
-    explicit TVaComm(QObject *parent = nullptr);
-    ~TVaComm() override;
+    explicit SerialPort(QObject *parent = nullptr);
+    ~SerialPort() override;
 
     // Settings, kept while closed and used at the next open. The port number
     // and the device path name the device, so they are refused with
-    // EVaCommError while the port is open (also when unchanged); the line
+    // SerialPortError while the port is open (also when unchanged); the line
     // settings are applied to an open port at once and raise when the driver
     // refuses them.
     void setPortNum(int n);
@@ -75,27 +75,27 @@ class TVaComm : public QObject
     QString deviceName() const;
 
     // Opens deviceName() with the kept settings, no flow control, DTR and RTS
-    // held off. Raises EVaCommError when the device is missing or cannot be
+    // held off. Raises SerialPortError when the device is missing or cannot be
     // opened or set up (the port is then closed) and when the port is already
     // open (it then stays open).
     void open();
     void close(); // closing a closed port does nothing
     bool active() const;
     // Sends each byte as it is; does nothing while closed; raises
-    // EVaCommError when the bytes cannot be queued.
+    // SerialPortError when the bytes cannot be queued.
     void writeText(const QByteArray &text);
 
-    TVaBuffer VaBuffer1;
+    ReceiveBuffer received;
 
-    // Called after each received chunk was appended to VaBuffer1, on the
+    // Called after each received chunk was appended to received, on the
     // thread of this object, never overlapping itself: bytes arriving while it
-    // runs (inside a message box) wait in VaBuffer1 and it is called again
+    // runs (inside a message box) wait in received and it is called again
     // after it returned.
-    std::function<void()> OnRxBuf;
-    // Receives every exception raised by OnRxBuf and every port failure while
-    // the port is open (as EVaCommError), since none may leave a slot into
-    // Qt. Like OnRxBuf it is never called while OnRxBuf runs.
-    std::function<void(std::exception_ptr)> OnException;
+    std::function<void()> onReceived;
+    // Receives every exception raised by onReceived and every port failure while
+    // the port is open (as SerialPortError), since none may leave a slot into
+    // Qt. Like onReceived it is never called while onReceived runs.
+    std::function<void(std::exception_ptr)> onPortException;
 
   private:
     void onReadyRead();
@@ -117,7 +117,7 @@ class TVaComm : public QObject
     int m_quiet = 0;                 // >0: our own call reports its failure itself
     bool m_inHandler = false;        // dispatch() is running
     bool m_scheduled = false;        // a dispatch() is queued
-    bool m_rxPending = false;        // a chunk arrived and OnRxBuf has not yet run for it
-    std::exception_ptr m_errPending; // a port failure not yet handed to OnException
+    bool m_rxPending = false;        // a chunk arrived and onReceived has not yet run for it
+    std::exception_ptr m_errPending; // a port failure not yet handed to onPortException
     bool m_failed = false;           // a port failure was reported since the last open
 };
