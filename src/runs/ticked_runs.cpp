@@ -6,7 +6,7 @@
 int TickedRuns::add(qint32 value)
 {
     m_items.push_back(value);
-    return Count() - 1;
+    return count() - 1;
 }
 
 int TickedRuns::indexOf(qint32 value) const
@@ -22,14 +22,14 @@ qint32 TickedRuns::first() const
 
 qint32 TickedRuns::at(int index) const
 {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= count())
         throw std::out_of_range("TickedRuns: index out of range");
     return m_items[size_t(index)];
 }
 
 void TickedRuns::remove(int index)
 {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= count())
         throw std::out_of_range("TickedRuns: index out of range");
     m_items.erase(m_items.begin() + index);
 }
