@@ -6,7 +6,6 @@
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/chart_view.h"
 #include "app/chart_window.h"
-#include "runs/ticked_runs.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
 #include "support/ratio_main.h"
@@ -54,11 +53,11 @@ QString fileFor(bool large)
     return path;
 }
 
-TickedRuns allRuns(const TrackStore &store)
+std::vector<qint32> allRuns(const TrackStore &store)
 {
-    TickedRuns l;
+    std::vector<qint32> l;
     for (const RunSummary &r : store.runs())
-        l.add(r.run);
+        l.push_back(r.run);
     return l;
 }
 
@@ -72,13 +71,13 @@ void paintNow(ChartWindow &f)
 void DrawToFirstFrame(benchmark::State &state, bool large, ChartAxisX axis)
 {
     TrackStore store(fileFor(large));
-    const TickedRuns runs = allRuns(store);
+    const std::vector<qint32> runs = allRuns(store);
     ChartWindow f;
     f.axisBox()->setCurrentIndex(int(axis));
     f.show();
     qint64 points = 0;
     for (auto _ : state) {
-        f.drawGraph(store, runs);
+        f.drawGraph([&](ChartQuantity q, ChartAxisX a) { return buildChartSeries(store, runs, q, a); });
         paintNow(f);
         points = 0;
         for (const auto &s : f.chart()->seriesData())
@@ -94,11 +93,11 @@ void DrawToFirstFrame(benchmark::State &state, bool large, ChartAxisX axis)
 void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
 {
     TrackStore store(fileFor(large));
-    const TickedRuns runs = allRuns(store);
+    const std::vector<qint32> runs = allRuns(store);
     ChartWindow f;
     f.axisBox()->setCurrentIndex(int(axis));
     f.show();
-    f.drawGraph(store, runs);
+    f.drawGraph([&](ChartQuantity q, ChartAxisX a) { return buildChartSeries(store, runs, q, a); });
     paintNow(f);
     ChartView *v = f.chart();
     const QRectF whole = v->wholeRange();
@@ -118,18 +117,18 @@ void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
 void ReadSeries(benchmark::State &state, bool large)
 {
     TrackStore store(fileFor(large));
-    const TickedRuns runs = allRuns(store);
+    const std::vector<qint32> runs = allRuns(store);
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildSpeedSeries(store, runs));
+        benchmark::DoNotOptimize(buildChartSeries(store, runs, ChartQuantity::Speed, ChartAxisX::Time));
 }
 
 void ThinSeries(benchmark::State &state, bool large)
 {
     TrackStore store(fileFor(large));
-    const auto series = buildSpeedSeries(store, allRuns(store));
+    const auto series = buildChartSeries(store, allRuns(store), ChartQuantity::Speed, ChartAxisX::Time);
     const SeriesBounds b = boundsOf(series);
     for (auto _ : state)
-        for (const SpeedSeries &s : series)
+        for (const ChartSeries &s : series)
             benchmark::DoNotOptimize(thinForDisplay(s.x, s.y, b.minX, b.maxX, 866));
 }
 
@@ -139,8 +138,8 @@ void CliChartPng(benchmark::State &state, bool large)
     const QString db = fileFor(large);
     QStringList args = {QStringLiteral("--db"), db, QStringLiteral("chart")};
     TrackStore store(db, TrackStore::Mode::ReadOnly);
-    const TickedRuns runs = allRuns(store);
-    for (qint32 run : runs.items())
+    const std::vector<qint32> runs = allRuns(store);
+    for (qint32 run : runs)
         args << QString::number(run);
     const QString out = QDir(benchdata::cacheDir()).filePath(QStringLiteral("chart-bench.png"));
     args << QStringLiteral("--x") << QStringLiteral("distance") << QStringLiteral("-o") << out;

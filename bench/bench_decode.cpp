@@ -6,7 +6,6 @@
 // imports the same block into a fresh empty file and into a fresh copy of a
 // 1,000,000-point file in every iteration, in alternating order; its counters
 // give both times and their ratio (history / empty).
-#include "base/messenger.h"
 #include "device/block_import.h"
 #include "store/track_store.h"
 #include "support/device_block_maker.h"
@@ -109,10 +108,9 @@ struct Files {
         TrackStore store(history);
         const QByteArray runBlock =
             benchblock::realisticBlock(kHistoryPointsPerRun * 100, kHistoryPointsPerRun);
-        ScriptedMessenger quiet;
         // 20 downloads of 100 runs each: 2,000 runs of 500 points.
         for (int i = 0; i < kHistoryRuns / 100; ++i)
-            importDownloadedRecords(store, runBlock, quiet);
+            importDownloadedRecords(store, runBlock);
     }
     static Files &get()
     {
@@ -125,9 +123,8 @@ double importSeconds(const QString &path, const QByteArray &block, qint64 expect
                      benchmark::State &state)
 {
     auto store = std::make_unique<TrackStore>(path);
-    ScriptedMessenger messenger;
     const auto start = std::chrono::steady_clock::now();
-    const BlockImportResult r = importDownloadedRecords(*store, block, messenger);
+    const BlockImportResult r = importDownloadedRecords(*store, block);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (r.storedCount != deviceformat::kMaxRecords || store->pointCount() != expectedPoints)
         state.SkipWithError("the block was not stored whole");

@@ -1,29 +1,25 @@
 #include "app/chart_window.h"
 
+#include "app/window_font.h"
+
 #include "app/chart_view.h"
 #include "chart/chart_texts.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace
 {
 constexpr int kClientWidth = 1018;
 constexpr int kClientHeight = 612;
 
-QFont pixelFont(const QFont &base, int px, bool bold = false)
-{
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
 } // namespace
 
 ChartWindow::ChartWindow(QWidget *parent)
@@ -32,23 +28,19 @@ ChartWindow::ChartWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(QStringLiteral("Porovnání běhů"));
-    const QString family = QStringLiteral("Tahoma");
-    const QFont base = QFontDatabase::hasFamily(family) ? QFont(family) : QApplication::font();
-    setFont(pixelFont(base, 11));
+    setFont(windowFont(QStringLiteral("Tahoma")));
     setFixedSize(kClientWidth, kClientHeight);
 
     m_chart = new ChartView(this);
-    m_chart->setObjectName(QStringLiteral("m_chart"));
-    m_chart->setGeometry(8, 8, 1002, 561);
+    m_chart->setObjectName(QStringLiteral("chart"));
     m_chart->drawing().setBackground(palette().color(QPalette::Button));
     m_chart->setAccessibleName(m_chart->drawing().title());
 
-    // The choices, in the free strip left of "Tisk".
+    // The choices, in the strip left of "Tisk".
     m_quantityLabel = new QLabel(charttexts::quantityLabel(), this);
-    m_quantityLabel->setGeometry(8, 579, 52, 25);
     m_quantityBox = new QComboBox(this);
-    m_quantityBox->setObjectName(QStringLiteral("m_quantityBox"));
-    m_quantityBox->setGeometry(62, 581, 170, 21);
+    m_quantityBox->setObjectName(QStringLiteral("quantityBox"));
+    m_quantityBox->setFixedWidth(170);
     for (ChartQuantity q :
          {ChartQuantity::Speed, ChartQuantity::Pace, ChartQuantity::HeartRate, ChartQuantity::Altitude})
         m_quantityBox->addItem(charttexts::quantityName(q), int(q));
@@ -56,23 +48,39 @@ ChartWindow::ChartWindow(QWidget *parent)
     m_quantityBox->setAccessibleName(m_quantityLabel->text());
 
     m_axisLabel = new QLabel(charttexts::axisLabel(), this);
-    m_axisLabel->setGeometry(252, 579, 40, 25);
     m_axisBox = new QComboBox(this);
-    m_axisBox->setObjectName(QStringLiteral("m_axisBox"));
-    m_axisBox->setGeometry(294, 581, 130, 21);
+    m_axisBox->setObjectName(QStringLiteral("axisBox"));
+    m_axisBox->setFixedWidth(130);
     for (ChartAxisX a : {ChartAxisX::Time, ChartAxisX::Distance})
         m_axisBox->addItem(charttexts::axisName(a), int(a));
     m_axisLabel->setBuddy(m_axisBox);
     m_axisBox->setAccessibleName(m_axisLabel->text());
 
-    connect(m_quantityBox, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
-    connect(m_axisBox, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    connect(m_quantityBox, &QComboBox::currentIndexChanged, this, [this] { m_guard([this] { redraw(); }); });
+    connect(m_axisBox, &QComboBox::currentIndexChanged, this, [this] { m_guard([this] { redraw(); }); });
 
     m_printButton = new QPushButton(QStringLiteral("Tisk"), this);
-    m_printButton->setObjectName(QStringLiteral("m_printButton"));
+    m_printButton->setObjectName(QStringLiteral("printButton"));
     m_printButton->setAccessibleName(m_printButton->text());
-    m_printButton->setGeometry(935, 579, 75, 25);
-    connect(m_printButton, &QPushButton::clicked, this, [this] { printPreview(); });
+    m_printButton->setFixedSize(75, 25);
+    connect(m_printButton, &QPushButton::clicked, this, [this] { m_guard([this] { printPreview(); }); });
+
+    auto *choices = new QHBoxLayout;
+    choices->setSpacing(2);
+    choices->addWidget(m_quantityLabel);
+    choices->addWidget(m_quantityBox);
+    choices->addSpacing(20);
+    choices->addWidget(m_axisLabel);
+    choices->addWidget(m_axisBox);
+    choices->addStretch(1);
+    choices->addWidget(m_printButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(10);
+    layout->addWidget(m_chart, 1);
+    layout->addLayout(choices);
+    // Placed now, not at the first showing: the print reads the chart's size.
+    layout->activate();
 }
 
 ChartQuantity ChartWindow::quantity() const
@@ -85,18 +93,17 @@ ChartAxisX ChartWindow::axis() const
     return ChartAxisX(m_axisBox->currentData().toInt());
 }
 
-void ChartWindow::drawGraph(const TrackStore &store, const TickedRuns &runs)
+void ChartWindow::drawGraph(SeriesSource source)
 {
-    m_store = &store;
-    m_runs = runs;
+    m_source = std::move(source);
     redraw();
 }
 
 void ChartWindow::redraw()
 {
-    if (!m_store)
+    if (!m_source)
         return;
-    m_chart->setSeries(buildChartSeries(*m_store, m_runs, quantity(), axis()), quantity(), axis());
+    m_chart->setSeries(m_source(quantity(), axis()), quantity(), axis());
     m_chart->setAccessibleName(m_chart->drawing().title());
 }
 

@@ -2,17 +2,18 @@
 // The window "Porovnání běhů": the ticked runs compared, each line starting
 // at zero, by speed (as it opens), pace, heart rate or altitude, against
 // elapsed time or distance, with a print preview of what is shown.
+#include "app/slot_guard.h"
 #include "chart/chart_series.h"
-#include "runs/ticked_runs.h"
 
 #include <QDialog>
+#include <functional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
 class QPrinter;
 class QPushButton;
 class ChartView;
-class TrackStore;
 
 class ChartWindow : public QDialog
 {
@@ -20,11 +21,15 @@ class ChartWindow : public QDialog
   public:
     explicit ChartWindow(QWidget *parent = nullptr);
 
-    // Takes every earlier series off the chart, then puts on one line per
-    // run of `runs`, in its order, of the quantity and axis chosen below the
-    // chart. The store must outlive the window's showing: a new choice reads
-    // the runs again.
-    void drawGraph(const TrackStore &store, const TickedRuns &runs);
+    // The series of the runs to compare, one per run in its order, for a
+    // quantity and an axis; asked again at each new choice below the chart.
+    using SeriesSource = std::function<std::vector<ChartSeries>(ChartQuantity, ChartAxisX)>;
+    // Takes every earlier series off the chart, then puts on those of the
+    // quantity and axis chosen below the chart.
+    void drawGraph(SeriesSource source);
+    // Where the failures of the window's own slots go (a choice that reads
+    // the runs again); without one they get a box of their own.
+    void setExceptionHandler(SlotGuard::Handler handler) { m_guard.setHandler(std::move(handler)); }
     void printPreview();
     // Paints the chart onto the printer's page inside the print margins;
     // the preview and a direct print both come here.
@@ -49,6 +54,6 @@ class ChartWindow : public QDialog
     QComboBox *m_quantityBox = nullptr;
     QLabel *m_axisLabel = nullptr;
     QComboBox *m_axisBox = nullptr;
-    const TrackStore *m_store = nullptr;
-    TickedRuns m_runs;
+    SeriesSource m_source;
+    SlotGuard m_guard;
 };

@@ -1,9 +1,10 @@
 #include "app/comment_dialog.h"
 
 #include "app/dialog_placement.h"
+#include "app/window_font.h"
 #include "base/messenger.h"
 #include "runs/run_comment.h"
-#include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -30,15 +31,13 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 }
 } // namespace
 
-CommentDialog::CommentDialog(QWidget *parent, TrackStore &store, Messenger &messenger, const QLocale &locale,
-                             SavedFn saved)
-    : QDialog(parent), m_store(store), m_messenger(messenger), m_locale(locale), m_saved(std::move(saved))
+CommentDialog::CommentDialog(QWidget *parent, Workspace &workspace, Messenger &messenger,
+                             const QLocale &locale)
+    : QDialog(parent), m_workspace(workspace), m_messenger(messenger), m_locale(locale)
 {
     setObjectName(QStringLiteral("CommentDialog"));
     setWindowTitle(QStringLiteral("Vložení komentáře"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(windowFont(QStringLiteral("Tahoma")));
 
     runCaption = makeLabel(this, "runCaption", QStringLiteral("Volba záznamu:"));
     runBox = new QComboBox(this);
@@ -104,22 +103,15 @@ CommentDialog::CommentDialog(QWidget *parent, TrackStore &store, Messenger &mess
     setTabOrder(memo, cancelButton);
     setTabOrder(cancelButton, saveButton);
 
-    connect(runBox, &QComboBox::activated, this, [this] { guarded([this] { runChosen(); }); });
+    connect(runBox, &QComboBox::activated, this, [this] { m_guard([this] { runChosen(); }); });
     connect(memo, &QPlainTextEdit::textChanged, this, [this] { keepWithinLimit(); });
-    connect(saveButton, &QPushButton::clicked, this, [this] { guarded([this] { saveComment(); }); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { guarded([this] { cancelClicked(); }); });
-}
-
-template <typename Fn> void CommentDialog::guarded(Fn &&fn)
-{
-    try {
-        fn();
-    } catch (...) {
-        if (m_onException)
-            m_onException(std::current_exception());
-        else
-            qWarning("CommentDialog: an exception was not handled");
-    }
+    connect(saveButton, &QPushButton::clicked, this, [this] { m_guard([this] { saveComment(); }); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { m_guard([this] { cancelClicked(); }); });
+    // Runs stored while the dialog is open are offered at once.
+    connect(&m_workspace, &Workspace::runsChanged, this, [this] {
+        if (isVisible())
+            m_guard([this] { fillOnShow(); });
+    });
 }
 
 void CommentDialog::setVisible(bool visible)
@@ -133,7 +125,7 @@ void CommentDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) // not when only uncovered or restored
-        guarded([this] { fillOnShow(); });
+        m_guard([this] { fillOnShow(); });
 }
 
 qint32 CommentDialog::chosenRun() const
@@ -172,7 +164,7 @@ void CommentDialog::showNoRun()
 void CommentDialog::fillOnShow()
 {
     const qint32 chosen = chosenRun();
-    const std::vector<qint32> runs = runcomment::runNumbers(m_store);
+    const std::vector<qint32> runs = runcomment::runNumbers(m_workspace.store());
     const QSignalBlocker block(runBox);
     runBox->clear();
     int keep = -1;
@@ -190,7 +182,7 @@ void CommentDialog::fillOnShow()
 
 void CommentDialog::runChosen()
 {
-    const std::optional<runcomment::RunChoice> c = runcomment::chooseRun(m_store, chosenRun());
+    const std::optional<runcomment::RunChoice> c = runcomment::chooseRun(m_workspace.store(), chosenRun());
     memo->setPlaceholderText(kNoCommentPlaceholder);
     if (!c) {
         dateLabel->clear();
@@ -209,15 +201,13 @@ void CommentDialog::saveComment()
 {
     const qint32 run = chosenRun();
     const QString stored = runcomment::textToStore(memoText(), ChosenRunComment);
-    if (run == 0 || !runcomment::storeComment(m_store, run, stored)) {
+    if (run == 0 || !m_workspace.setComment(run, stored)) {
         m_messenger.information(QStringLiteral("Vyberte záznam."));
         return;
     }
     ChosenRunComment = stored;
     if (memoText() != runcomment::editorForm(stored))
         setMemo(runcomment::editorForm(stored));
-    if (m_saved)
-        m_saved(run);
     accept();
 }
 

@@ -3,31 +3,29 @@
 // edits the comment and saves it. The run list is rebuilt from the file each
 // time the dialog is shown, so runs downloaded meanwhile are offered; the
 // chosen run, its labels and the memo's text stay between showings.
+#include "app/slot_guard.h"
+
 #include <QDialog>
 #include <QLocale>
-#include <exception>
-#include <functional>
 
 class Messenger;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TrackStore;
+class Workspace;
 
 class CommentDialog : public QDialog
 {
     Q_OBJECT
   public:
-    using SavedFn = std::function<void(qint32 run)>;
-    using ExceptionFn = std::function<void(std::exception_ptr)>;
-
-    // `saved` is told the run whose comment was stored, to show it at once.
-    CommentDialog(QWidget *parent, TrackStore &store, Messenger &messenger, const QLocale &locale,
-                  SavedFn saved);
+    // Comments are stored through the workspace, whose notice shows them
+    // wherever the run is shown; runs stored while the dialog is open are
+    // offered at once.
+    CommentDialog(QWidget *parent, Workspace &workspace, Messenger &messenger, const QLocale &locale);
 
     // Where exceptions of the handlers go, since none may leave a slot.
-    void setExceptionHandler(ExceptionFn handler) { m_onException = std::move(handler); }
+    void setExceptionHandler(SlotGuard::Handler handler) { m_guard.setHandler(std::move(handler)); }
 
     // Shown: the list from the runs that exist now; the chosen run stays
     // chosen while it exists.
@@ -66,13 +64,11 @@ class CommentDialog : public QDialog
     void setMemo(const QString &editorText);
     // Cuts what was just typed or pasted so that the comment keeps its limit.
     void keepWithinLimit();
-    template <typename Fn> void guarded(Fn &&fn);
 
-    TrackStore &m_store;
+    Workspace &m_workspace;
     Messenger &m_messenger;
     QLocale m_locale;
-    SavedFn m_saved;
-    ExceptionFn m_onException;
+    SlotGuard m_guard;
     // The comment read for the chosen run, exactly as stored.
     QString ChosenRunComment;
     // The memo's text before the last edit, to find what an edit inserted.

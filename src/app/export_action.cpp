@@ -4,7 +4,7 @@
 #include "base/app_error.h"
 #include "base/messenger.h"
 #include "formats/track_format.h"
-#include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -37,7 +37,7 @@ QString exportDoneText(int runs, const QString &path)
     return QStringLiteral("Zapsáno %1 běhů do %2").arg(runs).arg(where);
 }
 
-QString exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> &runs,
+QString exportSelectedRuns(QWidget *parent, const Workspace &workspace, const QList<qint32> &runs,
                            Messenger &messenger, const ExportFileDialog &dialog)
 {
     if (runs.isEmpty()) {
@@ -57,7 +57,7 @@ QString exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint3
     if (QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
         path += QLatin1Char('.') + suffix;
     try {
-        exportRunsToFile(store, runs, format, path);
+        workspace.exportRuns(runs, format, path);
     } catch (const AppError &e) {
         messenger.error(e.userText());
         return {};

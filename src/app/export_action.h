@@ -6,7 +6,7 @@
 
 class Messenger;
 class QWidget;
-class TrackStore;
+class Workspace;
 
 // What the save dialog gives back: the path (empty when cancelled) and the
 // filter the user chose, which decides the format.
@@ -29,5 +29,5 @@ ExportTarget askExportTarget(QWidget *parent, const QStringList &filters);
 // list is an error box; so is a failed write, with its reason, and then no
 // file is left under the chosen name. Returns what was done, for the status
 // bar: where how many runs were written; empty when nothing was.
-QString exportSelectedRuns(QWidget *parent, TrackStore &store, const QList<qint32> &runs,
+QString exportSelectedRuns(QWidget *parent, const Workspace &workspace, const QList<qint32> &runs,
                            Messenger &messenger, const ExportFileDialog &dialog = askExportTarget);

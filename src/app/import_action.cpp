@@ -3,6 +3,7 @@
 #include "app/import_texts.h"
 #include "base/messenger.h"
 #include "formats/formats_texts.h"
+#include "workspace/workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,9 +30,8 @@ QStringList askImportFiles(QWidget *parent, const QStringList &filters)
                                          filters.join(QStringLiteral(";;")));
 }
 
-std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, TrackStore &store,
+std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, Workspace &workspace,
                                                                const QStringList &paths, Messenger &messenger,
-                                                               const std::function<void()> &stored,
                                                                int showProgressAfterMs)
 {
     std::vector<formats::FileImportResult> results;
@@ -70,10 +70,8 @@ std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, 
             results.push_back(r);
             break;
         }
-        results.push_back(formats::importFile(store, QFile::encodeName(path), QDir::toNativeSeparators(path),
-                                              messenger, options));
-        if (results.back().storedAny() && stored)
-            stored();
+        results.push_back(
+            workspace.importFile(QFile::encodeName(path), QDir::toNativeSeparators(path), options));
         if (results.back().cancelled)
             break;
     }

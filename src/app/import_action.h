@@ -9,7 +9,7 @@
 
 class Messenger;
 class QWidget;
-class TrackStore;
+class Workspace;
 
 // What the open dialog gives back: the chosen files, none when cancelled.
 using ImportFileDialog = std::function<QStringList(QWidget *parent, const QStringList &filters)>;
@@ -26,11 +26,10 @@ inline constexpr int kImportProgressAfterMs = 400;
 
 // Imports the files one by one, each in its own transaction, with a progress
 // dialog whose "Storno" stops the file under way (nothing of it is stored)
-// and leaves the rest; then shows one summary. `stored` is told after each
-// file that stored runs, so the grid shows them at once. Files that are not
-// GPX, TCX or FIT are refused: device blocks come from the device.
-// Returns the result of each file tried.
+// and leaves the rest; then shows one summary. The runs of each file show at
+// once, by the workspace's notice. Files that are not GPX, TCX or FIT are
+// refused: device blocks come from the device. Returns the result of each
+// file tried.
 std::vector<formats::FileImportResult>
-importFilesWithProgress(QWidget *parent, TrackStore &store, const QStringList &paths, Messenger &messenger,
-                        const std::function<void()> &stored,
+importFilesWithProgress(QWidget *parent, Workspace &workspace, const QStringList &paths, Messenger &messenger,
                         int showProgressAfterMs = kImportProgressAfterMs);

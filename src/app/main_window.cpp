@@ -11,23 +11,17 @@
 #include "app/run_details_dialog.h"
 #include "app/run_grid_view.h"
 #include "app/training_overview_dialog.h"
+#include "app/window_font.h"
 #include "app/zone_dialog_texts.h"
 #include "app/zone_sets_dialog.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
-#include "map/map_request.h"
-#include "map/route_colours.h"
-#include "runs/training.h"
 #include "runs/training_texts.h"
 #include "runs/zones.h"
-#include "store/background_check.h"
-#include "store/track_store.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -52,7 +46,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_device(std::make_unique<DeviceSession>()), serialPort(m_device->port()), m_opt(options),
-      m_msg(*options.messenger)
+      m_msg(*options.messenger), m_guard([this](std::exception_ptr e) { handleAppException(e); })
 {
     createWindow();
 }
@@ -67,12 +61,7 @@ void MainWindow::createWindow()
     // there is nothing to show, and the program must end before writing.
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Morvika"));
-    // Where MS Sans Serif is missing, the platform's own font is used: a
-    // substitute found through fallback costs far more for every painted cell.
-    const QString family = QStringLiteral("MS Sans Serif");
-    QFont f = QFontDatabase::hasFamily(family) ? QFont(family) : QApplication::font();
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(windowFont(QStringLiteral("MS Sans Serif")));
     buildMenu();
     buildStatusBar();
     setAcceptDrops(true);
@@ -85,15 +74,13 @@ void MainWindow::createWindow()
     m_device->onQuestion = [this](DeviceQuestion q, qint64 records) { return askThrough(m_msg, q, records); };
     loadPortSettings();
     // The track point file; a missing one is created empty.
-    m_store = std::make_unique<TrackStore>(m_opt.dbPath);
-    training::keepFigures(*m_store);
-
-    m_device->setStore(m_store.get());
-    // The grid shows the new runs before the question about marking them.
+    m_workspace = std::make_unique<Workspace>(m_opt.dbPath, Workspace::Access::Write);
+    m_workspace->attachDevice(*m_device);
+    // The grid has shown the new runs (by the workspace's notice) before the
+    // question about marking them.
     m_device->onImported = [this](const BlockImportResult &r) {
         if (!r.skipped.empty())
             m_msg.warning(skippedRecordsWarning(r.skipped, r.recordCount));
-        m_model->updateRuns(*m_store, r.changedRuns);
     };
     m_progress = std::make_unique<DownloadProgressDialog>(
         this, [this] { guard([this] { m_device->cancelDownload(); }); });
@@ -101,6 +88,7 @@ void MainWindow::createWindow()
 
     // The chart and map windows, then the settings dialog.
     m_chartWindow = new ChartWindow(this);
+    m_chartWindow->setExceptionHandler(hook);
     m_mapWindow = new MapWindow(this);
     // An empty path lets each look the file up again at every use.
     m_mapWindow->setSettingsPath(m_opt.iniPath);
@@ -116,15 +104,13 @@ void MainWindow::createWindow()
     // A file created just now needs no check. Otherwise the check reads the
     // whole file: it starts once the window is up, so that neither the grid
     // nor its first painting shares the machine with it.
-    if (m_store->checkState() == TrackStore::CheckState::Unchecked) {
-        m_check = std::make_unique<BackgroundCheck>(m_store->path());
-        QTimer::singleShot(0, this, [this] { guard([this] { startCheck(); }); });
-    }
+    QTimer::singleShot(0, this, [this] {
+        guard([this] { m_workspace->startCheck(this, [this] { guard([this] { waitForCheck(); }); }); });
+    });
 
-    // The comment dialog; a saved comment shows in its grid row at once.
-    m_commentDialog = new CommentDialog(this, *m_store, m_msg, m_opt.locale,
-                                        [this](qint32 run) { m_model->updateRuns(*m_store, {run}); });
-    m_commentDialog->setExceptionHandler([this](std::exception_ptr e) { handleAppException(e); });
+    m_commentDialog = new CommentDialog(this, *m_workspace, m_msg, m_opt.locale);
+    m_commentDialog->setExceptionHandler(hook);
+    followWorkspace();
 
     // The client area below the menu is fixed; only minimising is offered.
     const int menuHeight = menuBar()->sizeHint().height();
@@ -132,40 +118,21 @@ void MainWindow::createWindow()
     move(320, 150);
 }
 
-void MainWindow::startCheck()
-{
-    // The check runs in a worker; its result is taken on this thread.
-    if (m_check)
-        m_check->start(this, [this] { guard([this] { waitForCheck(); }); });
-}
-
 bool MainWindow::waitForCheck()
 {
-    if (m_check) {
-        // An action that came before the window's first event starts it.
-        const std::optional<TrackStore::CheckResult> result = m_check->take();
-        m_check.reset();
-        // A write that came first has run the check itself and told its
-        // outcome; the same file gives the same answer.
-        if (result && m_store->checkState() == TrackStore::CheckState::Unchecked) {
-            m_store->acceptCheck(*result);
-            if (!result->ok)
-                m_msg.error(m_store->checkFailureText());
-        }
-    }
-    return m_store->checkState() != TrackStore::CheckState::Failed;
+    // A write that came first has taken the verdict and told it.
+    if (const std::optional<QString> failure = m_workspace->takeCheck())
+        m_msg.error(*failure);
+    return m_workspace->writable();
 }
 
-bool MainWindow::mayWrite()
+void MainWindow::followWorkspace()
 {
-    // Told once per action: the wait shows the failure when it is the one
-    // that takes the result.
-    const bool toldByWait = m_check && m_store->checkState() == TrackStore::CheckState::Unchecked;
-    if (waitForCheck())
-        return true;
-    if (!toldByWait)
-        m_msg.error(m_store->checkFailureText());
-    return false;
+    // Whatever shows the runs follows the file: a download, an import and a
+    // saved comment show in their grid rows at once.
+    connect(m_workspace.get(), &Workspace::runsChanged, this, [this](const QList<qint32> &runs) {
+        guard([this, &runs] { m_model->updateRuns(store(), std::vector<qint32>(runs.begin(), runs.end())); });
+    });
 }
 
 void MainWindow::buildMenu()
@@ -288,7 +255,9 @@ void MainWindow::showChart()
         m_msg.error(QString::fromUtf8(apptext::kNoRunChosen));
         return;
     }
-    m_chartWindow->drawGraph(*m_store, SelectedRuns);
+    m_chartWindow->drawGraph([this, runs = SelectedRuns.items()](ChartQuantity q, ChartAxisX a) {
+        return m_workspace->chartSeries(runs, q, a);
+    });
     m_chartWindow->exec();
 }
 
@@ -329,7 +298,7 @@ QString MainWindow::statusNote() const
 
 void MainWindow::fillRuns()
 {
-    m_model->fillRuns(*m_store);
+    m_model->fillRuns(store());
 }
 
 QString MainWindow::iniPath() const
@@ -356,13 +325,8 @@ void MainWindow::showMap()
         m_msg.error(QString::fromUtf8(apptext::kNoRunChosen));
         return;
     }
-    const std::vector<TrackPoint> points = m_store->points(runs.first());
-    const std::vector<ZoneSet> sets = m_store->zoneSets();
-    const ZoneSet *zoneSet = points.empty() ? nullptr : zones::setOn(sets, points.front().date);
-    m_mapWindow->setRouteColours(std::make_shared<const RouteColours>(
-        routeColours(points, RouteColouring::None, zoneSet ? &zoneSet->bounds : nullptr)));
     try {
-        m_mapWindow->showRoute(mapreq::pointList(*m_store, runs.first(), m_opt.locale));
+        m_mapWindow->showRoute(m_workspace->route(runs.first()), m_opt.locale);
     } catch (const AppError &e) {
         // A setting that names no address is the user's to mend: say so,
         // and show no empty window.
@@ -379,19 +343,22 @@ void MainWindow::openPortSettings()
 
 void MainWindow::openZoneSets()
 {
-    // The sets are written from the dialog, so the file must pass its check
-    // first, as for a comment.
-    if (!mayWrite())
-        return;
-    ZoneSetsDialog dialog(*m_store, m_opt.locale, m_msg, this);
-    dialog.exec();
+    guard([this] {
+        // The sets are written from the dialog, so the file must pass its check
+        // first, as for a comment.
+        m_workspace->checkBeforeWriting();
+        ZoneSetsDialog dialog(*m_workspace, m_opt.locale, m_msg, this);
+        dialog.setExceptionHandler([this](std::exception_ptr e) { handleAppException(e); });
+        dialog.exec();
+    });
 }
 
 void MainWindow::editComment()
 {
-    if (!mayWrite())
-        return;
-    m_commentDialog->exec();
+    guard([this] {
+        m_workspace->checkBeforeWriting();
+        m_commentDialog->exec();
+    });
 }
 
 void MainWindow::setPaired(bool paired)
@@ -416,16 +383,18 @@ void MainWindow::unpairDevice()
 
 void MainWindow::downloadNew()
 {
-    if (!mayWrite())
-        return;
-    m_device->downloadNew();
+    guard([this] {
+        m_workspace->checkBeforeWriting();
+        m_device->downloadNew();
+    });
 }
 
 void MainWindow::downloadAll()
 {
-    if (!mayWrite())
-        return;
-    m_device->downloadAll();
+    guard([this] {
+        m_workspace->checkBeforeWriting();
+        m_device->downloadAll();
+    });
 }
 
 void MainWindow::eraseDevice()
@@ -435,7 +404,7 @@ void MainWindow::eraseDevice()
 
 void MainWindow::exportRuns()
 {
-    const QString done = exportSelectedRuns(this, *m_store, tickedRuns(), m_msg);
+    const QString done = exportSelectedRuns(this, *m_workspace, tickedRuns(), m_msg);
     if (!done.isEmpty())
         m_note->setText(done);
 }
@@ -447,10 +416,12 @@ void MainWindow::importFromFiles()
 
 void MainWindow::importFiles(const QStringList &paths)
 {
-    if (paths.isEmpty() || !mayWrite())
+    if (paths.isEmpty())
         return;
-    importFilesWithProgress(
-        this, *m_store, paths, m_msg, [this] { fillRuns(); }, importProgressAfterMs);
+    guard([this, &paths] {
+        m_workspace->checkBeforeWriting();
+        importFilesWithProgress(this, *m_workspace, paths, m_msg, importProgressAfterMs);
+    });
 }
 
 namespace
@@ -514,22 +485,12 @@ void MainWindow::handleAppException(std::exception_ptr error)
         // open, every later pairing would fail until the program restarts.
         m_device->close();
         portFailed();
-    } catch (const AppError &e) {
-        // Failures the user can act on (a damaged or unwritable file, a
-        // failed save) are shown in plain words rather than swallowed.
-        m_msg.error(e.userText());
-    } catch (const std::exception &e) {
-        qWarning("Morvika: action ended by an unexpected error: %s", e.what());
     } catch (...) {
-        qWarning("Morvika: action ended by an unexpected error");
+        // Every other failure ends the action with a box that says what
+        // went wrong: a damaged or unwritable file, a failed save, and
+        // whatever the program did not foresee.
+        tellFailure(m_msg, error);
     }
-}
-
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    // Every change was committed when it happened, so there is nothing left
-    // to save here.
-    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::quit()
@@ -556,19 +517,27 @@ void MainWindow::runDoubleClicked(const QModelIndex &index)
 
 void MainWindow::showTrainingOverview()
 {
-    TrainingOverviewDialog dialog(training::allRunFiguresKeepingNew(*m_store), QDate::currentDate(),
-                                  m_opt.locale, this, m_store->zoneSets());
+    // Looking writes nothing: figures the file lacks are measured here and
+    // kept with the next write.
+    TrainingOverviewDialog dialog(m_workspace->runFigures(), QDate::currentDate(), m_opt.locale, this,
+                                  store().zoneSets());
     connect(&dialog, &TrainingOverviewDialog::runRequested, &dialog,
-            [this](qint32 run) { showRunDetails(run); });
+            [this](qint32 run) { guard([this, run] { showRunDetails(run); }); });
+    // The overview follows the file while it is open.
+    const auto refresh = [this, &dialog] {
+        guard([this, &dialog] { dialog.setData(m_workspace->runFigures(), store().zoneSets()); });
+    };
+    connect(m_workspace.get(), &Workspace::runsChanged, &dialog, refresh);
+    connect(m_workspace.get(), &Workspace::zoneSetsChanged, &dialog, refresh);
     dialog.exec();
 }
 
 void MainWindow::showRunDetails(qint32 run)
 {
-    const std::vector<TrackPoint> points = m_store->points(run);
+    const std::vector<TrackPoint> points = store().points(run);
     if (points.empty())
         return;
-    RunDetailsDialog dialog(RunDetails(points), zones::forRun(points, m_store->zoneSets()), m_opt.locale,
+    RunDetailsDialog dialog(RunDetails(points), zones::forRun(points, store().zoneSets()), m_opt.locale,
                             this);
     dialog.exec();
 }

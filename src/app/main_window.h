@@ -1,14 +1,16 @@
 #pragma once
-// The main window: menus, the run grid and the status bar. It owns the track
-// point file and, through the core, everything the menus act on.
+// The main window: menus, the run grid and the status bar. It owns the
+// workspace of the track point file, writes only through it, and follows
+// its notices of what changed.
 #include "app/import_action.h"
 #include "app/run_grid_view.h"
+#include "app/slot_guard.h"
 #include "base/messenger.h"
 #include "device/device_session.h"
 #include "device/port_settings.h"
 #include "runs/run_grid_model.h"
 #include "runs/ticked_runs.h"
-#include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QList>
 #include <QLocale>
@@ -27,7 +29,6 @@ class MapWindow;
 class PortSettingsDialog;
 class CommentDialog;
 class DownloadProgressDialog;
-class BackgroundCheck;
 
 class MainWindow : public QMainWindow
 {
@@ -43,8 +44,8 @@ class MainWindow : public QMainWindow
         Messenger *messenger = nullptr;
     };
 
-    // Runs createWindow. Throws StoreError when the track point file cannot be
-    // used; the caller tells the user and ends the program.
+    // Throws StoreError when the track point file cannot be used; the caller
+    // tells the user and ends the program.
     explicit MainWindow(const Options &options, QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -53,16 +54,11 @@ class MainWindow : public QMainWindow
 
     // Every entry point Qt calls runs through here, so that no exception
     // ever leaves a slot.
-    template <typename Fn> void guard(Fn &&fn)
-    {
-        try {
-            fn();
-        } catch (...) {
-            handleAppException(std::current_exception());
-        }
-    }
+    template <typename Fn> void guard(Fn &&fn) { m_guard(std::forward<Fn>(fn)); }
+    const SlotGuard &slotGuard() const { return m_guard; }
 
-    TrackStore &store() { return *m_store; }
+    const TrackStore &store() const { return m_workspace->store(); }
+    Workspace &workspace() { return *m_workspace; }
     // The check of the file started with the window runs in a worker thread;
     // this waits for it and takes its result (showing a failure once).
     // Returns whether the file may be written: false after a failed check,
@@ -82,7 +78,8 @@ class MainWindow : public QMainWindow
 
     SerialPort &serialPort;
 
-    // Menu handlers, public so that tests can drive them as a click would.
+    // Menu handlers, public so that tests can drive them as a click would;
+    // those that write run through the guard themselves.
     void openPortSettings();
     // "Tepové zóny…": the zone sets and their valid-from dates.
     void openZoneSets();
@@ -126,7 +123,6 @@ class MainWindow : public QMainWindow
     int importProgressAfterMs = kImportProgressAfterMs;
 
   protected:
-    void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -142,16 +138,14 @@ class MainWindow : public QMainWindow
     void deviceOutcome(const DeviceOutcome &outcome);
     void portFailed();
     QString iniPath() const;
-    void startCheck();
-    // Before an action that writes: waits for the check; after a failed one
-    // tells the user again why nothing can be stored, and returns false.
-    bool mayWrite();
+    void followWorkspace();
     QAction *addItem(QMenu *menu, const char *objectName, const QString &caption,
                      std::function<void()> handler);
 
     Options m_opt;
     Messenger &m_msg;
-    std::unique_ptr<TrackStore> m_store;
+    SlotGuard m_guard;
+    std::unique_ptr<Workspace> m_workspace;
     RunGridModel *m_model = nullptr;
     RunGridView *RunGrid = nullptr;
     QStatusBar *m_statusBar = nullptr;
@@ -162,8 +156,6 @@ class MainWindow : public QMainWindow
     PortSettingsDialog *m_settingsDialog = nullptr;
     CommentDialog *m_commentDialog = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
-    // The check started with the window, until its result is taken.
-    std::unique_ptr<BackgroundCheck> m_check;
 
   public:
     QMenu *programMenu = nullptr, *settingsMenu = nullptr, *transferMenu = nullptr, *processingMenu = nullptr;

@@ -1,6 +1,7 @@
 #include "app/map_window.h"
 
 #include "app/dialog_placement.h"
+#include "app/window_font.h"
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "map/map_page.h"
@@ -28,9 +29,7 @@ MapWindow::MapWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("MapWindow"));
     setWindowTitle(QStringLiteral("Trasa běhu"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(windowFont(QStringLiteral("Tahoma")));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
 
@@ -67,7 +66,7 @@ void MapWindow::prepareWebEngine()
     MapPageScheme::registerScheme();
 }
 
-void MapWindow::showRoute(const QStringList &points)
+void MapWindow::showRoute(const Route &route, const QLocale &locale)
 {
     const QString iniPath = m_settingsPath.isEmpty() ? settingsIniPath() : m_settingsPath;
     const MapSettings settings = MapSettings::read(iniPath);
@@ -75,18 +74,13 @@ void MapWindow::showRoute(const QStringList &points)
     if (!problem.isEmpty())
         throw AppError(problem);
     if (settings.mapServer.isEmpty()) {
-        // The items are the window's own, so they always read back; the
-        // page is the one the command-line tool writes.
-        const MapPage::Parsed parsed = MapPage::parse(mapreq::requestBody(points));
-        if (!parsed.ok)
-            throw AppError(parsed.error);
-        // The colours belong to the run whose points these are; points of
-        // another run get the plain route.
-        const RouteColours *colours = m_colours && m_colours->speedLevel.size() * 2 == parsed.latLngs.size()
-                                          ? m_colours.get()
-                                          : nullptr;
+        // The page the command-line tool writes, from the numbers themselves.
+        // Colours of another route than this one's would be misplaced: a
+        // route without them gets the plain line.
+        const RouteColours *colours =
+            route.colours.speedLevel.size() * 2 == route.latLngs.size() ? &route.colours : nullptr;
         webView->load(ownPageScheme()->setPage(
-            MapPage::html(parsed.latLngs, settings.tileUrl, MapPage::Leaflet::Inline, colours)));
+            MapPage::html(route.latLngs, settings.tileUrl, MapPage::Leaflet::Inline, colours)));
         return;
     }
 
@@ -96,7 +90,7 @@ void MapWindow::showRoute(const QStringList &points)
     const QByteArray line(mapreq::kContentTypeHeaderLine);
     const qsizetype colon = line.indexOf(':');
     request.setHeader(line.left(colon), line.mid(colon + 1).trimmed());
-    request.setPostData(mapreq::requestBody(points));
+    request.setPostData(mapreq::requestBody(mapreq::pointList(route.latLngs, locale)));
     webView->load(request);
 }
 

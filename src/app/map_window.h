@@ -5,12 +5,12 @@
 // builds the route page itself (the page `morvika-cli map -o` writes) and
 // hands it to the browser through a URL scheme of the program's own; nothing
 // listens on a port.
+#include "workspace/workspace.h"
+
 #include <QDialog>
-#include <QStringList>
-#include <memory>
+#include <QLocale>
 
 class MapPageScheme;
-struct RouteColours;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -30,16 +30,13 @@ class MapWindow : public QDialog
     // the executable.
     void setSettingsPath(const QString &path) { m_settingsPath = path; }
 
-    // Asks the browser to POST the point list to the map page, or to load
-    // the page built here from it, and returns at once; the page loads while
-    // the window is shown. Throws AppError when the page cannot be built
-    // (Leaflet missing), or when MapServer is set to something that is no
-    // address (then the window is not to be shown).
-    void showRoute(const QStringList &points);
-    // The colours of the run whose points come next, offered by the built-in
-    // page as "Barva trasy"; a map server of the user's own never sees them.
-    void setRouteColours(std::shared_ptr<const RouteColours> colours) { m_colours = std::move(colours); }
-
+    // Asks the browser to POST the route's points to the map page (written
+    // in `locale`'s numbers, as the page expects), or to load the page built
+    // here with the route's colours offered as "Barva trasy", and returns at
+    // once; the page loads while the window is shown. Throws AppError when
+    // the page cannot be built (Leaflet missing), or when MapServer is set to
+    // something that is no address (then the window is not to be shown).
+    void showRoute(const Route &route, const QLocale &locale = QLocale());
     // The handler of the built-in page, null until a map was shown without
     // MapServer.
     MapPageScheme *pageScheme() const { return m_scheme; }
@@ -50,7 +47,6 @@ class MapWindow : public QDialog
 
   private:
     QString m_settingsPath;
-    std::shared_ptr<const RouteColours> m_colours;
     MapPageScheme *ownPageScheme();
 
     QWebEngineProfile *m_profile = nullptr;

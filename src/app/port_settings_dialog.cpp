@@ -1,6 +1,7 @@
 #include "app/port_settings_dialog.h"
 
 #include "app/dialog_placement.h"
+#include "app/window_font.h"
 #include "base/app_error.h"
 #include "base/messenger.h"
 
@@ -37,9 +38,7 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, Ap
 {
     setObjectName(QStringLiteral("PortSettingsDialog"));
     setWindowTitle(QStringLiteral("Nastavení komunikace"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(windowFont(QStringLiteral("Tahoma")));
 
     portBox = makeList(this, "portBox", comListItems());
     // 256 ports: a scrolling list of 20 rather than one the height of the
@@ -105,20 +104,8 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, Ap
         DeviceEdit->setPlaceholderText(index >= 0 ? SerialPort::standardDeviceName(portNumberForIndex(index))
                                                   : QString());
     });
-    connect(okButton, &QPushButton::clicked, this, [this] { guarded([this] { okClicked(); }); });
-    connect(defaultsButton, &QPushButton::clicked, this, [this] { guarded([this] { restoreDefaults(); }); });
-}
-
-template <typename Fn> void PortSettingsDialog::guarded(Fn &&fn)
-{
-    try {
-        fn();
-    } catch (...) {
-        if (m_onException)
-            m_onException(std::current_exception());
-        else
-            qWarning("PortSettingsDialog: an exception was not handled");
-    }
+    connect(okButton, &QPushButton::clicked, this, [this] { m_guard([this] { okClicked(); }); });
+    connect(defaultsButton, &QPushButton::clicked, this, [this] { m_guard([this] { restoreDefaults(); }); });
 }
 
 QString PortSettingsDialog::settingsPath() const
@@ -137,7 +124,7 @@ void PortSettingsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) // not when only uncovered or restored
-        guarded([this] { fillOnShow(); });
+        m_guard([this] { fillOnShow(); });
 }
 
 void PortSettingsDialog::showSettings(const PortSettings &s)

@@ -3,10 +3,10 @@
 // them to the main window, which applies them to its port. The dialog lives
 // as long as the main window and re-reads the file at every showing, so
 // choices that were not confirmed with OK are discarded.
+#include "app/slot_guard.h"
 #include "device/port_settings.h"
 
 #include <QDialog>
-#include <exception>
 #include <functional>
 
 class Messenger;
@@ -19,7 +19,6 @@ class PortSettingsDialog : public QDialog
     Q_OBJECT
   public:
     using ApplyFn = std::function<void(const PortSettings &)>;
-    using ExceptionFn = std::function<void(std::exception_ptr)>;
 
     // `apply` sets the main window's port and status panel; it may raise
     // SerialPortError (the port is open), which then goes to the exception
@@ -27,7 +26,7 @@ class PortSettingsDialog : public QDialog
     PortSettingsDialog(QWidget *parent, Messenger &messenger, ApplyFn apply);
 
     // Where exceptions of the button handlers go, since none may leave a slot.
-    void setExceptionHandler(ExceptionFn handler) { m_onException = std::move(handler); }
+    void setExceptionHandler(SlotGuard::Handler handler) { m_guard.setHandler(std::move(handler)); }
     // The settings file; empty (the default) for setting.ini beside the
     // executable, looked up again at every use.
     void setSettingsPath(const QString &path) { m_settingsPath = path; }
@@ -62,10 +61,9 @@ class PortSettingsDialog : public QDialog
 
   private:
     void showSettings(const PortSettings &s);
-    template <typename Fn> void guarded(Fn &&fn);
 
     Messenger &m_messenger;
     ApplyFn m_apply;
-    ExceptionFn m_onException;
+    SlotGuard m_guard;
     QString m_settingsPath;
 };

@@ -134,6 +134,14 @@ void TrainingOverviewDialog::setGrouping(training::Grouping by)
     fillChart();
 }
 
+void TrainingOverviewDialog::setData(std::vector<training::RunFigures> runs, std::vector<ZoneSet> zoneSets)
+{
+    m_runs = std::move(runs);
+    m_zoneSets = std::move(zoneSets);
+    fillBests();
+    setGrouping(m_by);
+}
+
 void TrainingOverviewDialog::fillTotals()
 {
     const std::vector<training::PeriodTotals> rows = training::totals(m_runs, m_by, m_zoneSets);

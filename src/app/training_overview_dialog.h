@@ -23,6 +23,9 @@ class TrainingOverviewDialog : public QDialog
                            QWidget *parent = nullptr, std::vector<ZoneSet> zoneSets = {});
 
     void setGrouping(training::Grouping by);
+    // New figures and zone sets (the file changed), shown under the grouping
+    // chosen now.
+    void setData(std::vector<training::RunFigures> runs, std::vector<ZoneSet> zoneSets);
     training::Grouping grouping() const { return m_by; }
 
     QRadioButton *groupingButton(training::Grouping by) const { return m_buttons[size_t(by)]; }

@@ -6,7 +6,7 @@
 #include "runs/run_summary_text.h"
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
-#include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -174,9 +174,10 @@ void ZoneSetEditDialog::accept()
     QDialog::accept();
 }
 
-ZoneSetsDialog::ZoneSetsDialog(TrackStore &store, const QLocale &locale, Messenger &messenger,
+ZoneSetsDialog::ZoneSetsDialog(Workspace &workspace, const QLocale &locale, Messenger &messenger,
                                QWidget *parent)
-    : QDialog(parent), m_store(store), m_locale(locale), m_msg(messenger)
+    : QDialog(parent), m_workspace(workspace), m_locale(locale), m_msg(messenger),
+      m_guard([this](std::exception_ptr e) { tellFailure(m_msg, e); })
 {
     setObjectName(QStringLiteral("ZoneSetsDialog"));
     setWindowTitle(zonedialogtext::listTitle());
@@ -225,17 +226,19 @@ ZoneSetsDialog::ZoneSetsDialog(TrackStore &store, const QLocale &locale, Messeng
     buttons->addWidget(close);
     outer->addLayout(buttons);
 
-    connect(m_add, &QPushButton::clicked, this, [this] { addSet(); });
-    connect(m_change, &QPushButton::clicked, this, [this] { changeSet(); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { removeSet(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { m_guard([this] { addSet(); }); });
+    connect(m_change, &QPushButton::clicked, this, [this] { m_guard([this] { changeSet(); }); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { m_guard([this] { removeSet(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { changeSet(); });
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { m_guard([this] { changeSet(); }); });
+    // The list follows the file, whoever changed its sets.
+    connect(&m_workspace, &Workspace::zoneSetsChanged, this, [this] { m_guard([this] { reload(); }); });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
         const bool any = m_table->currentRow() >= 0 && !m_table->selectedItems().isEmpty();
         m_change->setEnabled(any);
         m_remove->setEnabled(any);
     });
-    reload();
+    m_guard([this] { reload(); });
 }
 
 QString ZoneSetsDialog::dateText(const QDate &d) const
@@ -245,7 +248,7 @@ QString ZoneSetsDialog::dateText(const QDate &d) const
 
 void ZoneSetsDialog::reload()
 {
-    m_sets = m_store.zoneSets();
+    m_sets = m_workspace.store().zoneSets();
     m_table->setRowCount(int(m_sets.size()));
     for (int r = 0; r < int(m_sets.size()); ++r) {
         const ZoneSet &s = m_sets[size_t(r)];
@@ -292,12 +295,7 @@ void ZoneSetsDialog::store(const ZoneSet &set, const QDate &replaces)
         if (s.validFrom == set.validFrom && s.validFrom != replaces &&
             !m_msg.confirm(MsgKind::Confirmation, zonedialogtext::confirmReplace(dateText(s.validFrom))))
             return;
-    try {
-        m_store.putZoneSet(set, replaces);
-    } catch (const AppError &e) {
-        m_msg.error(e.userText());
-    }
-    reload();
+    m_workspace.putZoneSet(set, replaces);
 }
 
 void ZoneSetsDialog::addSet()
@@ -330,10 +328,5 @@ void ZoneSetsDialog::removeSet()
     const QDate day = m_sets[size_t(row)].validFrom;
     if (!m_msg.confirm(MsgKind::Confirmation, zonedialogtext::confirmRemove(dateText(day))))
         return;
-    try {
-        m_store.removeZoneSet(day);
-    } catch (const AppError &e) {
-        m_msg.error(e.userText());
-    }
-    reload();
+    m_workspace.removeZoneSet(day);
 }

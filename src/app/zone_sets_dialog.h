@@ -1,6 +1,7 @@
 #pragma once
 // "Nastavení" → "Tepové zóny…": the zone sets by their valid-from date, and
 // the dialog that adds or changes one.
+#include "app/slot_guard.h"
 #include "store/zone_set.h"
 
 #include <QDialog>
@@ -16,7 +17,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
-class TrackStore;
+class Workspace;
 
 // One set as it is typed: the zones Z1–Z5 are shown as the values change,
 // and "Uložit" refuses a set with bad values with a message.
@@ -59,7 +60,11 @@ class ZoneSetsDialog : public QDialog
     Q_OBJECT
 
   public:
-    ZoneSetsDialog(TrackStore &store, const QLocale &locale, Messenger &messenger, QWidget *parent = nullptr);
+    // The sets are written through the workspace; the list follows its
+    // notice. A failure of a button's action is told in a box.
+    ZoneSetsDialog(Workspace &workspace, const QLocale &locale, Messenger &messenger,
+                   QWidget *parent = nullptr);
+    void setExceptionHandler(SlotGuard::Handler handler) { m_guard.setHandler(std::move(handler)); }
 
     QTableWidget *table() const { return m_table; }
     QPushButton *addButton() const { return m_add; }
@@ -79,9 +84,10 @@ class ZoneSetsDialog : public QDialog
     void store(const ZoneSet &set, const QDate &replaces);
     QString dateText(const QDate &d) const;
 
-    TrackStore &m_store;
+    Workspace &m_workspace;
     QLocale m_locale;
     Messenger &m_msg;
+    SlotGuard m_guard;
     std::vector<ZoneSet> m_sets;
     QTableWidget *m_table = nullptr;
     QLabel *m_empty = nullptr;

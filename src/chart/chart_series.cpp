@@ -1,6 +1,5 @@
 #include "chart/chart_series.h"
 
-#include "runs/ticked_runs.h"
 #include "store/geo.h"
 #include "store/track_store.h"
 
@@ -105,17 +104,17 @@ ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity,
     return s;
 }
 
-std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TickedRuns &runs,
+std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<const qint32> runs,
                                           ChartQuantity quantity, ChartAxisX axis)
 {
-    std::vector<ChartSeries> out(size_t(runs.count()));
+    std::vector<ChartSeries> out(runs.size());
     // The distance of each run is summed on a second core while the next run
     // is read: the long-double trigonometry of the route sum costs as much
     // as the reading. Declared after `out`, so that a failed read waits for
     // the sums under way before their series go.
     std::vector<std::future<void>> sums;
     for (size_t i = 0; i < out.size(); ++i) {
-        const qint32 run = runs.items()[i];
+        const qint32 run = runs[i];
         ChartSeries &s = out[i];
         s.run = run;
         s.color = chartpalette::colorAt(int(i));
@@ -143,11 +142,6 @@ std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TickedR
     for (std::future<void> &f : sums)
         f.get();
     return out;
-}
-
-std::vector<ChartSeries> buildSpeedSeries(const TrackStore &store, const TickedRuns &runs)
-{
-    return buildChartSeries(store, runs, ChartQuantity::Speed, ChartAxisX::Time);
 }
 
 SeriesBounds boundsOf(const std::vector<ChartSeries> &series)

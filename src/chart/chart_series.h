@@ -11,7 +11,6 @@
 #include <vector>
 
 class TrackStore;
-class TickedRuns;
 struct TrackPoint;
 
 enum class ChartQuantity { Speed, Pace, HeartRate, Altitude };
@@ -32,16 +31,13 @@ struct ChartSeries {
     std::vector<double> y;
     bool hasBreaks = false;
 };
-using SpeedSeries = ChartSeries;
 
 // One run's series; the colour is left for the caller.
 ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis);
 
 // One series per run of `runs`, in the list's order, coloured by position.
-std::vector<ChartSeries> buildChartSeries(const TrackStore &store, const TickedRuns &runs,
+std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<const qint32> runs,
                                           ChartQuantity quantity, ChartAxisX axis);
-// Speed against time, the chart as it opens.
-std::vector<ChartSeries> buildSpeedSeries(const TrackStore &store, const TickedRuns &runs);
 
 struct SeriesBounds {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;

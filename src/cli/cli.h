@@ -11,8 +11,6 @@
 #include <functional>
 #include <map>
 
-class TrackStore;
-
 namespace cli
 {
 
@@ -68,16 +66,8 @@ class TerminalMessenger : public Messenger
     MsgAnswer show(MsgKind kind, const QString &text, MsgButtons buttons) override;
 };
 
-// Runs the check a file must pass before it is written, so that a damaged
-// file is refused before anything else happens (the device is asked
-// nothing); throws StoreError with the store's own words when it fails.
-void checkBeforeWriting(TrackStore &store);
-
 // A run number given on the command line; throws UsageError naming the
 // reason: not a whole number, or past the range of run numbers.
 qint32 runNumber(const QString &arg);
-
-// "Uložen 1 bod", "Uloženy 3 body", "Uloženo 25 bodů".
-QString storedPoints(int n);
 
 } // namespace cli

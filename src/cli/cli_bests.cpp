@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "runs/training.h"
 #include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,7 +23,8 @@ int bests(cli::Context &ctx)
             throw cli::UsageError(QStringLiteral("neznámý argument %1").arg(a));
     }
 
-    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+    const TrackStore &store = workspace.store();
     const std::vector<training::PersonalBest> rows = training::personalBests(training::allRunFigures(store));
     if (json) {
         const QJsonValue null(QJsonValue::Null);

@@ -8,9 +8,9 @@
 #include "chart/chart_series.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
-#include "runs/ticked_runs.h"
 #include "store/output_guard.h"
 #include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
@@ -63,7 +63,7 @@ int chart(cli::Context &ctx)
     ChartAxisX axis = ChartAxisX::Time;
     QSize size(ChartDrawing::kDefaultWidth, ChartDrawing::kDefaultHeight);
     QString outPath;
-    TickedRuns runs;
+    std::vector<qint32> runs;
     QStringList args = ctx.args;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
@@ -82,12 +82,12 @@ int chart(cli::Context &ctx)
                 size = sizeNamed(v);
         } else if (!a.startsWith(QLatin1Char('-')) ||
                    QRegularExpression(QStringLiteral("^-[0-9]+$")).match(a).hasMatch()) {
-            runs.add(cli::runNumber(a));
+            runs.push_back(cli::runNumber(a));
         } else {
             throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
         }
     }
-    if (runs.count() == 0)
+    if (runs.empty())
         throw cli::UsageError{QStringLiteral("zadejte aspoň jedno číslo běhu")};
     if (outPath.isEmpty())
         throw cli::UsageError{QStringLiteral("zadejte soubor -o SOUBOR.png, .svg nebo .pdf")};
@@ -97,14 +97,14 @@ int chart(cli::Context &ctx)
             QStringLiteral("soubor %1 nekončí .png, .svg ani .pdf, podle toho se volí formát").arg(outPath)};
 
     // Reading only: works beside a running window and creates no file.
-    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
     refuseOutputOverDataFile(outPath, ctx.dbPath);
-    for (qint32 run : runs.items())
-        if (!store.run(run))
+    for (qint32 run : runs)
+        if (!workspace.store().run(run))
             throw noSuchRunError(run, ctx.dbPath);
 
     ChartDrawing drawing;
-    drawing.setSeries(buildChartSeries(store, runs, quantity, axis), quantity, axis);
+    drawing.setSeries(workspace.chartSeries(runs, quantity, axis), quantity, axis);
     const QByteArray bytes = chartfile::render(drawing, kind, size);
     if (bytes.isEmpty())
         throw AppError(QStringLiteral("Graf se nepodařilo vykreslit do souboru %1.").arg(outPath));

@@ -1,7 +1,7 @@
 // check: the full integrity check of the track point file, for a user who
 // was told the file is damaged or wants to know before trusting a backup.
 #include "cli/cli.h"
-#include "store/track_store.h"
+#include "workspace/workspace.h"
 
 namespace
 {
@@ -12,17 +12,14 @@ int check(cli::Context &ctx)
         throw cli::UsageError{QStringLiteral("příkaz check nemá žádné argumenty")};
     // Read-only: checking must work beside the window and never change the
     // file it judges.
-    TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
-    const QStringList lines = store.integrityCheck();
-    for (const QString &line : lines)
+    Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+    const Workspace::FullCheck result = workspace.fullCheck();
+    for (const QString &line : result.lines)
         ctx.out << line << '\n';
-    if (lines == QStringList{QStringLiteral("ok")})
+    if (result.failureText.isEmpty())
         return 0;
-    // The words the program refuses a write with, so that the user meets
-    // one message for one fault.
-    store.acceptCheck(TrackStore::checkResultOf(lines));
     ctx.out.flush();
-    ctx.err << store.checkFailureText() << '\n';
+    ctx.err << result.failureText << '\n';
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "runs/run_comment.h"
 #include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QFile>
 
@@ -58,7 +59,8 @@ int comment(cli::Context &ctx)
     if (ctx.args.size() == 1) {
         // Only reads: no writer's lock, so it works beside the window and in
         // a folder it may not write.
-        const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+        const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+        const TrackStore &store = workspace.store();
         const QString text = runcomment::comment(store, run);
         // Line breaks as the terminal writes them; one line break ends a
         // comment that is there, an absent one prints nothing.
@@ -69,9 +71,8 @@ int comment(cli::Context &ctx)
 
     const QString &arg = ctx.args.at(1);
     const QString text = arg == QLatin1String("-") ? readStandardInput() : unescape(arg);
-    TrackStore store(ctx.dbPath);
-    cli::checkBeforeWriting(store);
-    if (!runcomment::storeComment(store, run, runcomment::storedForm(text)))
+    Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
+    if (!workspace.setComment(run, runcomment::storedForm(text)))
         throw noSuchRunError(run, ctx.dbPath);
     return 0;
 }

@@ -10,8 +10,8 @@
 #include "device/device_session.h"
 #include "device/device_texts.h"
 #include "device/port_settings.h"
-#include "runs/training.h"
-#include "store/track_store.h"
+#include "formats/file_import.h"
+#include "workspace/workspace.h"
 
 #include <QEventLoop>
 #include <optional>
@@ -56,7 +56,7 @@ Options parseOptions(const QStringList &args, bool download)
         } else if (download && (a == QLatin1String("--mark-read") || a == QLatin1String("--no-mark-read"))) {
             const bool mark = a == QLatin1String("--mark-read");
             if (o.markRead && *o.markRead != mark)
-                throw cli::UsageError{QStringLiteral("přepínače --mark-read a --no-mark-read se vylučují")};
+                throw cli::UsageError{QString::fromUtf8(clitext::kMarkReadExclusive)};
             o.markRead = mark;
         } else {
             throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
@@ -106,10 +106,11 @@ class ProgressBar : public DownloadProgress
 class Conversation
 {
   public:
-    Conversation(cli::Context &ctx, const Options &options, TrackStore *store)
+    Conversation(cli::Context &ctx, const Options &options, Workspace *workspace)
         : m_ctx(ctx), m_options(options), m_bar(ctx.err)
     {
-        m_session.setStore(store);
+        if (workspace)
+            workspace->attachDevice(m_session);
         m_session.setStallTimeoutMs(millisFromEnv("MORVIKA_STALL_MS", DeviceProtocol::kDefaultStallMs));
         m_session.setReplyTimeoutMs(millisFromEnv("MORVIKA_REPLY_MS", DeviceSession::kReplyTimeoutMs));
         m_session.setEraseTimeoutMs(millisFromEnv("MORVIKA_ERASE_MS", DeviceSession::kEraseTimeoutMs));
@@ -119,8 +120,11 @@ class Conversation
         m_session.onImported = [this](const BlockImportResult &r) {
             if (!r.skipped.empty())
                 m_ctx.messenger.warning(skippedRecordsWarning(r.skipped, r.recordCount));
-            if (r.stored)
-                m_ctx.out << cli::storedPoints(r.storedCount) << " ze zařízení.\n" << Qt::flush;
+            if (r.stored) {
+                QString stored = formats::storedPointsText(r.storedCount);
+                stored[0] = stored[0].toUpper();
+                m_ctx.out << stored << ' ' << QString::fromUtf8(clitext::kFromDevice) << ".\n" << Qt::flush;
+            }
         };
         m_session.onOutcome = [this](const DeviceOutcome &o) { settle(o); };
         m_session.onException = [this](std::exception_ptr e) {
@@ -249,16 +253,12 @@ int download(cli::Context &ctx)
 {
     const Options o = parseOptions(ctx.args, true);
     // The file first: one that cannot be used is refused before the device
-    // is asked anything.
-    TrackStore store(ctx.dbPath);
-    training::keepFigures(store);
-    cli::checkBeforeWriting(store);
-    Conversation c(ctx, o, &store);
-    const int status = c.open() ? c.download() : 1;
-    // A download that stored nothing into a file it created leaves none.
-    if (status != 0)
-        store.discardIfUnused();
-    return status;
+    // is asked anything. A download that stored nothing into a file it
+    // created leaves none.
+    Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
+    workspace.checkBeforeWriting();
+    Conversation c(ctx, o, &workspace);
+    return c.open() ? c.download() : 1;
 }
 
 int erase(cli::Context &ctx)

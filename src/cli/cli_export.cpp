@@ -6,6 +6,7 @@
 #include "formats/formats_texts.h"
 #include "formats/track_format.h"
 #include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QFile>
 #include <QStringList>
@@ -58,13 +59,14 @@ int exportRuns(cli::Context &ctx)
         throw cli::UsageError{QStringLiteral("-o potřebuje jméno souboru")};
 
     // Only reads: works beside a running program and on a read-only copy.
-    TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+    const TrackStore &store = workspace.store();
     if (all) {
         for (const RunSummary &r : store.runs())
             runs.append(r.run);
     }
     if (haveOutput) {
-        exportRunsToFile(store, runs, *fmt, output);
+        workspace.exportRuns(runs, *fmt, output);
         return 0;
     }
     const std::vector<RunSummary> summaries = runsToExport(store, runs);

@@ -3,134 +3,78 @@
 // content; a block is stored exactly as a download would store it.
 #include "base/app_error.h"
 #include "cli/cli.h"
-#include "device/block_import.h"
+#include "cli/cli_texts.h"
+#include "device/device_format.h"
 #include "device/device_texts.h"
 #include "formats/file_import.h"
-#include "runs/training.h"
-#include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QDir>
-#include <QScopeGuard>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 
-[[noreturn]] void cannotRead(const QString &path, const QString &reason)
-{
-    throw AppError(QStringLiteral("Blok dat ze zařízení nelze načíst ze souboru %1: %2.")
-                       .arg(QDir::toNativeSeparators(path), reason));
-}
+using Refusal = formats::FileImportResult::Refusal;
 
-// The system's own words for the call that failed.
-QString systemReason(int error)
+void warnOfSkippedRecords(cli::Context &ctx, const formats::FileImportResult &r)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The name goes to the system exactly as it came on the command line: a
-// name that is not valid in the locale's encoding names the file all the
-// same. `shown` is only for messages.
-QByteArray readBlockFile(const QByteArray &name, const QString &shown)
-{
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        cannotRead(shown,
-                   error == ENOENT
-                       ? QStringLiteral("soubor neexistuje")
-                       : QStringLiteral("soubor nelze otevřít pro čtení (%1)").arg(systemReason(error)));
-    }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    struct stat st = {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-        cannotRead(shown, QStringLiteral("je to složka, ne soubor"));
-    // Read one byte past the largest block so that an endless source (a
-    // device file, a pipe) cannot fill the memory.
-    QByteArray block(deviceformat::kMaxBlockSize + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < block.size()) {
-        const ssize_t n = ::read(fd, block.data() + filled, size_t(block.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            cannotRead(shown, QStringLiteral("chyba při čtení (%1)").arg(systemReason(errno)));
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    block.truncate(filled);
-    if (block.size() > deviceformat::kMaxBlockSize)
-        cannotRead(shown,
-                   QStringLiteral("soubor je větší než největší blok, jaký zařízení může poslat (%1 bajtů)")
-                       .arg(deviceformat::kMaxBlockSize));
-    return block;
-}
-
-int importBlock(cli::Context &ctx)
-{
-    const QString path = ctx.args.first();
-    const QByteArray block = readBlockFile(ctx.rawArgs.first(), path);
-    // Checked before the track file is opened, so that a wrong file changes
-    // nothing. The first sentence is the one the program shows.
-    if (deviceformat::recordCount(block.size()) < 1)
-        throw AppError(FaultKind::DataFormat,
-                       QString::fromUtf8(devicetext::kStoreFailed) +
-                           QStringLiteral(" Soubor %1 neobsahuje žádný celý záznam "
-                                          "(má %2 B; blok je úvodní bajt a za ním záznamy po %3 B).")
-                               .arg(QDir::toNativeSeparators(path))
-                               .arg(block.size())
-                               .arg(deviceformat::kRecordSize));
-
-    TrackStore store(ctx.dbPath);
-    training::keepFigures(store);
-    cli::checkBeforeWriting(store);
-    const BlockImportResult r = importDownloadedRecords(store, block, ctx.messenger);
-    if (!r.stored) // every record was left out; the warning has named them
-        throw AppError(FaultKind::DataFormat, QString::fromUtf8(devicetext::kStoreFailed));
-    ctx.out << cli::storedPoints(r.storedCount) << ' ' << formats::intoRunsText(r.changedRuns) << ".\n";
-    return 0;
+    if (!r.skippedRecords.empty())
+        ctx.messenger.warning(skippedRecordsWarning(r.skippedRecords, r.recordCount));
 }
 
 // A lone device block keeps the words it has always had, so that scripts
-// written for it go on working; anything else gets one line per file.
-bool isLoneDeviceBlock(const cli::Context &ctx)
+// written for it go on working: a file that could not be read at all, or
+// was taken for a device block.
+bool isLoneDeviceBlock(const cli::Context &ctx, const formats::FileImportResult &r)
 {
     if (ctx.args.size() != 1)
         return false;
-    const int fd = ::open(ctx.rawArgs.first().constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true; // its own words say why it cannot be read
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    char head[4096];
-    ssize_t n;
-    do
-        n = ::read(fd, head, sizeof head);
-    while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return true;
-    const formats::FileKind kind = formats::sniff(QByteArrayView(head, n));
-    return kind == formats::FileKind::DeviceBlock || kind == formats::FileKind::Empty;
+    return r.kind == formats::FileKind::DeviceBlock || r.kind == formats::FileKind::Empty ||
+           (r.kind == formats::FileKind::Unknown && r.refusal == Refusal::CannotRead);
+}
+
+int tellLoneDeviceBlock(cli::Context &ctx, const formats::FileImportResult &r)
+{
+    const QString shown = QDir::toNativeSeparators(ctx.args.first());
+    warnOfSkippedRecords(ctx, r);
+    if (!r.failed) {
+        QString stored = formats::storedPointsText(r.storedPoints);
+        stored[0] = stored[0].toUpper();
+        ctx.out << stored << ' ' << formats::intoRunsText(r.storedRuns) << ".\n";
+        return 0;
+    }
+    switch (r.refusal) {
+    case Refusal::CannotRead:
+        throw AppError(QString::fromUtf8(clitext::kBlockUnreadable).arg(shown, r.reason));
+    case Refusal::NoWholeRecord:
+        // The first sentence is the one the program shows.
+        throw AppError(FaultKind::DataFormat, QString::fromUtf8(devicetext::kStoreFailed) + QLatin1Char(' ') +
+                                                  QString::fromUtf8(clitext::kBlockWithoutRecord)
+                                                      .arg(shown)
+                                                      .arg(r.size)
+                                                      .arg(deviceformat::kRecordSize));
+    case Refusal::NothingStored:
+    case Refusal::Other:
+        break;
+    }
+    // Every record was left out; the warning has named them.
+    throw AppError(FaultKind::DataFormat, r.reason);
 }
 
 int importFiles(cli::Context &ctx)
 {
     if (ctx.args.isEmpty())
-        throw cli::UsageError{QStringLiteral("příkaz import potřebuje aspoň jeden soubor")};
-    if (isLoneDeviceBlock(ctx))
-        return importBlock(ctx);
+        throw cli::UsageError{QString::fromUtf8(clitext::kImportNeedsFile)};
 
-    TrackStore store(ctx.dbPath);
-    training::keepFigures(store);
-    cli::checkBeforeWriting(store);
+    // A file this command creates and stores nothing in is removed again.
+    Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
+    workspace.checkBeforeWriting();
     int status = 0;
     for (qsizetype i = 0; i < ctx.args.size(); ++i) {
-        const formats::FileImportResult r =
-            formats::importFile(store, ctx.rawArgs[i], ctx.args[i], ctx.messenger);
+        const formats::FileImportResult r = workspace.importFile(ctx.rawArgs[i], ctx.args[i]);
+        if (isLoneDeviceBlock(ctx, r))
+            return tellLoneDeviceBlock(ctx, r);
+        warnOfSkippedRecords(ctx, r);
         if (r.failed) {
             status = 1;
             ctx.err << r.line() << '\n';
@@ -143,9 +87,7 @@ int importFiles(cli::Context &ctx)
     return status;
 }
 
-const cli::Register registerImport(QStringLiteral("import"),
-                                   QStringLiteral("import SOUBOR…   uloží běhy ze souborů GPX, TCX, FIT "
-                                                  "nebo z bloků dat ze zařízení"),
+const cli::Register registerImport(QStringLiteral("import"), QString::fromUtf8(clitext::kImportUsage),
                                    importFiles);
 
 } // namespace

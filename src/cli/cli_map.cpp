@@ -8,9 +8,8 @@
 #include "map/map_page.h"
 #include "map/map_settings.h"
 #include "map/route_colours.h"
-#include "runs/zones.h"
 #include "store/output_guard.h"
-#include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QIODevice>
 #include <cerrno>
@@ -52,23 +51,12 @@ int map(cli::Context &ctx)
     const qint32 run = cli::runNumber(runText);
 
     // Reading only: works beside a running window and creates no file.
-    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
     if (!outPath.isEmpty())
         refuseOutputOverDataFile(outPath, ctx.dbPath);
-    if (!store.run(run))
-        throw noSuchRunError(run, ctx.dbPath);
-    const std::vector<TrackPoint> points = store.points(run);
-    std::vector<double> latLngs;
-    latLngs.reserve(points.size() * 2);
-    for (const TrackPoint &p : points) {
-        latLngs.push_back(p.lat);
-        latLngs.push_back(p.lon);
-    }
-    const std::vector<ZoneSet> sets = store.zoneSets();
-    const ZoneSet *zoneSet = points.empty() ? nullptr : zones::setOn(sets, points.front().date);
-    const RouteColours colours = routeColours(points, colouring, zoneSet ? &zoneSet->bounds : nullptr);
-    const QByteArray html = MapPage::html(latLngs, MapSettings::read(settingsIniPath()).tileUrl,
-                                          MapPage::Leaflet::Inline, &colours);
+    const Route route = workspace.route(run, colouring);
+    const QByteArray html = MapPage::html(route.latLngs, MapSettings::read(settingsIniPath()).tileUrl,
+                                          MapPage::Leaflet::Inline, &route.colours);
 
     if (outPath.isEmpty()) {
         ctx.out.flush();

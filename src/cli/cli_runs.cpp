@@ -4,6 +4,7 @@
 #include "cli/cli_texts.h"
 #include "runs/run_summary_text.h"
 #include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QDate>
 #include <QIODevice>
@@ -229,7 +230,8 @@ int runs(cli::Context &ctx)
         else
             throw cli::UsageError{QString::fromUtf8(clitext::kUnknownArgument).arg(a)};
     }
-    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+    const TrackStore &store = workspace.store();
     const std::vector<RunSummary> all = store.runs();
     if (json) {
         // The JSON is UTF-8 already, as the stream would write it: straight
@@ -272,7 +274,8 @@ int points(cli::Context &ctx)
         throw cli::UsageError{QString::fromUtf8(clitext::kOneRunNumber)};
     const qint32 run = cli::runNumber(ctx.args.first());
     // Readers take no writer's lock: they work beside the window.
-    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+    const TrackStore &store = workspace.store();
     if (!store.run(run))
         throw noSuchRunError(run, ctx.dbPath);
     ctx.out << "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n";

@@ -6,6 +6,7 @@
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
 #include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,7 +71,8 @@ int stats(cli::Context &ctx)
         throw cli::UsageError{QString::fromUtf8(clitext::kOneRunNumber)};
     const qint32 run = cli::runNumber(rest.first());
 
-    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+    const TrackStore &store = workspace.store();
     if (!store.run(run))
         throw noSuchRunError(run, ctx.dbPath);
     const std::vector<TrackPoint> points = store.points(run);

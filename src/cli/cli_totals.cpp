@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "runs/training.h"
 #include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -41,7 +42,8 @@ int totals(cli::Context &ctx)
             throw cli::UsageError(QStringLiteral("neznámý argument %1").arg(a));
     }
 
-    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+    const TrackStore &store = workspace.store();
     const std::vector<training::PeriodTotals> rows =
         training::totals(training::allRunFigures(store), by, store.zoneSets());
     if (json) {

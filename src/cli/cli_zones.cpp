@@ -6,6 +6,7 @@
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
 #include "store/track_store.h"
+#include "workspace/workspace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,7 +116,8 @@ QString boundsText(const ZoneSet &s)
 
 int list(cli::Context &ctx, bool json)
 {
-    const TrackStore store(ctx.dbPath, TrackStore::Mode::ReadOnly);
+    const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
+    const TrackStore &store = workspace.store();
     const std::vector<ZoneSet> sets = store.zoneSets();
     if (json) {
         QJsonArray a;
@@ -157,12 +159,11 @@ int zonesCommand(cli::Context &ctx)
         // Everything the user typed is checked before the file is opened.
         const ZoneSet set = add ? setFromArgs(rest) : ZoneSet{};
         const QDate day = add ? set.validFrom : dateArg(options(rest, {QStringLiteral("--from")}));
-        TrackStore store(ctx.dbPath);
-        cli::checkBeforeWriting(store);
+        Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
         if (add) {
-            store.putZoneSet(set);
+            workspace.putZoneSet(set);
             ctx.err << clizonetext::stored(set.validFrom.toString(Qt::ISODate), boundsText(set)) << '\n';
-        } else if (!store.removeZoneSet(day)) {
+        } else if (!workspace.removeZoneSet(day)) {
             throw AppError(clizonetext::noSuchSet(day.toString(Qt::ISODate), ctx.dbPath));
         }
         return 0;

@@ -46,14 +46,6 @@ MsgAnswer TerminalMessenger::show(MsgKind kind, const QString &text, MsgButtons 
                : MsgAnswer::Cancel;
 }
 
-void checkBeforeWriting(TrackStore &store)
-{
-    if (store.checkState() == TrackStore::CheckState::Unchecked)
-        store.acceptCheck(store.quickCheck());
-    if (store.checkState() == TrackStore::CheckState::Failed)
-        throw StoreError(store.checkFailureText());
-}
-
 qint32 runNumber(const QString &arg)
 {
     bool ok = false;
@@ -65,15 +57,6 @@ qint32 runNumber(const QString &arg)
         throw UsageError{
             QString::fromUtf8(clitext::kRunOutOfRange).arg(arg).arg(std::numeric_limits<qint32>::max())};
     throw UsageError{QString::fromUtf8(clitext::kRunNotWhole).arg(arg)};
-}
-
-QString storedPoints(int n)
-{
-    if (n == 1)
-        return QStringLiteral("Uložen 1 bod");
-    if (n >= 2 && n <= 4)
-        return QStringLiteral("Uloženy %1 body").arg(n);
-    return QStringLiteral("Uloženo %1 bodů").arg(n);
 }
 
 } // namespace cli

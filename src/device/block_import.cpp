@@ -1,7 +1,6 @@
 #include "device/block_import.h"
 
 #include "base/app_error.h"
-#include "base/messenger.h"
 #include "device/device_texts.h"
 #include "store/track_store.h"
 
@@ -18,14 +17,6 @@ constexpr qint64 kMaxNumber = std::numeric_limits<qint32>::max();
 }
 
 } // namespace
-
-BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, Messenger &messenger)
-{
-    BlockImportResult result = importDownloadedRecords(store, block);
-    if (!result.skipped.empty())
-        messenger.warning(skippedRecordsWarning(result.skipped, result.recordCount));
-    return result;
-}
 
 BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block)
 {

@@ -10,7 +10,6 @@
 #include <QtGlobal>
 #include <vector>
 
-class Messenger;
 class TrackStore;
 
 struct BlockImportResult {
@@ -27,12 +26,10 @@ struct BlockImportResult {
 // are stored; a record's run is the highest run number plus its run offset.
 // A record whose date or time of day is impossible is not stored; the others
 // are, all in one transaction that is committed before this returns; the
-// result names the records left out. A block without a whole record stores
+// result names the records left out, for the caller to tell in the words of
+// skippedRecordsWarning. A block without a whole record stores
 // nothing and gives stored == false (the caller reports that in its words).
 // Throws StoreError when the file cannot be written, and AppError when the
 // numbering would run past the largest point or run number; in both cases
 // nothing of the block is stored.
 BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block);
-// The same, and then one warning through the messenger (skippedRecordsWarning)
-// naming the records left out, for a caller that tells the user at once.
-BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, Messenger &messenger);

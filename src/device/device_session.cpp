@@ -92,13 +92,22 @@ void DeviceSession::send(const QByteArray &command)
     }
 }
 
+void DeviceSession::setStore(TrackStore *store)
+{
+    if (!store) {
+        m_sink = nullptr;
+        return;
+    }
+    m_sink = [store](QByteArrayView block) { return importDownloadedRecords(*store, block); };
+}
+
 bool DeviceSession::importBlock(const QByteArray &block)
 {
     m_points = 0;
     m_runs = 0;
-    if (!m_store)
+    if (!m_sink)
         return false;
-    const BlockImportResult r = importDownloadedRecords(*m_store, block);
+    const BlockImportResult r = m_sink(block);
     m_points = r.storedCount;
     m_runs = int(r.changedRuns.size());
     if (onImported)

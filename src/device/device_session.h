@@ -34,9 +34,12 @@ class DeviceSession
     SerialPort &port() { return m_comm; }
     DeviceProtocol &protocol() { return m_protocol; }
 
-    // The file a downloaded block goes into; without one a block is refused
-    // as not stored.
-    void setStore(TrackStore *store) { m_store = store; }
+    // Where a downloaded block is stored; without one a block is refused as
+    // not stored. The sink throws what the file's writes throw.
+    using BlockSink = std::function<BlockImportResult(QByteArrayView block)>;
+    void setBlockSink(BlockSink sink) { m_sink = std::move(sink); }
+    // A sink that stores straight into `store` (none for nullptr).
+    void setStore(TrackStore *store);
     void setProgress(DownloadProgress *progress) { m_protocol.setProgress(progress); }
     void setReplyTimeoutMs(int ms) { m_replyMs = ms; }
     void setEraseTimeoutMs(int ms) { m_eraseMs = ms; }
@@ -87,7 +90,7 @@ class DeviceSession
     DeviceProtocol m_protocol;
     StallWatch m_stall;
     QTimer m_replyTimer;
-    TrackStore *m_store = nullptr;
+    BlockSink m_sink;
     int m_replyMs = kReplyTimeoutMs;
     int m_eraseMs = kEraseTimeoutMs;
     char m_command = 0;

@@ -29,9 +29,27 @@ constexpr qsizetype kSniffBytes = 4096;
 // activity; anything far larger is not one, and must not fill the memory.
 constexpr qsizetype kMaxFitBytes = qsizetype(64) << 20;
 
-[[noreturn]] void refuse(const QString &reason)
+// A file refused, with what kept it out, for callers that word some of them
+// their own way.
+class Refused : public AppError
 {
-    throw AppError(FaultKind::DataFormat, reason);
+  public:
+    Refused(const QString &reason, FileImportResult::Refusal refusal)
+        : AppError(FaultKind::DataFormat, reason), refusal(refusal)
+    {
+    }
+    FileImportResult::Refusal refusal;
+};
+
+[[noreturn]] void refuse(const QString &reason,
+                         FileImportResult::Refusal refusal = FileImportResult::Refusal::Other)
+{
+    throw Refused(reason, refusal);
+}
+
+[[noreturn]] void cannotRead(const QString &reason)
+{
+    refuse(reason, FileImportResult::Refusal::CannotRead);
 }
 
 QString systemReason(int error)
@@ -55,7 +73,7 @@ QByteArray readUpTo(int fd, qsizetype cap)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            refuse(QString::fromUtf8(formatstext::kReadFailed).arg(systemReason(errno)));
+            cannotRead(QString::fromUtf8(formatstext::kReadFailed).arg(systemReason(errno)));
         if (n == 0)
             break;
         filled += n;
@@ -240,7 +258,7 @@ QString FileImportResult::line() const
 }
 
 FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const QString &name,
-                            Messenger &messenger, const ImportOptions &options)
+                            const ImportOptions &options)
 {
     FileImportResult result;
     result.name = name;
@@ -248,13 +266,14 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
         const int fd = ::open(rawName.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
-            refuse(error == ENOENT ? QString::fromUtf8(formatstext::kMissing)
-                                   : QString::fromUtf8(formatstext::kUnreadable).arg(systemReason(error)));
+            cannotRead(error == ENOENT
+                           ? QString::fromUtf8(formatstext::kMissing)
+                           : QString::fromUtf8(formatstext::kUnreadable).arg(systemReason(error)));
         }
         const auto closeFd = qScopeGuard([fd] { ::close(fd); });
         struct stat st = {};
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-            refuse(QString::fromUtf8(formatstext::kDirectory));
+            cannotRead(QString::fromUtf8(formatstext::kDirectory));
         const qint64 total = S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
 
         QByteArray head = readUpTo(fd, kSniffBytes - 1);
@@ -264,7 +283,7 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
             result.kind = FileKind::Unknown;
         switch (result.kind) {
         case FileKind::Empty:
-            refuse(QString::fromUtf8(formatstext::kEmpty));
+            refuse(QString::fromUtf8(formatstext::kEmpty), FileImportResult::Refusal::NoWholeRecord);
         case FileKind::Unknown:
             refuse(QString::fromUtf8(formatstext::kUnknown));
         case FileKind::UnknownXml:
@@ -272,14 +291,18 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
         case FileKind::DeviceBlock: {
             const QByteArray block = head + readUpTo(fd, deviceformat::kMaxBlockSize - head.size());
             if (block.size() > deviceformat::kMaxBlockSize)
-                refuse(QString::fromUtf8(formatstext::kBlockTooLarge).arg(deviceformat::kMaxBlockSize));
+                cannotRead(QString::fromUtf8(formatstext::kBlockTooLarge).arg(deviceformat::kMaxBlockSize));
+            result.size = block.size();
             if (deviceformat::recordCount(block.size()) < 1)
                 refuse(QString::fromUtf8(formatstext::kBlockNoRecord)
                            .arg(block.size())
-                           .arg(deviceformat::kRecordSize));
-            const BlockImportResult r = importDownloadedRecords(store, block, messenger);
+                           .arg(deviceformat::kRecordSize),
+                       FileImportResult::Refusal::NoWholeRecord);
+            const BlockImportResult r = importDownloadedRecords(store, block);
+            result.recordCount = r.recordCount;
+            result.skippedRecords = r.skipped;
             if (!r.stored)
-                refuse(QString::fromUtf8(devicetext::kStoreFailed));
+                refuse(QString::fromUtf8(devicetext::kStoreFailed), FileImportResult::Refusal::NothingStored);
             result.storedPoints = r.storedCount;
             result.storedRuns = r.changedRuns;
             return result;
@@ -327,6 +350,8 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
         } else {
             result.failed = true;
             result.reason = e.userText();
+            if (const auto *refused = dynamic_cast<const Refused *>(&e))
+                result.refusal = refused->refusal;
         }
         return result;
     }

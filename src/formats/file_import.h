@@ -11,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-class Messenger;
 class TrackStore;
 
 namespace formats
@@ -49,6 +48,20 @@ struct FileImportResult {
     bool failed = false;
     bool cancelled = false;
     QString reason; // why it failed
+    // What kept a failed file out, for a caller that words some of it its
+    // own way.
+    enum class Refusal {
+        Other,
+        CannotRead,    // missing, a folder, unreadable, or too large
+        NoWholeRecord, // empty, or a device block without a whole record
+        NothingStored, // a device block whose every record was left out
+    };
+    Refusal refusal = Refusal::Other;
+    qint64 size = 0; // of a device block, in bytes
+    // The records of a device block left out (numbered from 1), of
+    // recordCount, to be told in the words of skippedRecordsWarning.
+    std::vector<int> skippedRecords;
+    int recordCount = 0;
     std::vector<runimport::ActivityResult> activities;
     qint64 storedPoints = 0;
     std::vector<qint32> storedRuns; // runs that received points, rising
@@ -65,7 +78,7 @@ struct FileImportResult {
 // a cancel gives cancelled. Throws StoreError (and AppError of kind Store)
 // only when the track point file cannot be written, which ends every file.
 FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const QString &name,
-                            Messenger &messenger, const ImportOptions &options = {});
+                            const ImportOptions &options = {});
 
 // The one box the window shows when an import ends: how many runs and
 // points were stored, which files were skipped as already stored, which

@@ -1,7 +1,5 @@
 #include "map/map_request.h"
 
-#include "store/track_store.h"
-
 #include <QStringBuilder>
 #include <array>
 #include <charconv>
@@ -151,13 +149,13 @@ QString pointItem(const QString &latText, const QString &lonText)
     return QLatin1String("new GLatLng(") % latText % QLatin1String(", ") % lonText % QLatin1Char(')');
 }
 
-QStringList pointList(const TrackStore &store, qint32 run, const QLocale &locale)
+QStringList pointList(std::span<const double> latLngs, const QLocale &locale)
 {
     const QString dp = locale.decimalPoint();
     QStringList items;
-    store.forEachPoint(run, [&](const TrackPoint &p) {
-        items.append(pointItem(coordinateText(p.lat, dp), coordinateText(p.lon, dp)));
-    });
+    items.reserve(qsizetype(latLngs.size() / 2));
+    for (size_t i = 0; i + 1 < latLngs.size(); i += 2)
+        items.append(pointItem(coordinateText(latLngs[i], dp), coordinateText(latLngs[i + 1], dp)));
     return items;
 }
 

@@ -7,8 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-class TrackStore;
+#include <span>
 
 namespace mapreq
 {
@@ -31,8 +30,9 @@ QString coordinateText(std::optional<double> value, const QString &decimalPoint)
 // "new GLatLng(<lat>, <lon>)".
 QString pointItem(const QString &latText, const QString &lonText);
 
-// The items of one run's points, in point order.
-QStringList pointList(const TrackStore &store, qint32 run, const QLocale &locale);
+// The items of a route's points: latitude, longitude, latitude, … in point
+// order, one item per pair.
+QStringList pointList(std::span<const double> latLngs, const QLocale &locale);
 
 // One item form-encoded: letters, digits and ! $ ' ( ) * - . _ @ pass as they
 // are, a space becomes '+', every other byte %XX with upper-case digits.

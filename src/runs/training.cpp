@@ -262,20 +262,22 @@ std::vector<RunFigures> figuresOfAll(const TrackStore &store, std::vector<size_t
 
 } // namespace
 
-std::vector<RunFigures> allRunFigures(const TrackStore &store)
+std::vector<RunFigures> allRunFigures(const TrackStore &store,
+                                      std::vector<std::pair<qint32, QByteArray>> *measured)
 {
     std::vector<size_t> missing;
-    return figuresOfAll(store, missing);
+    std::vector<RunFigures> out = figuresOfAll(store, missing);
+    if (measured)
+        for (size_t i : missing)
+            if (out[i].pointCount > 0)
+                measured->emplace_back(out[i].run, pack(out[i]));
+    return out;
 }
 
 std::vector<RunFigures> allRunFiguresKeepingNew(TrackStore &store)
 {
-    std::vector<size_t> missing;
-    std::vector<RunFigures> out = figuresOfAll(store, missing);
     std::vector<std::pair<qint32, QByteArray>> keep;
-    for (size_t i : missing)
-        if (out[i].pointCount > 0)
-            keep.emplace_back(out[i].run, pack(out[i]));
+    std::vector<RunFigures> out = allRunFigures(store, &keep);
     store.keepFigures(keep);
     return out;
 }

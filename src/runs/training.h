@@ -79,8 +79,10 @@ std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary
 void keepFigures(TrackStore &store);
 
 // The figures of every run in rising run number: those kept in the file,
-// the rest computed from the points (nothing is written).
-std::vector<RunFigures> allRunFigures(const TrackStore &store);
+// the rest computed from the points (nothing is written). `measured` gets
+// the computed ones as the file would keep them, for a writer to keep later.
+std::vector<RunFigures> allRunFigures(const TrackStore &store,
+                                      std::vector<std::pair<qint32, QByteArray>> *measured = nullptr);
 // The same, and the computed ones are kept in the file for next time when
 // it can take them.
 std::vector<RunFigures> allRunFiguresKeepingNew(TrackStore &store);

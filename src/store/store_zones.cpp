@@ -81,6 +81,7 @@ void TrackStore::putZoneSet(const ZoneSet &set, const QDate &replaces)
         s.run();
     }
     tx.commit();
+    m_storedSinceOpen = true;
 }
 
 bool TrackStore::removeZoneSet(const QDate &day)
@@ -101,5 +102,6 @@ bool TrackStore::removeZoneSet(const QDate &day)
         s.run();
     }
     tx.commit();
+    m_storedSinceOpen = true;
     return true;
 }

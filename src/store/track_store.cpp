@@ -490,6 +490,8 @@ void TrackStore::forEachPoint(qint32 run, const std::function<void(const TrackPo
 
 void TrackStore::forEachSpeed(qint32 run, const std::function<void(qint64, double)> &fn) const
 {
+    if (!m_db)
+        return;
     Stmt s(m_db, "SELECT datum, cas, rychlost FROM track_points WHERE ID_beh = ? ORDER BY ID", m_path);
     s.bind(1, qint64(run));
     // A run has one or two dates: each is parsed once.

@@ -2,6 +2,7 @@
 #include "app/chart_window.h"
 #include "app/main_window.h"
 #include "chart/chart_texts.h"
+#include "runs/ticked_runs.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -28,6 +29,15 @@ using testsupport::trackPoint;
 
 namespace
 {
+
+// The window's runs, read from `store` at each choice, as the main window
+// hands them over from its workspace.
+void drawRuns(ChartWindow &f, const TrackStore &store, const TickedRuns &runs)
+{
+    f.drawGraph([&store, list = runs.items()](ChartQuantity q, ChartAxisX a) {
+        return buildChartSeries(store, list, q, a);
+    });
+}
 // Runs 1 to 9 of a minute each, every point 10 seconds after the last; the
 // speed rises and falls so that the lines can be told apart.
 void writeNineRuns(const QString &path)
@@ -188,7 +198,7 @@ TEST(SpeedChart, AxisEndsAtTheRunsElapsedTime)
         TickedRuns runs;
         runs.add(1);
         ChartWindow f;
-        f.drawGraph(s, runs);
+        drawRuns(f, s, runs);
         EXPECT_EQ(axisText(f.chart()->visibleRange().left()), "00:00:00") << c.name;
         EXPECT_EQ(axisText(f.chart()->visibleRange().right()), c.last) << c.name;
         const auto &x = f.chart()->seriesData().at(0).x;
@@ -205,7 +215,7 @@ TEST(SpeedChart, MouseZoomReturnAndScroll)
     TickedRuns runs;
     runs.add(1);
     ChartWindow f;
-    f.drawGraph(s, runs);
+    drawRuns(f, s, runs);
     f.show();
     QTest::qWait(20);
     ChartView *v = f.chart();
@@ -254,7 +264,7 @@ TEST(SpeedChart, PrintedPageKeepsTheMargins)
     runs.add(3);
     runs.add(5);
     ChartWindow f;
-    f.drawGraph(s, runs);
+    drawRuns(f, s, runs);
     f.show();
     QTest::qWait(20);
     for (QPageLayout::Orientation o : {QPageLayout::Portrait, QPageLayout::Landscape}) {
@@ -308,7 +318,7 @@ TEST(SpeedChart, PrintPreviewOpensAndReturnsToTheChartUnchanged)
     TickedRuns runs;
     runs.add(4);
     ChartWindow f;
-    f.drawGraph(s, runs);
+    drawRuns(f, s, runs);
     f.show();
     QTest::qWait(20);
     const QRectF before = f.chart()->visibleRange();
@@ -349,16 +359,16 @@ TEST(SpeedChart, ASecondOpeningIsPixelForPixelAFirstOne)
     TrackStore s(dir.file("behy.cds"));
     // Run 3, closed; then run 5 alone: nothing of run 3's axes may stay.
     ChartWindow reopened;
-    reopened.drawGraph(s, runList({3}));
+    drawRuns(reopened, s, runList({3}));
     reopened.show();
     QTest::qWait(20);
     reopened.grab();
     reopened.hide();
-    reopened.drawGraph(s, runList({5}));
+    drawRuns(reopened, s, runList({5}));
     reopened.show();
     QTest::qWait(20);
     ChartWindow first;
-    first.drawGraph(s, runList({5}));
+    drawRuns(first, s, runList({5}));
     first.show();
     QTest::qWait(20);
     const QImage a = reopened.grab().toImage(), b = first.grab().toImage();
@@ -385,7 +395,7 @@ TEST(SpeedChart, EveryPaletteColourShowsOnThePlotArea)
     for (qint32 run = 1; run <= 20; ++run)
         runs.add(run);
     ChartWindow f;
-    f.drawGraph(s, runs);
+    drawRuns(f, s, runs);
     f.show();
     QTest::qWait(20);
     const QImage img = f.chart()->grab().toImage();
@@ -422,7 +432,7 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
     }
     TrackStore s(dir.file("behy.cds"));
     ChartWindow f;
-    f.drawGraph(s, runList({1, 2}));
+    drawRuns(f, s, runList({1, 2}));
     f.show();
     QTest::qWait(20);
     for (int q = 0; q < 4; ++q)
@@ -456,7 +466,7 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
                 EXPECT_GE(d.wholeRange().top(), 150);
         }
     // The choice holds: drawn again, the chart keeps what was chosen last.
-    f.drawGraph(s, runList({2}));
+    drawRuns(f, s, runList({2}));
     EXPECT_EQ(f.chart()->drawing().quantity(), ChartQuantity::Altitude);
     EXPECT_EQ(f.chart()->drawing().axisX(), ChartAxisX::Distance);
 }
@@ -470,7 +480,7 @@ TEST(SpeedChart, ASinglePointRunIsMarked)
     }
     TrackStore s(dir.file("behy.cds"));
     ChartWindow f;
-    f.drawGraph(s, runList({1}));
+    drawRuns(f, s, runList({1}));
     f.show();
     QTest::qWait(20);
     // Within the plot area and just around it: the title is red as well.

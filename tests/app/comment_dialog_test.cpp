@@ -178,7 +178,7 @@ TEST(CommentDialog, ListFollowsTheRunsThatExistAndKeepsTheChoice)
     EXPECT_FALSE(d.isVisible());
 
     // A download while the program runs: runs 3 and 5 (a gap at 4).
-    win.w->store().appendPoints(
+    win.w->workspace().storePoints(
         {point(5, 3, QDate(2024, 6, 1), QTime(6, 0)), point(6, 5, QDate(2024, 6, 2), QTime(6, 0))});
     d.show();
     EXPECT_EQ(items(d.runBox), (QStringList{QStringLiteral("Záznam č. 1"), QStringLiteral("Záznam č. 2"),
@@ -204,7 +204,7 @@ TEST(CommentDialog, UneditedSaveKeepsTheCommentByteForByte)
     const QString stored[] = {QStringLiteral("Řez kopcem\r\nzpět po silnici"),
                               QStringLiteral("konec řádku\r\n"), QStringLiteral("a\u00A0b\tc \U0001F3C3")};
     for (const QString &s : stored) {
-        win.w->store().setComment(2, s);
+        win.w->workspace().setComment(2, s);
         for (int cycle = 0; cycle < 3; ++cycle) {
             d.show();
             choose(d, QStringLiteral("Záznam č. 2"));

@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "track_fixtures.h"
 #include "window_fixtures.h"
+#include "workspace/workspace.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -65,10 +66,10 @@ TEST(ExportAction, NothingTickedIsAnErrorWithoutAskingForAFile)
 {
     TempDir dir;
     fill(dir.file("behy.cds"));
-    TrackStore store(dir.file("behy.cds"));
+    const Workspace workspace(dir.file("behy.cds"), Workspace::Access::Read);
     ScriptedMessenger m;
     FakeDialog dialog(dir.file("out.gpx"), QStringLiteral("GPX 1.1 (*.gpx)"));
-    exportSelectedRuns(nullptr, store, {}, m, dialog.fn());
+    exportSelectedRuns(nullptr, workspace, {}, m, dialog.fn());
     ASSERT_EQ(m.shown().size(), 1u);
     EXPECT_EQ(m.shown()[0].kind, MsgKind::Error);
     EXPECT_EQ(m.shown()[0].text, QStringLiteral("Nabyl zvolen žádný záznam!"));
@@ -80,7 +81,7 @@ TEST(ExportAction, FilterDecidesTheFormatAndTheExtension)
 {
     TempDir dir;
     fill(dir.file("behy.cds"));
-    TrackStore store(dir.file("behy.cds"));
+    const Workspace workspace(dir.file("behy.cds"), Workspace::Access::Read);
     const QString gpx = QStringLiteral("GPX 1.1 (*.gpx)"), tcx = QStringLiteral("TCX (*.tcx)");
     struct Case {
         const char *typed;
@@ -97,7 +98,7 @@ TEST(ExportAction, FilterDecidesTheFormatAndTheExtension)
     for (const Case &c : cases) {
         ScriptedMessenger m;
         FakeDialog dialog(dir.file(c.typed), c.filter);
-        exportSelectedRuns(nullptr, store, {3, 1}, m, dialog.fn());
+        exportSelectedRuns(nullptr, workspace, {3, 1}, m, dialog.fn());
         EXPECT_EQ(dialog.offered, QStringList({gpx, tcx}));
         EXPECT_TRUE(m.shown().empty()) << m.texts().join('\n').toStdString();
         const QByteArray data = testsupport::readFile(dir.file(c.written));
@@ -113,10 +114,10 @@ TEST(ExportAction, CancelWritesNothingAndSaysNothing)
 {
     TempDir dir;
     fill(dir.file("behy.cds"));
-    TrackStore store(dir.file("behy.cds"));
+    const Workspace workspace(dir.file("behy.cds"), Workspace::Access::Read);
     ScriptedMessenger m;
     FakeDialog dialog(QString(), QStringLiteral("GPX 1.1 (*.gpx)"));
-    exportSelectedRuns(nullptr, store, {1}, m, dialog.fn());
+    exportSelectedRuns(nullptr, workspace, {1}, m, dialog.fn());
     EXPECT_EQ(dialog.calls, 1);
     EXPECT_TRUE(m.shown().empty());
 }
@@ -125,11 +126,11 @@ TEST(ExportAction, FailedWriteIsAnErrorBoxWithTheReason)
 {
     TempDir dir;
     fill(dir.file("behy.cds"));
-    TrackStore store(dir.file("behy.cds"));
+    const Workspace workspace(dir.file("behy.cds"), Workspace::Access::Read);
     ScriptedMessenger m;
     const QString target = dir.file("chybi/out.gpx");
     FakeDialog dialog(target, QStringLiteral("GPX 1.1 (*.gpx)"));
-    exportSelectedRuns(nullptr, store, {1}, m, dialog.fn());
+    exportSelectedRuns(nullptr, workspace, {1}, m, dialog.fn());
     ASSERT_EQ(m.shown().size(), 1u);
     EXPECT_EQ(m.shown()[0].kind, MsgKind::Error);
     EXPECT_TRUE(m.shown()[0].text.startsWith(QStringLiteral("Soubor %1 nelze vytvořit: ").arg(target)))

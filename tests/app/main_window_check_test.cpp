@@ -43,7 +43,7 @@ TEST(MainWindowCheck, DamagedFileIsShownOnceAndNeverWritten)
     w.downloadAll();
     EXPECT_EQ(msg.texts(), QStringList{failure});
     EXPECT_FALSE(w.waitForCheck());
-    EXPECT_THROW(w.store().setComment(3, QStringLiteral("x")), StoreError);
+    EXPECT_THROW(w.workspace().setComment(3, QStringLiteral("x")), StoreError);
     EXPECT_EQ(readFile(path), damaged);
     EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
 }
@@ -75,7 +75,7 @@ TEST(MainWindowCheck, SoundFilePassesSilently)
     MainWindow w(windowOptions(dir, msg));
     EXPECT_TRUE(w.waitForCheck());
     EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Passed);
-    ASSERT_TRUE(w.store().setComment(3, QStringLiteral("po kontrole")));
+    ASSERT_TRUE(w.workspace().setComment(3, QStringLiteral("po kontrole")));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('\n').toStdString();

@@ -141,8 +141,10 @@ TEST(MainWindow, PortErrorReachingTheHookUnpairs)
     ASSERT_EQ(msg.texts(), QStringList{QStringLiteral("Napodařilo se navázat spojeni!")});
     EXPECT_EQ(msg.shown()[0].kind, MsgKind::Error);
 
-    // Other failures end the action without a box.
+    // Every other failure ends the action with a box that says so.
     msg.clear();
     w.guard([] { throw std::runtime_error("internal"); });
-    EXPECT_TRUE(msg.shown().empty());
+    ASSERT_EQ(msg.texts(), QStringList{QStringLiteral("Akce skončila neočekávanou chybou. internal")});
+    EXPECT_EQ(msg.shown()[0].kind, MsgKind::Error);
+    EXPECT_TRUE(w.pairAction->isEnabled());
 }

@@ -122,8 +122,9 @@ TEST(MapWindow, PostsThePointsToTheNamedMapServer)
 
     MapWindow form;
     form.setSettingsPath(ini);
-    form.showRoute({QStringLiteral("new GLatLng(49.1234, 16.5678)"), QStringLiteral("new GLatLng(, 16.5678)"),
-                    QStringLiteral("new GLatLng(-49.5, 1.2E-6)")});
+    Route route;
+    route.latLngs = {49.1234, 16.5678, -49.5, 1.2E-6};
+    form.showRoute(route, QLocale(QLocale::Czech, QLocale::CzechRepublic));
     ASSERT_TRUE(spinUntil([&] { return server.caught(); }, 60000));
 
     const QList<QByteArray> lines = server.head().split('\n');
@@ -137,7 +138,6 @@ TEST(MapWindow, PostsThePointsToTheNamedMapServer)
     EXPECT_EQ(contentTypes.first() + "\r\n", QByteArray(mapreq::kContentTypeHeaderLine));
     EXPECT_EQ(contentTypes.first(), QByteArray("Content-type: application/x-www-form-urlencoded"));
     EXPECT_EQ(server.body(), QByteArray("latlngs[]=new+GLatLng(49.1234%2C+16.5678)&"
-                                        "latlngs[]=new+GLatLng(%2C+16.5678)&"
                                         "latlngs[]=new+GLatLng(-49.5%2C+1.2E-6)&"));
 }
 
@@ -190,13 +190,11 @@ TEST(MapWindow, OwnPageDrawsTheRouteWithoutTilesAndListensOnNoPort)
     // Tiles from a closed port: the route must show on the plain background.
     writeFile(ini, "[MAP]\nTileUrl=http://127.0.0.1:9/{z}/{x}/{y}.png\n");
 
-    QStringList items;
-    const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
+    Route route;
     for (int i = 0; i < 400; ++i) {
         const double t = i * 2 * M_PI / 400;
-        items << mapreq::pointItem(
-            mapreq::coordinateText(49.19 + 0.01 * std::sin(t) + 0.00002 * i, czech),
-            mapreq::coordinateText(16.60 + 0.02 * std::cos(t) * std::sin(t / 2), czech));
+        route.latLngs.push_back(49.19 + 0.01 * std::sin(t) + 0.00002 * i);
+        route.latLngs.push_back(16.60 + 0.02 * std::cos(t) * std::sin(t / 2));
     }
     const QStringList portsBefore = listeningPorts();
 
@@ -204,7 +202,7 @@ TEST(MapWindow, OwnPageDrawsTheRouteWithoutTilesAndListensOnNoPort)
     form.setSettingsPath(ini);
     QList<bool> loaded;
     QObject::connect(form.webView, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
-    form.showRoute(items);
+    form.showRoute(route);
     form.show();
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_TRUE(loaded.first());
@@ -230,7 +228,9 @@ TEST(MapWindow, OwnPageDrawsTheRouteWithoutTilesAndListensOnNoPort)
     // The next opening loads the new page.
     loaded.clear();
     const QUrl first = form.webView->url();
-    form.showRoute(items.mid(0, 10));
+    Route shorter;
+    shorter.latLngs.assign(route.latLngs.begin(), route.latLngs.begin() + 20);
+    form.showRoute(shorter);
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_TRUE(loaded.first());
     EXPECT_NE(form.webView->url(), first);
@@ -295,22 +295,20 @@ TEST(MapWindow, RouteColouredBySpeedShowsItsColdAndWarmEnds)
     writeFile(ini, "[MAP]\nTileUrl=http://127.0.0.1:9/{z}/{x}/{y}.png\n");
     // A loop run that speeds up from 6 to 18 km/h, a point a second.
     std::vector<TrackPoint> pts;
-    QStringList items;
-    const QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
+    Route route;
     for (int i = 0; i < 400; ++i) {
         const double t = i * 2 * M_PI / 400;
         const double lat = 49.19 + 0.01 * std::sin(t), lon = 16.60 + 0.02 * std::cos(t);
         pts.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 5, 1), QTime(8, 0).addSecs(i), lat, lon,
                                               250, 6 + i * 0.03, 0));
-        items << mapreq::pointItem(mapreq::coordinateText(pts.back().lat, czech),
-                                   mapreq::coordinateText(pts.back().lon, czech));
+        route.latLngs.insert(route.latLngs.end(), {lat, lon});
     }
+    route.colours = routeColours(pts, RouteColouring::Speed);
     MapWindow form;
     form.setSettingsPath(ini);
-    form.setRouteColours(std::make_shared<const RouteColours>(routeColours(pts, RouteColouring::Speed)));
     QList<bool> loaded;
     QObject::connect(form.webView, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
-    form.showRoute(items);
+    form.showRoute(route);
     form.show();
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     const auto &palette = routeLevelColours();
@@ -340,7 +338,9 @@ TEST(MapWindow, EscapeClosesTheWindowWhileThePageHasTheFocus)
     form.setSettingsPath(ini);
     QList<bool> loaded;
     QObject::connect(form.webView, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
-    form.showRoute({mapreq::pointItem(QStringLiteral("49.2"), QStringLiteral("16.6"))});
+    Route route;
+    route.latLngs = {49.2, 16.6};
+    form.showRoute(route);
     form.show();
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     form.webView->setFocus();

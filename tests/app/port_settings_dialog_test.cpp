@@ -1,6 +1,7 @@
 // The settings dialog on the offscreen platform, with a settings file of its
 // own and a recording apply callback in place of the main window.
 #include "app/port_settings_dialog.h"
+#include "app/window_font.h"
 
 #include "base/app_error.h"
 #include "base/messenger.h"
@@ -78,12 +79,14 @@ TEST(TForm4Test, LayoutListsAndTabOrder)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Nastavení komunikace"));
     EXPECT_EQ(d.size(), QSize(267, 243));
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
-    EXPECT_EQ(d.font().family(), QStringLiteral("Tahoma"));
+    // Tahoma where the system has it, else the platform's font, at 11 pixels.
+    EXPECT_EQ(d.font(), windowFont(QStringLiteral("Tahoma")));
     EXPECT_EQ(d.font().pixelSize(), 11);
 
     const QComboBox *lists[] = {d.portBox, d.speedBox, d.dataBitsBox, d.parityBox, d.stopBitsBox};
+    const char *names[] = {"portBox", "speedBox", "dataBitsBox", "parityBox", "stopBitsBox"};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(lists[i]->objectName(), QStringLiteral("ComboBox%1").arg(i + 1));
+        EXPECT_EQ(lists[i]->objectName(), QString::fromLatin1(names[i]));
     EXPECT_EQ(itemsOf(d.portBox), comListItems());
     EXPECT_EQ(d.portBox->itemText(255), QStringLiteral("COM256"));
     EXPECT_EQ(itemsOf(d.speedBox), speedListItems());

@@ -177,7 +177,7 @@ TEST(RunSelection, TicksStayOnTheirRunsAfterADownload)
     g.click(0, 0);
     std::vector<TrackPoint> more = {trackPoint(4, 4, QDate(2024, 6, 1), QTime(7, 0), 49, 16),
                                     trackPoint(5, 5, QDate(2024, 6, 2), QTime(7, 0), 49, 16)};
-    g.w->store().appendPoints(more);
+    g.w->workspace().storePoints(more);
     g.w->fillRuns();
     EXPECT_EQ(g.ticks(), (std::vector<qint32>{3, 1}));
     EXPECT_EQ(g.grid()->model()->rowCount(), 5);

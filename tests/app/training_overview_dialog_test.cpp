@@ -18,6 +18,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -236,4 +237,43 @@ TEST(TrainingOverviewWindow, BestWithoutARunOpensNothing)
     EXPECT_EQ(d.totalsTable()->rowCount(), 0);
     EXPECT_EQ(bars(d).periods.size(), 52);
     expectTextsWhole(d);
+}
+
+// Looking writes nothing: runs stored without their figures (by an older
+// program) are measured for the overview, and the file keeps its bytes, its
+// time and its lack of a backup until something is really written; then the
+// measured figures are kept with it.
+TEST(TrainingOverviewWindow, LookingChangesNoByteAndTheNextWriteKeepsTheFigures)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    {
+        TrackStore s(path); // no figures maker: the runs have none
+        s.appendPoints(testsupport::overviewHistory());
+    }
+    const QByteArray before = testsupport::readFile(path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    ScriptedMessenger msg;
+    {
+        MainWindow w(windowOptions(dir, msg));
+        ASSERT_TRUE(w.waitForCheck());
+        int rows = -1;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TrainingOverviewDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            rows = d->totalsTable()->rowCount();
+            d->reject();
+        });
+        w.overviewAction->trigger();
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(testsupport::readFile(path), before);
+        EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+        EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
+
+        ASSERT_TRUE(w.workspace().setComment(1, QStringLiteral("po přehledu")));
+    }
+    EXPECT_TRUE(msg.shown().empty());
+    const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+    for (const TrackStore::RunWithFigures &r : reader.runsWithFigures())
+        EXPECT_TRUE(training::unpack(r.figures, r.summary)) << "run " << r.summary.run;
 }

@@ -10,6 +10,7 @@
 #include "store/track_store.h"
 #include "test_support.h"
 #include "window_fixtures.h"
+#include "workspace/workspace.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -122,7 +123,8 @@ TEST(ZoneSetEditDialog, ZonesFollowWhatIsTyped)
 TEST(ZoneSetEditDialog, BadValuesAreRefusedAndNothingIsStored)
 {
     TempDir dir;
-    TrackStore store(dir.file("behy.cds"));
+    Workspace workspace(dir.file("behy.cds"), Workspace::Access::Write);
+    const TrackStore &store = workspace.store();
     const QByteArray before = readFile(store.path());
     const struct {
         const char *name;
@@ -149,7 +151,7 @@ TEST(ZoneSetEditDialog, BadValuesAreRefusedAndNothingIsStored)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedMessenger msg;
-        ZoneSetsDialog list(store, kCzech, msg);
+        ZoneSetsDialog list(workspace, kCzech, msg);
         bool typed = false;
         list.edit = [&](ZoneSetEditDialog &d) {
             type(d, c.typed);
@@ -173,9 +175,10 @@ TEST(ZoneSetEditDialog, BadValuesAreRefusedAndNothingIsStored)
 TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
 {
     TempDir dir;
-    TrackStore store(dir.file("behy.cds"));
+    Workspace workspace(dir.file("behy.cds"), Workspace::Access::Write);
+    const TrackStore &store = workspace.store();
     ScriptedMessenger msg;
-    ZoneSetsDialog list(store, kCzech, msg);
+    ZoneSetsDialog list(workspace, kCzech, msg);
     list.show();
     EXPECT_FALSE(list.changeButton()->isEnabled());
     saveGrab(list, QStringLiteral("zone_sets_empty.png"));
@@ -295,11 +298,12 @@ TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
 TEST(ZoneSetsDialog, EscapeAndTheFrameCloseBothDialogsTwice)
 {
     TempDir dir;
-    TrackStore store(dir.file("behy.cds"));
+    Workspace workspace(dir.file("behy.cds"), Workspace::Access::Write);
+    const TrackStore &store = workspace.store();
     ScriptedMessenger msg;
     for (int round = 0; round < 2; ++round) {
         for (bool byEscape : {true, false}) {
-            ZoneSetsDialog list(store, kCzech, msg);
+            ZoneSetsDialog list(workspace, kCzech, msg);
             ZoneSet set;
             set.validFrom = QDate(2024, 5, 1);
             ZoneSetEditDialog edit(set, kCzech, msg);

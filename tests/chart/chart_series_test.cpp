@@ -1,6 +1,5 @@
 #include "chart/axis_ticks.h"
 #include "chart/chart_series.h"
-#include "runs/ticked_runs.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -16,12 +15,9 @@ namespace
 {
 constexpr double kMinute = 60000.0;
 
-TickedRuns ticks(std::initializer_list<qint32> runs)
+std::vector<qint32> ticks(std::initializer_list<qint32> runs)
 {
-    TickedRuns l;
-    for (qint32 r : runs)
-        l.add(r);
-    return l;
+    return runs;
 }
 } // namespace
 
@@ -56,7 +52,7 @@ TEST_F(SpeedSeriesTest, ThreeRunsInTheOrderOfTickingStartAtZero)
         for (int i = 0; i < 3; ++i)
             pts.push_back(trackPoint(++id, run, day, QTime(run, 0).addSecs(i * 10), 49, 16, 300, run + i));
     store.appendPoints(pts);
-    const auto series = buildSpeedSeries(store, ticks({7, 2, 9}));
+    const auto series = buildChartSeries(store, ticks({7, 2, 9}), ChartQuantity::Speed, ChartAxisX::Time);
     ASSERT_EQ(series.size(), 3u);
     const qint32 runs[] = {7, 2, 9};
     const Rgb colors[] = {0xFF0000, 0x008000, 0xFFFF00};
@@ -67,7 +63,8 @@ TEST_F(SpeedSeriesTest, ThreeRunsInTheOrderOfTickingStartAtZero)
         EXPECT_EQ(series[i].y, (std::vector<double>{double(runs[i]), runs[i] + 1.0, runs[i] + 2.0}));
     }
     // Drawing again starts from red again.
-    EXPECT_EQ(buildSpeedSeries(store, ticks({9}))[0].color, 0xFF0000u);
+    EXPECT_EQ(buildChartSeries(store, ticks({9}), ChartQuantity::Speed, ChartAxisX::Time)[0].color,
+              0xFF0000u);
 }
 
 TEST_F(SpeedSeriesTest, ElapsedTimeUsesDateAndTime)
@@ -93,7 +90,7 @@ TEST_F(SpeedSeriesTest, ElapsedTimeUsesDateAndTime)
             pts.push_back(trackPoint(++id, run, t.date(), t.time(), 49, 16, 300, 10));
         }
         store.appendPoints(pts);
-        const auto s = buildSpeedSeries(store, ticks({run}));
+        const auto s = buildChartSeries(store, ticks({run}), ChartQuantity::Speed, ChartAxisX::Time);
         ASSERT_EQ(s.size(), 1u);
         EXPECT_EQ(s[0].x.front(), 0) << c.name;
         EXPECT_EQ(s[0].x.back(), c.lastX) << c.name;
@@ -103,7 +100,7 @@ TEST_F(SpeedSeriesTest, ElapsedTimeUsesDateAndTime)
 
 TEST_F(SpeedSeriesTest, RunWithoutPointsGivesAnEmptySeries)
 {
-    const auto s = buildSpeedSeries(store, ticks({4}));
+    const auto s = buildChartSeries(store, ticks({4}), ChartQuantity::Speed, ChartAxisX::Time);
     ASSERT_EQ(s.size(), 1u);
     EXPECT_TRUE(s[0].x.empty());
     EXPECT_TRUE(boundsOf(s).empty);

@@ -157,3 +157,24 @@ TEST(CliImport, FailuresExitWithOneClearLine)
         EXPECT_EQ(QFile::exists(dir.file("behy.cds")), c.dbCreated);
     }
 }
+
+// A write command that stores nothing leaves no new file behind, however
+// many files it was given; into an existing file it changes no byte.
+TEST(CliImport, ImportThatStoresNothingLeavesNoNewFile)
+{
+    TempDir dir;
+    writeFile(dir.file("a.gpx"), "<gpx><trk><trkseg></trkseg></trk></gpx>");
+    writeFile(dir.file("b.xml"), "<root/>");
+    writeFile(dir.file("c.bin"), kExampleBlock.left(23));
+    const auto r = cli(dir, {"import", "a.gpx", "b.xml", "c.bin", "chybi.fit"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(r.err).count(QLatin1Char('\n')), 3) << r.err.constData();
+    EXPECT_FALSE(QFile::exists(dir.file("behy.cds")));
+    EXPECT_FALSE(QFile::exists(dir.file("behy.cds-journal")));
+
+    writeFile(dir.file("blok.bin"), kExampleBlock);
+    ASSERT_EQ(cli(dir, {"import", "blok.bin"}).exitCode, 0);
+    const QByteArray stored = testsupport::readFile(dir.file("behy.cds"));
+    EXPECT_EQ(cli(dir, {"import", "b.xml", "c.bin"}).exitCode, 1);
+    EXPECT_EQ(testsupport::readFile(dir.file("behy.cds")), stored);
+}

@@ -1,5 +1,6 @@
 // The conversation with the device, driven by feeding bytes into the receive
 // buffer the way the port layer does, with scripted answers to the questions.
+#include "block_import_warning.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
 #include "device/device_texts.h"

@@ -3,6 +3,7 @@
 // are refused without storing anything.
 #include "base/app_error.h"
 #include "base/messenger.h"
+#include "block_import_warning.h"
 #include "device/block_import.h"
 #include "example_block.h"
 #include "formats/file_import.h"
@@ -29,10 +30,9 @@ QTimeZone prague()
 
 formats::FileImportResult importInto(TrackStore &store, const QString &path, QTimeZone zone = prague())
 {
-    ScriptedMessenger messenger;
     formats::ImportOptions options;
     options.zone = std::move(zone);
-    return formats::importFile(store, QFile::encodeName(path), path, messenger, options);
+    return formats::importFile(store, QFile::encodeName(path), path, options);
 }
 
 struct WriterCase {
@@ -260,12 +260,10 @@ TEST_P(RefusedFiles, AreRefusedWholeWithTheirReason)
     const QString path = dir.file(QStringLiteral("bad.gpx"));
     if (!c.content.isNull())
         testsupport::writeFile(path, c.content);
-    ScriptedMessenger messenger;
     formats::ImportOptions options;
     options.zone = prague();
     options.deviceBlocks = false;
-    const formats::FileImportResult r =
-        formats::importFile(store, QFile::encodeName(path), path, messenger, options);
+    const formats::FileImportResult r = formats::importFile(store, QFile::encodeName(path), path, options);
     EXPECT_TRUE(r.failed);
     EXPECT_TRUE(r.reason.startsWith(QString::fromUtf8(c.reason))) << r.reason.toStdString();
     EXPECT_TRUE(
@@ -338,7 +336,6 @@ TEST(FileImport, CancelStoresNothingOfTheFile)
     gpx += "</trkseg></trk></gpx>";
     testsupport::writeFile(dir.file(QStringLiteral("l.gpx")), gpx);
     TrackStore store(dir.file(QStringLiteral("behy.cds")));
-    ScriptedMessenger messenger;
     formats::ImportOptions options;
     int calls = 0;
     options.progress = [&](qint64 done, qint64 total) {
@@ -346,8 +343,7 @@ TEST(FileImport, CancelStoresNothingOfTheFile)
         return ++calls < 2;
     };
     const QString path = dir.file(QStringLiteral("l.gpx"));
-    const formats::FileImportResult r =
-        formats::importFile(store, QFile::encodeName(path), path, messenger, options);
+    const formats::FileImportResult r = formats::importFile(store, QFile::encodeName(path), path, options);
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(store.runCount(), 0);

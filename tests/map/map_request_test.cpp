@@ -118,14 +118,20 @@ TEST(MapRequest, PointListOfARunInPointOrderWithLocaleTexts)
         testsupport::trackPoint(4, 2, d, QTime(11, 0, 2), 49.25, 1.2e-6),
         testsupport::trackPoint(5, 3, d, QTime(12, 0), 3, 4),
     });
-    const QStringList items = mapreq::pointList(store, 2, kCzech);
+    const auto latLngs = [&](qint32 run) {
+        std::vector<double> v;
+        for (const TrackPoint &p : store.points(run))
+            v.insert(v.end(), {p.lat, p.lon});
+        return v;
+    };
+    const QStringList items = mapreq::pointList(latLngs(2), kCzech);
     EXPECT_EQ(items, QStringList({QStringLiteral("new GLatLng(49.1234, 16.5678)"),
                                   QStringLiteral("new GLatLng(-49.5, 0.000012)"),
                                   QStringLiteral("new GLatLng(49.25, 1.2E-6)")}));
     EXPECT_EQ(mapreq::requestBody(items), QByteArray("latlngs[]=new+GLatLng(49.1234%2C+16.5678)&"
                                                      "latlngs[]=new+GLatLng(-49.5%2C+0.000012)&"
                                                      "latlngs[]=new+GLatLng(49.25%2C+1.2E-6)&"));
-    EXPECT_TRUE(mapreq::pointList(store, 9, kCzech).isEmpty());
+    EXPECT_TRUE(mapreq::pointList(latLngs(9), kCzech).isEmpty());
 }
 
 TEST(MapSettings, ReadFromTheMapSectionWithDefaults)

@@ -2,6 +2,7 @@
 // writer, failing lock files, hand-edited numbers and the daily backup.
 #include "base/app_error.h"
 #include "base/messenger.h"
+#include "block_import_warning.h"
 #include "damaged_file.h"
 #include "device/block_import.h"
 #include "devsim/record_encoder.h"

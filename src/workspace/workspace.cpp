@@ -1,0 +1,207 @@
+#include "workspace/workspace.h"
+
+#include "device/block_import.h"
+#include "device/device_session.h"
+#include "formats/track_format.h"
+#include "runs/run_comment.h"
+#include "runs/zones.h"
+#include "store/background_check.h"
+
+#include <algorithm>
+
+Workspace::Workspace(const QString &name, Access access, NewFile newFile)
+    : m_store(std::make_unique<TrackStore>(name, access == Access::Write ? TrackStore::Mode::ReadWrite
+                                                                         : TrackStore::Mode::ReadOnly)),
+      m_access(access), m_newFile(newFile)
+{
+    // Every program that writes points keeps their figures with the run, so
+    // that the overview of a long history reads no points.
+    if (access == Access::Write)
+        training::keepFigures(*m_store);
+}
+
+Workspace::~Workspace()
+{
+    // A stopped check says nothing; its destructor does not wait for the
+    // rest of a long file.
+    m_check.reset();
+    if (m_newFile == NewFile::RemoveIfUnused && m_store)
+        m_store->discardIfUnused();
+}
+
+bool Workspace::startCheck(QObject *context, std::function<void()> ready)
+{
+    if (m_check || !needsCheck())
+        return false;
+    m_check = std::make_unique<BackgroundCheck>(m_store->path());
+    m_check->start(context, std::move(ready));
+    return true;
+}
+
+bool Workspace::needsCheck() const
+{
+    return m_access == Access::Write && m_store->checkState() == TrackStore::CheckState::Unchecked &&
+           !m_store->createdNew();
+}
+
+std::optional<QString> Workspace::takeCheck()
+{
+    // Asked before the worker was started: the check runs now.
+    if (!m_check && needsCheck())
+        m_check = std::make_unique<BackgroundCheck>(m_store->path());
+    if (!m_check)
+        return std::nullopt;
+    const std::optional<TrackStore::CheckResult> result = m_check->take();
+    m_check.reset();
+    // A write that came first has run the check itself and told its outcome;
+    // the same file gives the same answer.
+    if (!result || m_store->checkState() != TrackStore::CheckState::Unchecked)
+        return std::nullopt;
+    m_store->acceptCheck(*result);
+    if (result->ok)
+        return std::nullopt;
+    return m_store->checkFailureText();
+}
+
+void Workspace::checkBeforeWriting()
+{
+    if (m_check) {
+        // The worker's verdict is the check: a failure is told by the write
+        // that is refused, once.
+        const std::optional<TrackStore::CheckResult> result = m_check->take();
+        m_check.reset();
+        if (result && m_store->checkState() == TrackStore::CheckState::Unchecked)
+            m_store->acceptCheck(*result);
+    }
+    if (m_access == Access::Write && m_store->checkState() == TrackStore::CheckState::Unchecked)
+        m_store->acceptCheck(m_store->quickCheck());
+    if (m_store->checkState() == TrackStore::CheckState::Failed)
+        throw StoreError(m_store->checkFailureText());
+}
+
+Workspace::FullCheck Workspace::fullCheck()
+{
+    FullCheck c;
+    c.lines = m_store->integrityCheck();
+    if (c.lines == QStringList{QStringLiteral("ok")})
+        return c;
+    m_store->acceptCheck(TrackStore::checkResultOf(c.lines));
+    c.failureText = m_store->checkFailureText();
+    return c;
+}
+
+void Workspace::announce(const std::vector<qint32> &runs, bool pointsChanged)
+{
+    if (runs.empty())
+        return;
+    keepMeasuredFigures(pointsChanged ? runs : std::vector<qint32>());
+    emit runsChanged(QList<qint32>(runs.begin(), runs.end()));
+}
+
+void Workspace::keepMeasuredFigures(const std::vector<qint32> &changed) noexcept
+{
+    if (m_measured.empty())
+        return;
+    // Only the figures of runs that the write left as they were are still
+    // true; a changed run got new ones with its points.
+    std::erase_if(m_measured, [&](const auto &f) {
+        return std::find(changed.begin(), changed.end(), f.first) != changed.end();
+    });
+    m_store->keepFigures(m_measured);
+    m_measured.clear();
+}
+
+formats::FileImportResult Workspace::importFile(const QByteArray &rawName, const QString &name,
+                                                const formats::ImportOptions &options)
+{
+    checkBeforeWriting();
+    formats::FileImportResult r = formats::importFile(*m_store, rawName, name, options);
+    announce(r.storedRuns);
+    return r;
+}
+
+std::vector<qint32> Workspace::storePoints(const std::vector<TrackPoint> &points)
+{
+    checkBeforeWriting();
+    std::vector<qint32> runs = m_store->appendPoints(points);
+    announce(runs);
+    return runs;
+}
+
+BlockImportResult Workspace::storeDownloadedBlock(QByteArrayView block)
+{
+    checkBeforeWriting();
+    BlockImportResult r = importDownloadedRecords(*m_store, block);
+    announce(r.changedRuns);
+    return r;
+}
+
+void Workspace::attachDevice(DeviceSession &session)
+{
+    session.setBlockSink([this](QByteArrayView block) { return storeDownloadedBlock(block); });
+}
+
+bool Workspace::setComment(qint32 run, const QString &text)
+{
+    checkBeforeWriting();
+    if (!runcomment::storeComment(*m_store, run, text))
+        return false;
+    announce({run}, false);
+    return true;
+}
+
+void Workspace::putZoneSet(const ZoneSet &set, const QDate &replaces)
+{
+    checkBeforeWriting();
+    m_store->putZoneSet(set, replaces);
+    keepMeasuredFigures({});
+    emit zoneSetsChanged();
+}
+
+bool Workspace::removeZoneSet(const QDate &day)
+{
+    checkBeforeWriting();
+    if (!m_store->removeZoneSet(day))
+        return false;
+    keepMeasuredFigures({});
+    emit zoneSetsChanged();
+    return true;
+}
+
+std::vector<training::RunFigures> Workspace::runFigures()
+{
+    std::vector<std::pair<qint32, QByteArray>> measured;
+    std::vector<training::RunFigures> figures = training::allRunFigures(*m_store, &measured);
+    if (m_access == Access::Write)
+        m_measured = std::move(measured);
+    return figures;
+}
+
+Route Workspace::route(qint32 run, RouteColouring colouring) const
+{
+    const std::vector<TrackPoint> points = m_store->points(run);
+    if (points.empty())
+        throw noSuchRunError(run, m_store->path());
+    Route r;
+    r.run = run;
+    r.latLngs.reserve(points.size() * 2);
+    for (const TrackPoint &p : points) {
+        r.latLngs.push_back(p.lat);
+        r.latLngs.push_back(p.lon);
+    }
+    const std::vector<ZoneSet> sets = m_store->zoneSets();
+    const ZoneSet *zoneSet = zones::setOn(sets, points.front().date);
+    r.colours = routeColours(points, colouring, zoneSet ? &zoneSet->bounds : nullptr);
+    return r;
+}
+
+std::vector<ChartSeries> Workspace::chartSeries(const std::vector<qint32> &runs, ChartQuantity quantity,
+                                                ChartAxisX axis) const
+{
+    return buildChartSeries(*m_store, runs, quantity, axis);
+}
+
+void Workspace::exportRuns(const QList<qint32> &runs, const TrackFormat &format, const QString &path) const
+{
+    exportRunsToFile(*m_store, runs, format, path);
+}
