@@ -12,6 +12,9 @@ MORVIKA_PACKAGES=(
   libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core clang-format
   gpsbabel
+  # The fuzz targets, replayed as tests in every build, read their inputs
+  # through clang's FuzzedDataProvider header.
+  libclang-common-14-dev
   # The package: CPack's DEB generator asks dpkg-shlibdeps (dpkg-dev) and
   # file for the dependencies; the icon's PNGs are rendered with
   # rsvg-convert; the tests validate the desktop entry and the AppStream
