@@ -2,8 +2,8 @@
 // the records with a possible date and time, numbered on without gaps, or
 // fails cleanly with nothing stored; never a crash or undefined behaviour.
 #include "base/app_error.h"
-#include "base/messenger.h"
 #include "device/block_import.h"
+#include "device/device_texts.h"
 #include "fuzz_check.h"
 #include "store/track_store.h"
 
@@ -70,10 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 countBefore = store.pointCount();
     const QByteArrayView block(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    ScriptedMessenger messenger;
     BlockImportResult r;
     try {
-        r = importDownloadedRecords(store, block, messenger);
+        r = importDownloadedRecords(store, block);
     } catch (const AppError &) {
         // A clean failure leaves the file as it was.
         FUZZ_CHECK(store.pointCount() == countBefore);
@@ -87,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(r.storedCount + int(r.skipped.size()) == r.recordCount);
     FUZZ_CHECK(r.stored == (r.storedCount > 0));
     FUZZ_CHECK(std::is_sorted(r.skipped.begin(), r.skipped.end()));
-    FUZZ_CHECK(messenger.shown().size() == (r.skipped.empty() ? 0u : 1u));
+    // The records left out are told in words that name them.
+    FUZZ_CHECK(r.skipped.empty() || !skippedRecordsWarning(r.skipped, r.recordCount).isEmpty());
     FUZZ_CHECK(store.pointCount() == countBefore + r.storedCount);
     FUZZ_CHECK(store.numberingBase().lastId == before.lastId + r.storedCount);
 
