@@ -8,7 +8,6 @@ namespace storesql
 namespace
 {
 
-
 QString sqliteMessage(int rc, sqlite3 *db)
 {
     return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));

@@ -7,24 +7,10 @@
 #include <QDir>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-namespace
-{
-
-void sqliteExec(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-} // namespace
 
 // A refusal says which failure it is and with what, and its words are the
 // ones the store's texts give that fault.
