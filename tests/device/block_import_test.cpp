@@ -132,7 +132,7 @@ TEST_F(BlockImport, RunOffsetsAddToTheHighestRun)
     ASSERT_EQ(r.storedCount, 4);
     EXPECT_EQ(r.changedRuns, (std::vector<qint32>{12, 13, 14, 267}));
     const struct {
-        qint32 run, id, tep;
+        qint32 run, id, hr;
     } expected[] = {{12, 731, 1}, {13, 732, 2}, {14, 733, 3}, {267, 734, 255}};
     for (const auto &e : expected) {
         SCOPED_TRACE(e.run);
