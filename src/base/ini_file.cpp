@@ -1,6 +1,7 @@
 #include "base/ini_file.h"
 
 #include "base/app_error.h"
+#include "base/base_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,7 @@ QString shownPath(const QString &path)
 
 [[noreturn]] void saveFailed(const QString &path, const QString &reason)
 {
-    throw AppError(
-        QStringLiteral("Nastavení se nepodařilo uložit do souboru %1: %2.").arg(shownPath(path), reason));
+    throw AppError(QString::fromUtf8(basetext::kSettingsSaveFailed).arg(shownPath(path), reason));
 }
 
 bool isSpace(char c)
@@ -176,7 +176,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (s.isEmpty() || k.isEmpty() || breaksLines(s) || breaksLines(k) || breaksLines(value) ||
         s.contains(QLatin1Char(']')) || k.contains(QLatin1Char('=')) || k.startsWith(QLatin1Char('[')) ||
         k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('#')))
-        throw AppError(QStringLiteral("Do souboru %1 nelze zapsat klíč „%2“ s hodnotou „%3“.")
+        throw AppError(QString::fromUtf8(basetext::kSettingsBadKey)
                            .arg(shownPath(m_path), k,
                                 QString(value)
                                     .replace(QChar(0), QLatin1Char(' '))
@@ -221,20 +221,21 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 void IniFile::save() const
 {
     if (!m_readError.isEmpty())
-        saveFailed(
-            m_path,
-            QStringLiteral("dosavadní soubor nelze přečíst (%1), a proto se nepřepíše").arg(m_readError));
+        saveFailed(m_path, QString::fromUtf8(basetext::kSettingsUnreadable).arg(m_readError));
 
     const QFileInfo folder(QFileInfo(m_path).absolutePath());
     if (!folder.exists())
-        saveFailed(m_path,
-                   QStringLiteral("složka %1 neexistuje").arg(QDir::toNativeSeparators(folder.filePath())));
+        saveFailed(
+            m_path,
+            QString::fromUtf8(basetext::kSettingsNoFolder).arg(QDir::toNativeSeparators(folder.filePath())));
     if (!folder.isDir())
-        saveFailed(m_path, QStringLiteral("%1 není složka").arg(QDir::toNativeSeparators(folder.filePath())));
+        saveFailed(
+            m_path,
+            QString::fromUtf8(basetext::kSettingsNotFolder).arg(QDir::toNativeSeparators(folder.filePath())));
 
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
-        saveFailed(m_path, QStringLiteral("soubor nelze vytvořit (%1)").arg(f.errorString()));
+        saveFailed(m_path, QString::fromUtf8(basetext::kSettingsCreateFailed).arg(f.errorString()));
     if (f.write(m_data) != m_data.size() || !f.commit())
-        saveFailed(m_path, QStringLiteral("zápis se nezdařil (%1)").arg(f.errorString()));
+        saveFailed(m_path, QString::fromUtf8(basetext::kSettingsWriteFailed).arg(f.errorString()));
 }

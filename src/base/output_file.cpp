@@ -1,6 +1,7 @@
 #include "base/output_file.h"
 
 #include "base/app_error.h"
+#include "base/base_texts.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -14,12 +15,12 @@ namespace
 
 [[noreturn]] void cannotCreate(const QString &path, const QString &reason)
 {
-    throw AppError(QStringLiteral("Soubor %1 nelze vytvořit: %2").arg(path, reason));
+    throw AppError(QString::fromUtf8(basetext::kCreateFailed).arg(path, reason));
 }
 
 [[noreturn]] void cannotWrite(const QString &path, const QString &reason)
 {
-    throw AppError(QStringLiteral("Do souboru %1 se nepodařilo zapsat: %2").arg(path, reason));
+    throw AppError(QString::fromUtf8(basetext::kWriteFailed).arg(path, reason));
 }
 
 } // namespace
@@ -43,7 +44,7 @@ void writeOutputFile(const QString &path, const std::function<void(QIODevice &)>
     };
     if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode))
-            cannotCreate(path, QStringLiteral("je to složka"));
+            cannotCreate(path, QString::fromUtf8(basetext::kIsFolder));
         // No O_CREAT: the node is there, and must stay the node it is.
         const int fd = ::open(native.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)

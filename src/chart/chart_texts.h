@@ -1,6 +1,7 @@
 #pragma once
 // Every text the comparison chart shows, in one place.
 #include "chart/chart_series.h"
+#include "runs/runs_texts.h"
 
 #include <QString>
 
@@ -11,11 +12,11 @@ inline QString quantityName(ChartQuantity q)
 {
     switch (q) {
     case ChartQuantity::Speed:
-        return QStringLiteral("Rychlost [km/h]");
+        return QString::fromUtf8(runstext::kSpeedKmh);
     case ChartQuantity::Pace:
         return QStringLiteral("Tempo [min/km]");
     case ChartQuantity::HeartRate:
-        return QStringLiteral("Tep [1/min]");
+        return QString::fromUtf8(runstext::kHeartRatePerMin);
     case ChartQuantity::Altitude:
         return QStringLiteral("Nadmořská výška [m]");
     }
@@ -23,7 +24,7 @@ inline QString quantityName(ChartQuantity q)
 }
 inline QString axisName(ChartAxisX a)
 {
-    return a == ChartAxisX::Time ? QStringLiteral("Čas") : QStringLiteral("Vzdálenost [km]");
+    return QString::fromUtf8(a == ChartAxisX::Time ? runstext::kTime : runstext::kDistanceKm);
 }
 inline QString quantityLabel()
 {
@@ -54,7 +55,7 @@ inline QString title(ChartQuantity q, ChartAxisX a)
 }
 inline QString xTitle(ChartAxisX a)
 {
-    return a == ChartAxisX::Time ? QStringLiteral("Čas záznamu") : QStringLiteral("Vzdálenost [km]");
+    return a == ChartAxisX::Time ? QStringLiteral("Čas záznamu") : QString::fromUtf8(runstext::kDistanceKm);
 }
 inline QString yTitle(ChartQuantity q)
 {

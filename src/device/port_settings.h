@@ -49,7 +49,7 @@ StopBits stopBitsForIndex(int stopBitsIndex); // 2 outside the list
 QStringList comListItems();      // "COM1" … "COM256"
 QStringList speedListItems();    // "75" … "128000"
 QStringList dataBitsListItems(); // "4" … "8"
-QStringList parityListItems();   // "Sudá", "Lichá", "Žádná", "Značka", "Mezera"
+QStringList parityListItems();   // devicetext::kParityEven … kParitySpace
 QStringList stopBitsListItems(); // "1", "1,5", "2"
 
 // The text of the main window's first status panel, "COM: " and the port number.

@@ -3,12 +3,13 @@
 // the window shows in a box and morvika-cli on standard error, and of
 // importing, which the window shows in its summary and morvika-cli on its
 // lines. The tests compare them letter for letter.
+#include "base/base_texts.h"
+
 namespace formatstext
 {
 
-// %1 the file's name ("-" for standard output), %2 the system's reason.
-inline constexpr char kWriteFailed[] = "Do souboru %1 se nepodařilo zapsat: %2";
-inline constexpr char kCreateFailed[] = "Soubor %1 nelze vytvořit: %2";
+// An export fails to write in the words of any output file.
+using basetext::kWriteFailed;
 // %1 the system's reason.
 inline constexpr char kStdoutFailed[] = "Standardní výstup nelze otevřít: %1";
 

@@ -153,9 +153,9 @@ MapPage::Parsed MapPage::parse(QByteArrayView body)
         while (eq < segEnd && *eq != '=')
             ++eq;
         if (!formDecode(seg, eq, name) || name != "latlngs[]")
-            return fail(QStringLiteral("Část %1 požadavku není pole latlngs[].").arg(index));
+            return fail(maptexts::notLatLngs(index));
         if (eq == segEnd || !formDecode(eq + 1, segEnd, item))
-            return fail(QStringLiteral("Položka %1 je chybně zakódovaná.").arg(index));
+            return fail(maptexts::badlyEncoded(index));
         const char *q = item.data();
         const char *const qEnd = q + item.size();
         double lat = 0, lon = 0;
@@ -165,11 +165,9 @@ MapPage::Parsed MapPage::parse(QByteArrayView body)
                             (b = readPlace(q, qEnd, lon)) != Place::Bad && startsWith(q, qEnd, ")") &&
                             q == qEnd;
         if (!shaped)
-            return fail(QStringLiteral("Položka %1 není ve tvaru new GLatLng(šířka, délka) s desetinnými "
-                                       "čísly.")
-                            .arg(index));
+            return fail(maptexts::notLatLng(index));
         if (a == Place::OutOfRange || b == Place::OutOfRange)
-            return fail(QStringLiteral("Číslo v položce %1 je mimo rozsah.").arg(index));
+            return fail(maptexts::outOfRange(index));
         if (a == Place::Number && b == Place::Number) {
             result.latLngs.push_back(lat);
             result.latLngs.push_back(lon);
@@ -224,9 +222,9 @@ QByteArray MapPage::colourData(const RouteColours &c)
                      {QStringLiteral("title"), maptexts::heartRateLegend()},
                      // By zones the ends are the coldest and the warmest zone.
                      {QStringLiteral("low"), c.hrByZones ? zonetext::zoneName(0) : number(c.hrLow, 0)},
-                     {QStringLiteral("high"), c.hrByZones ? zonetext::zoneName(5) + QStringLiteral(" (od ") +
-                                                                number(c.hrHigh, 0) + QLatin1Char(')')
-                                                          : number(c.hrHigh, 0)},
+                     {QStringLiteral("high"),
+                      c.hrByZones ? maptexts::warmestZone(zonetext::zoneName(5), number(c.hrHigh, 0))
+                                  : number(c.hrHigh, 0)},
                      {QStringLiteral("missing"), c.hasHeartRate ? QString() : maptexts::noHeartRate()}}},
     };
     QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -244,8 +242,7 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
         QByteArray css = leafletFile(QStringLiteral("leaflet.css"));
         QByteArray js = leafletFile(QStringLiteral("leaflet.js"));
         if (css.isEmpty() || js.isEmpty())
-            throw AppError(QStringLiteral("Nelze načíst Leaflet z %1 (balíček libjs-leaflet).")
-                               .arg(QLatin1String(kLeafletDir)));
+            throw AppError(maptexts::noLeaflet(QLatin1String(kLeafletDir)));
         // Only a string or a regular expression can hold these, where the
         // escaped form means the same.
         js.replace("</script", "<\\/script");
@@ -265,7 +262,9 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
     out.reserve(script.size() + head.size() + qsizetype(latLngs.size()) * 20 + 4096);
     out += "<!DOCTYPE html>\n<html lang=\"cs\"><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           "<title>Trasa běhu</title>\n";
+           "<title>";
+    out += maptexts::pageTitle().toHtmlEscaped().toUtf8();
+    out += "</title>\n";
     out += head;
     out += "<style>html,body,#map{height:100%;margin:0}#map{background:#eeeee4}"
            "#empty{position:absolute;top:40%;width:100%;text-align:center;font:16px sans-serif;z-index:1000}"
@@ -362,7 +361,9 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "    map.setView([49.8, 15.5], 7);\n"
            "    const note = document.createElement('div');\n"
            "    note.id = 'empty';\n"
-           "    note.textContent = 'Záznam nemá žádný bod se souřadnicemi.';\n"
+           "    note.textContent = ";
+    out += scriptString(maptexts::noPoints());
+    out += ";\n"
            "    document.body.appendChild(note);\n"
            "    return;\n"
            "  }\n"
@@ -370,8 +371,12 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "  if (colouring) addColouring(map, line, pts);\n"
            "  const mark = (at, fill, title) => L.circleMarker(at, {radius: 8, color: '#ffffff', weight: 2,\n"
            "      fillColor: fill, fillOpacity: 1}).bindTooltip(title).addTo(map);\n"
-           "  mark(pts[0], '#1a9641', 'Start');\n"
-           "  mark(pts[pts.length - 1], '#000000', 'Cíl');\n"
+           "  mark(pts[0], '#1a9641', ";
+    out += scriptString(maptexts::startMark());
+    out += ");\n"
+           "  mark(pts[pts.length - 1], '#000000', ";
+    out += scriptString(maptexts::finishMark());
+    out += ");\n"
            "  if (pts.length > 1) map.fitBounds(line.getBounds(), {padding: [24, 24]});\n"
            "  else map.setView(pts[0], 16);\n"
            "})();\n"

@@ -1,6 +1,8 @@
 #pragma once
-// The texts of the built-in map page's route colouring.
+// Every text of the built-in map page: its title, its notes and marks, the
+// route colouring, and the refusals of a request the page's server gets.
 #include "map/route_colours.h"
+#include "runs/runs_texts.h"
 
 #include <QString>
 
@@ -24,16 +26,64 @@ inline QString colouringName(RouteColouring c)
 }
 inline QString speedLegend()
 {
-    return QStringLiteral("Rychlost [km/h]");
+    return QString::fromUtf8(runstext::kSpeedKmh);
 }
 inline QString heartRateLegend()
 {
-    return QStringLiteral("Tep [1/min]");
+    return QString::fromUtf8(runstext::kHeartRatePerMin);
 }
 inline QString noHeartRate()
 {
     return QStringLiteral("Běh nemá zaznamenaný tep.");
 }
+// The ends of the heart-rate legend by zones: the warmest zone and its
+// lowest rate.
+inline QString warmestZone(const QString &zone, const QString &from)
+{
+    return zone + QStringLiteral(" (od ") + from + QLatin1Char(')');
+}
+
+inline QString pageTitle()
+{
+    return QStringLiteral("Trasa běhu");
+}
+inline QString noPoints()
+{
+    return QStringLiteral("Záznam nemá žádný bod se souřadnicemi.");
+}
+inline QString startMark()
+{
+    return QStringLiteral("Start");
+}
+inline QString finishMark()
+{
+    return QStringLiteral("Cíl");
+}
+// %1 the folder the page's scripts come from.
+inline QString noLeaflet(const QString &dir)
+{
+    return QStringLiteral("Nelze načíst Leaflet z %1 (balíček libjs-leaflet).").arg(dir);
+}
+
+// A request's body refused, by the place of the part or item in it.
+inline QString notLatLngs(int index)
+{
+    return QStringLiteral("Část %1 požadavku není pole latlngs[].").arg(index);
+}
+inline QString badlyEncoded(int index)
+{
+    return QStringLiteral("Položka %1 je chybně zakódovaná.").arg(index);
+}
+inline QString notLatLng(int index)
+{
+    return QStringLiteral("Položka %1 není ve tvaru new GLatLng(šířka, délka) s desetinnými čísly.")
+        .arg(index);
+}
+inline QString outOfRange(int index)
+{
+    return QStringLiteral("Číslo v položce %1 je mimo rozsah.").arg(index);
+}
+
 inline QString badMapServer(const QString &iniPath)
 {
     return QStringLiteral("Nastavení MapServer v oddílu [MAP] souboru %1 není platná adresa mapového serveru "

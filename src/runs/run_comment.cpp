@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "runs/run_summary_text.h"
+#include "runs/runs_texts.h"
 #include "store/track_store.h"
 
 #include <QTextBoundaryFinder>
@@ -125,7 +126,7 @@ QString textToStore(const QString &editorText, const QString &loaded)
 
 QString runItemText(qint32 run)
 {
-    return QStringLiteral("Záznam č. %1").arg(run);
+    return QString::fromUtf8(runstext::kRunItem).arg(run);
 }
 
 std::vector<qint32> runNumbers(const TrackStore &store)

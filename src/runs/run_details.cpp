@@ -1,6 +1,7 @@
 #include "runs/run_details.h"
 
 #include "runs/run_summary_text.h"
+#include "runs/runs_texts.h"
 #include "store/geo.h"
 
 #include <QChar>
@@ -312,7 +313,7 @@ QString timeOfDay(const QLocale &l, const QTime &t)
 
 QString heartRate(const QLocale &l, const std::optional<double> &hr)
 {
-    return hr ? fixed(l, *hr, 0) + QStringLiteral(" tepů/min") : kNone;
+    return hr ? fixed(l, *hr, 0) + QLatin1Char(' ') + QString::fromUtf8(runstext::kBpm) : kNone;
 }
 
 } // namespace
@@ -336,52 +337,54 @@ QString clock(double seconds)
 
 QString pace(const std::optional<double> &sPerKm)
 {
-    return sPerKm ? clock(*sPerKm) + QStringLiteral(" min/km") : kNone;
+    return sPerKm ? clock(*sPerKm) + QString::fromUtf8(runstext::kUnitMinPerKm) : kNone;
 }
 
 std::vector<std::pair<QString, QString>> summary(const RunDetails &d, const QLocale &locale)
 {
     const auto kmh = [&](const std::optional<double> &v) {
-        return v ? fixed(locale, *v, 2) + QStringLiteral(" km/h") : kNone;
+        return v ? fixed(locale, *v, 2) + QString::fromUtf8(runstext::kUnitKmh) : kNone;
     };
-    const auto metres = [&](double v) { return fixed(locale, v, 0) + QStringLiteral(" m"); };
+    const auto metres = [&](double v) { return fixed(locale, v, 0) + QString::fromUtf8(runstext::kUnitM); };
     return {
-        {QStringLiteral("Datum"), locale.toString(d.date, runtext::shortDateFormat(locale))},
-        {QStringLiteral("Začátek"), timeOfDay(locale, d.start)},
-        {QStringLiteral("Vzdálenost"), fixed(locale, d.distanceKm, 2) + QStringLiteral(" km")},
-        {QStringLiteral("Celkový čas"), clock(d.elapsedS)},
-        {QStringLiteral("Čas v pohybu"), clock(d.movingS)},
-        {QStringLiteral("Průměrné tempo"), pace(d.paceSPerKm)},
-        {QStringLiteral("Průměrná rychlost v pohybu"), kmh(d.avgSpeedKmh)},
-        {QStringLiteral("Maximální rychlost"),
+        {QString::fromUtf8(runstext::kDate), locale.toString(d.date, runtext::shortDateFormat(locale))},
+        {QString::fromUtf8(runstext::kStart), timeOfDay(locale, d.start)},
+        {QString::fromUtf8(runstext::kDistance),
+         fixed(locale, d.distanceKm, 2) + QString::fromUtf8(runstext::kUnitKm)},
+        {QString::fromUtf8(runstext::kElapsed), clock(d.elapsedS)},
+        {QString::fromUtf8(runstext::kMoving), clock(d.movingS)},
+        {QString::fromUtf8(runstext::kAvgPace), pace(d.paceSPerKm)},
+        {QString::fromUtf8(runstext::kAvgMovingSpeed), kmh(d.avgSpeedKmh)},
+        {QString::fromUtf8(runstext::kMaxSpeed),
          kmh(d.pointCount ? std::optional<double>(d.maxSpeedKmh) : std::nullopt)},
-        {QStringLiteral("Stoupání"), metres(d.gainM)},
-        {QStringLiteral("Klesání"), metres(d.lossM)},
-        {QStringLiteral("Průměrný tep"), heartRate(locale, d.avgHr)},
-        {QStringLiteral("Maximální tep"),
+        {QString::fromUtf8(runstext::kGain), metres(d.gainM)},
+        {QString::fromUtf8(runstext::kLoss), metres(d.lossM)},
+        {QString::fromUtf8(runstext::kAvgHr), heartRate(locale, d.avgHr)},
+        {QString::fromUtf8(runstext::kMaxHr),
          heartRate(locale, d.maxHr ? std::optional<double>(*d.maxHr) : std::nullopt)},
     };
 }
 
 QStringList splitHeaders()
 {
-    return {QStringLiteral("Km"),    QStringLiteral("Délka"),    QStringLiteral("Čas"),
-            QStringLiteral("Tempo"), QStringLiteral("Stoupání"), QStringLiteral("Tep")};
+    return {QString::fromUtf8(runstext::kSplitKm), QString::fromUtf8(runstext::kSplitLength),
+            QString::fromUtf8(runstext::kTime),    QString::fromUtf8(runstext::kPace),
+            QString::fromUtf8(runstext::kGain),    QString::fromUtf8(runstext::kHeartRate)};
 }
 
 QStringList splitRow(const RunDetails::Split &s, const QLocale &locale)
 {
     return {QString::number(s.km),
-            fixed(locale, s.lengthKm, 2) + QStringLiteral(" km"),
+            fixed(locale, s.lengthKm, 2) + QString::fromUtf8(runstext::kUnitKm),
             clock(s.elapsedS),
             pace(s.paceSPerKm),
-            fixed(locale, s.gainM, 0) + QStringLiteral(" m"),
+            fixed(locale, s.gainM, 0) + QString::fromUtf8(runstext::kUnitM),
             s.avgHr ? fixed(locale, *s.avgHr, 0) : kNone};
 }
 
 QString title(qint32 run)
 {
-    return QStringLiteral("Detail záznamu č. %1").arg(run);
+    return QString::fromUtf8(runstext::kDetailTitle).arg(run);
 }
 
 } // namespace detailtext

@@ -1,5 +1,7 @@
 #include "runs/run_summary_text.h"
 
+#include "runs/runs_texts.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,14 +15,10 @@ namespace runtext
 
 QStringList headers()
 {
-    return {QStringLiteral("Výběr"),
-            QStringLiteral("Číslo záznamu"),
-            QStringLiteral("Datum"),
-            QStringLiteral("Délka záznamu"),
-            QStringLiteral("Pruměrná rychlost [km/h]"),
-            QStringLiteral("Maximální převýšení [m]"),
-            QStringLiteral("Délka trasy [km]"),
-            QStringLiteral("Komentář záznamu")};
+    using namespace runstext;
+    return {QString::fromUtf8(kTicked),      QString::fromUtf8(kRunNumber), QString::fromUtf8(kDate),
+            QString::fromUtf8(kRunLength),   QString::fromUtf8(kAvgSpeed),  QString::fromUtf8(kMaxClimb),
+            QString::fromUtf8(kRouteLength), QString::fromUtf8(kRunComment)};
 }
 
 qint64 durationSeconds(qint64 ms)

@@ -1,8 +1,61 @@
 #pragma once
-// The words of the runs folder that are not computed from numbers. Each is
-// the reason part of a sentence that names the file.
+// The words of the runs folder, each in one place: the window, morvika-cli
+// and the chart show them, and the tests compare them letter for letter
+// (typos included: they are the program's own).
 namespace runstext
 {
+
+// The names that several tables share: the details of a run, the list of
+// runs, the training overview, the zones and the chart.
+inline constexpr char kDate[] = "Datum";
+inline constexpr char kDistance[] = "Vzdálenost";
+inline constexpr char kDistanceKm[] = "Vzdálenost [km]";
+inline constexpr char kElapsed[] = "Celkový čas";
+inline constexpr char kMoving[] = "Čas v pohybu";
+inline constexpr char kAvgPace[] = "Průměrné tempo";
+inline constexpr char kPace[] = "Tempo";
+inline constexpr char kTime[] = "Čas";
+inline constexpr char kHeartRate[] = "Tep";
+inline constexpr char kMaxHr[] = "Maximální tep";
+inline constexpr char kBpm[] = "tepů/min";
+// The units after a number, with the space before them.
+inline constexpr char kUnitKm[] = " km";
+inline constexpr char kUnitM[] = " m";
+inline constexpr char kUnitKmh[] = " km/h";
+inline constexpr char kUnitMinPerKm[] = " min/km";
+// The names of the quantities a route or a chart is coloured or drawn by.
+inline constexpr char kSpeedKmh[] = "Rychlost [km/h]";
+inline constexpr char kHeartRatePerMin[] = "Tep [1/min]";
+inline constexpr char kRunNumber[] = "Číslo záznamu";
+
+// The details of one run.
+// %1 the run number.
+inline constexpr char kDetailTitle[] = "Detail záznamu č. %1";
+inline constexpr char kStart[] = "Začátek";
+inline constexpr char kAvgMovingSpeed[] = "Průměrná rychlost v pohybu";
+inline constexpr char kMaxSpeed[] = "Maximální rychlost";
+inline constexpr char kGain[] = "Stoupání";
+inline constexpr char kLoss[] = "Klesání";
+inline constexpr char kAvgHr[] = "Průměrný tep";
+// The splits' columns that are not shared.
+inline constexpr char kSplitKm[] = "Km";
+inline constexpr char kSplitLength[] = "Délka";
+
+// The columns of the list of runs that are not shared.
+inline constexpr char kTicked[] = "Výběr";
+inline constexpr char kRunLength[] = "Délka záznamu";
+inline constexpr char kAvgSpeed[] = "Pruměrná rychlost [km/h]";
+inline constexpr char kMaxClimb[] = "Maximální převýšení [m]";
+inline constexpr char kRouteLength[] = "Délka trasy [km]";
+inline constexpr char kRunComment[] = "Komentář záznamu";
+
+// One run of the comment dialog's list. %1 the run number.
+inline constexpr char kRunItem[] = "Záznam č. %1";
+
+// The range of the lowest zone, which has no lower bound. %1 the first rate above it.
+inline constexpr char kBelow[] = "pod %1";
+
+// The reasons below are the reason part of a sentence that names the file.
 
 // %1 latitude, %2 longitude as the file gives them.
 inline constexpr char kPositionOutOfRange[] = "poloha mimo rozsah (šířka %1°, délka %2°)";

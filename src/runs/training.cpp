@@ -453,7 +453,7 @@ QString bestName(double km, const QLocale &locale)
         return QString::fromUtf8(trainingtext::kHalfMarathon);
     if (km == kBestKm[4])
         return QString::fromUtf8(trainingtext::kMarathon);
-    return plain(locale).toString(km, 'g', 6) + QStringLiteral(" km");
+    return plain(locale).toString(km, 'g', 6) + QString::fromUtf8(runstext::kUnitKm);
 }
 
 QStringList bestsRow(const PersonalBest &b, const QLocale &locale)

@@ -1,6 +1,8 @@
 #pragma once
 // The words of the training overview, each in one place: the window and
 // morvika-cli totals / bests show them, and the tests compare them.
+#include "runs/runs_texts.h"
+
 namespace trainingtext
 {
 
@@ -13,19 +15,19 @@ inline constexpr char kYear[] = "Rok";
 // show them.
 inline constexpr char kPeriod[] = "Období";
 inline constexpr char kRuns[] = "Běhy";
-inline constexpr char kDistance[] = "Vzdálenost [km]";
-inline constexpr char kElapsed[] = "Celkový čas";
-inline constexpr char kMoving[] = "Čas v pohybu";
+inline constexpr const auto &kDistance = runstext::kDistanceKm;
+inline constexpr const auto &kElapsed = runstext::kElapsed;
+inline constexpr const auto &kMoving = runstext::kMoving;
 inline constexpr char kClimb[] = "Stoupání [m]";
-inline constexpr char kPace[] = "Průměrné tempo";
+inline constexpr const auto &kPace = runstext::kAvgPace;
 inline constexpr char kLongest[] = "Nejdelší běh [km]";
 
 // The columns of the personal bests.
-inline constexpr char kBestDistance[] = "Vzdálenost";
-inline constexpr char kBestTime[] = "Čas";
-inline constexpr char kBestPace[] = "Tempo";
-inline constexpr char kBestDate[] = "Datum";
-inline constexpr char kBestRun[] = "Číslo záznamu";
+inline constexpr const auto &kBestDistance = runstext::kDistance;
+inline constexpr const auto &kBestTime = runstext::kTime;
+inline constexpr const auto &kBestPace = runstext::kPace;
+inline constexpr const auto &kBestDate = runstext::kDate;
+inline constexpr const auto &kBestRun = runstext::kRunNumber;
 
 inline constexpr char kChartTitle[] = "Vzdálenost za období [km]";
 inline constexpr char kBestsTitle[] = "Osobní rekordy";

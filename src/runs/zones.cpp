@@ -191,7 +191,7 @@ QString rangeText(const std::array<int, 6> &bounds, int zone)
 {
     const Range r = range(bounds, zone);
     if (!r.low)
-        return QStringLiteral("pod %1").arg(r.high + 1);
+        return QString::fromUtf8(runstext::kBelow).arg(r.high + 1);
     return QStringLiteral("%1–%2").arg(*r.low).arg(r.high);
 }
 

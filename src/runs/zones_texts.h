@@ -1,5 +1,7 @@
 #pragma once
 // The words of heart-rate zones, shared by the window and morvika-cli.
+#include "runs/runs_texts.h"
+
 #include <QString>
 
 namespace zonetext
@@ -23,7 +25,7 @@ inline QString validFrom()
 }
 inline QString maxRate()
 {
-    return QStringLiteral("Maximální tep");
+    return QString::fromUtf8(runstext::kMaxHr);
 }
 inline QString restRate()
 {
@@ -39,7 +41,7 @@ inline QString method()
 }
 inline QString bpm()
 {
-    return QStringLiteral("tepů/min");
+    return QString::fromUtf8(runstext::kBpm);
 }
 // The caption of the details' zone rows and their column headers.
 inline QString timeInZones()
@@ -52,11 +54,11 @@ inline QString zoneHeader()
 }
 inline QString rangeHeader()
 {
-    return QStringLiteral("Tep");
+    return QString::fromUtf8(runstext::kHeartRate);
 }
 inline QString timeHeader()
 {
-    return QStringLiteral("Čas");
+    return QString::fromUtf8(runstext::kTime);
 }
 inline QString shareHeader()
 {

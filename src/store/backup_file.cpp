@@ -39,26 +39,26 @@ BackupFound inspectBackup(const QString &backupPath, const QString &dataPath, in
         return found; // missing, or unreachable: writing it says why
     found.kind = BackupFound::Kind::Other;
     if (S_ISDIR(st.st_mode)) {
-        found.reason = QStringLiteral("pod jejím názvem je složka");
+        found.refusal = StoreFault::Cause::BackupIsFolder;
         return found;
     }
     if (S_ISLNK(st.st_mode)) {
-        found.reason = QStringLiteral("pod jejím názvem je symbolický odkaz");
+        found.refusal = StoreFault::Cause::BackupIsLink;
         return found;
     }
     if (!S_ISREG(st.st_mode)) {
-        found.reason = QStringLiteral("pod jejím názvem je něco jiného než soubor");
+        found.refusal = StoreFault::Cause::BackupIsNotFile;
         return found;
     }
     struct stat data {
     };
     if (::stat(QFile::encodeName(dataPath).constData(), &data) == 0 && data.st_dev == st.st_dev &&
         data.st_ino == st.st_ino) {
-        found.reason = QStringLiteral("pod jejím názvem je sám soubor s daty (pevný odkaz)");
+        found.refusal = StoreFault::Cause::BackupIsDataFile;
         return found;
     }
     if (st.st_size == 0 || !isOurs(backupPath, applicationId)) {
-        found.reason = QStringLiteral("pod jejím názvem je soubor, který není zálohou programu Morvika");
+        found.refusal = StoreFault::Cause::BackupNotOurs;
         return found;
     }
     found.kind = BackupFound::Kind::Ours;

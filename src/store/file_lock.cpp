@@ -1,6 +1,7 @@
 #include "store/file_lock.h"
 
 #include "base/app_error.h"
+#include "store/sqlite_statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +16,26 @@
 namespace
 {
 
-QString displayName(const QString &path)
+StoreFault fault(const QString &path, StoreFault::Kind kind,
+                 StoreFault::Cause cause = StoreFault::Cause::None)
 {
-    return QDir::toNativeSeparators(path);
+    StoreFault f;
+    f.kind = kind;
+    f.cause = cause;
+    f.path = QDir::toNativeSeparators(path);
+    return f;
 }
 
 [[noreturn]] void inUse(const QString &path)
 {
-    throw StoreError(QStringLiteral("Soubor s daty %1 právě používá jiný spuštěný program Morvika. "
-                                    "Ukončete ho a zkuste to znovu.")
-                         .arg(displayName(path)));
+    storesql::raiseFault(fault(path, StoreFault::Kind::InUse));
 }
 
-[[noreturn]] void cannotUse(const QString &path, const QString &reason)
+[[noreturn]] void cannotUse(const QString &path, StoreFault::Cause cause, const QString &system = {})
 {
-    throw StoreError(QStringLiteral("Soubor s daty %1 nelze použít: %2.").arg(displayName(path), reason));
+    StoreFault f = fault(path, StoreFault::Kind::Unusable, cause);
+    f.system = system;
+    storesql::raiseFault(f);
 }
 
 } // namespace
@@ -61,20 +67,19 @@ FileLock::FileLock(const QString &path)
             inUse(path);
         const bool permission =
             err == EACCES || err == EPERM || (err == 0 && m_lockFile->error() == QLockFile::PermissionError);
-        QString reason =
-            QStringLiteral("ve složce nelze vytvořit zámek %1").arg(QFileInfo(lockName).fileName());
+        StoreFault f = fault(path, StoreFault::Kind::Unusable, StoreFault::Cause::LockNotCreated);
+        f.other = QFileInfo(lockName).fileName();
         if (err != 0)
-            reason += QStringLiteral(": ") + qt_error_string(err);
-        if (permission)
-            reason += QStringLiteral(" (chybí právo zápisu?)");
-        cannotUse(path, reason);
+            f.system = qt_error_string(err);
+        f.flag = permission;
+        storesql::raiseFault(f);
     }
 
     const QByteArray native = QFile::encodeName(canonical);
     struct stat st {
     };
     if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        cannotUse(path, QStringLiteral("není to soubor"));
+        cannotUse(path, StoreFault::Cause::NotAFile);
     // Read-only is enough for flock(), and for a file the user may not write
     // SQLite gives the better message.
     m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -83,14 +88,14 @@ FileLock::FileLock(const QString &path)
         m_created = m_fd >= 0;
     }
     if (m_fd < 0)
-        cannotUse(path, qt_error_string(errno));
+        cannotUse(path, StoreFault::Cause::System, qt_error_string(errno));
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(m_fd);
         m_fd = -1;
         if (err == EWOULDBLOCK)
             inUse(path);
-        cannotUse(path, QStringLiteral("soubor nelze zamknout: %1").arg(qt_error_string(err)));
+        cannotUse(path, StoreFault::Cause::LockFailed, qt_error_string(err));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/output_guard.h"
 
 #include "base/app_error.h"
+#include "store/store_texts.h"
 #include "store/track_store.h"
 
 #include <QDir>
@@ -88,9 +89,7 @@ void refuseOutputOverDataFile(const QString &output, const QString &dataPath)
     const QString outName = QDir::toNativeSeparators(out);
     const QString dataName = QDir::toNativeSeparators(data);
     if (hit == Hit::DataFile)
-        throw AppError(
-            QStringLiteral("Do souboru %1 program nezapíše: je to soubor s daty %2.").arg(outName, dataName));
+        throw AppError(QString::fromUtf8(storetext::kOutputIsDataFile).arg(outName, dataName));
     if (hit == Hit::Backup)
-        throw AppError(QStringLiteral("Do souboru %1 program nezapíše: je to záloha souboru s daty %2.")
-                           .arg(outName, dataName));
+        throw AppError(QString::fromUtf8(storetext::kOutputIsBackup).arg(outName, dataName));
 }

@@ -139,8 +139,11 @@ inline RunSummary readRun(const Stmt &s, const QString &path)
     RunSummary r;
     r.run = qint32(s.i64(0));
     r.comment = s.text(1);
-    if (!unpackSummary(s.bytes(2), r))
-        throwStore(path, QStringLiteral("souhrn běhu %1 je poškozený").arg(r.run));
+    if (!unpackSummary(s.bytes(2), r)) {
+        StoreFault f = unusable(path, StoreFault::Cause::DamagedSummary);
+        f.number = r.run;
+        raiseFault(f);
+    }
     return r;
 }
 

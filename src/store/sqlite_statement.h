@@ -24,7 +24,12 @@ inline QString displayName(const QString &path)
 
 // The user's words for an SQLite result code.
 QString reasonText(int rc, sqlite3 *db);
-[[noreturn]] void throwStore(const QString &path, const QString &reason);
+// The fault of a file at `path` that cannot be used, for `cause`.
+StoreFault unusable(const QString &path, StoreFault::Cause cause);
+// The fault of an SQLite failure `rc` on the file at `path`.
+StoreFault sqliteFault(const QString &path, int rc, sqlite3 *db);
+// Throws StoreError of `fault`, worded by the store's texts.
+[[noreturn]] void raiseFault(const StoreFault &fault);
 
 // A prepared statement that finalizes itself and turns SQLite failures into
 // StoreError with the file's name.
@@ -151,7 +156,7 @@ class Transaction
     {
         const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            throwStore(m_path, reasonText(rc, m_db));
+            raiseFault(sqliteFault(m_path, rc, m_db));
     }
 
     sqlite3 *m_db;

@@ -41,10 +41,11 @@ void TrackStore::backupIfDue()
     }
     // What is not ours may be the user's: it is neither kept as a backup
     // nor overwritten, and the change waits until the name is free.
-    if (backup.kind == BackupFound::Kind::Other)
-        throwStore(
-            m_path,
-            QStringLiteral("zálohu %1 nelze vytvořit: %2").arg(displayName(backupPath()), backup.reason));
+    if (backup.kind == BackupFound::Kind::Other) {
+        StoreFault f = unusable(m_path, backup.refusal);
+        f.other = displayName(backupPath());
+        raiseFault(f);
+    }
     writeBackup();
     m_backupDay = today;
 }
@@ -78,7 +79,10 @@ void TrackStore::writeBackup()
         reason = qt_error_string(errno);
     if (!reason.isEmpty()) {
         ::unlink(tmpName.constData());
-        throwStore(m_path, QStringLiteral("zálohu %1 nelze vytvořit: %2").arg(displayName(backup), reason));
+        StoreFault f = unusable(m_path, StoreFault::Cause::BackupFailed);
+        f.other = displayName(backup);
+        f.system = reason;
+        raiseFault(f);
     }
     // The rename itself lasts only once the folder is on disk.
     const int dir =

@@ -4,6 +4,7 @@
 
 #include "store/point_codec.h"
 #include "store/sqlite_statement.h"
+#include "store/store_texts.h"
 
 #include <QFile>
 #include <QStringList>
@@ -131,15 +132,16 @@ QString TrackStore::checkFailureText() const
 {
     if (m_check != CheckState::Failed)
         return {};
-    const QString backup = backupPath();
-    QString text = QStringLiteral("Soubor s daty %1 je poškozený (%2). Program do něj nic nezapíše.")
-                       .arg(displayName(m_path), m_checkProblem);
-    if (QFileInfo::exists(backup))
-        text += QStringLiteral(" Poslední záloha je v souboru %1: ukončete program a zkopírujte zálohu "
-                               "na místo poškozeného souboru (postup popisuje README, oddíl "
-                               "\u201eData safety\u201c).")
-                    .arg(displayName(backup));
-    else
-        text += QStringLiteral(" Záloha %1 neexistuje.").arg(displayName(backup));
-    return text;
+    return storetext::faultText(checkFailure());
+}
+
+StoreFault TrackStore::checkFailure() const
+{
+    StoreFault f;
+    f.kind = StoreFault::Kind::Damaged;
+    f.path = displayName(m_path);
+    f.system = m_checkProblem;
+    f.other = displayName(backupPath());
+    f.flag = QFileInfo::exists(backupPath());
+    return f;
 }

@@ -3,7 +3,6 @@
 // one transaction.
 #include "store/track_store.h"
 
-#include "store/format_texts.h"
 #include "store/sqlite_statement.h"
 
 #include <QFile>
@@ -100,8 +99,12 @@ void TrackStore::copyForMigration(const QString &target)
         throw;
     }
     exec("COMMIT");
-    if (!reason.isEmpty())
-        throwStore(m_path, formattext::migrationCopyFailed(displayName(target), reason));
+    if (!reason.isEmpty()) {
+        StoreFault f = unusable(m_path, StoreFault::Cause::MigrationCopy);
+        f.other = displayName(target);
+        f.system = reason;
+        raiseFault(f);
+    }
     const int dir =
         ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {

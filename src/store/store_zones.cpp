@@ -2,7 +2,6 @@
 // (format 2 on).
 #include "store/track_store.h"
 
-#include "store/format_texts.h"
 #include "store/point_codec.h"
 #include "store/sqlite_statement.h"
 
@@ -36,7 +35,7 @@ std::vector<ZoneSet> TrackStore::zoneSets() const
         z.validFrom = parseDate(s.bytes(0));
         const QByteArrayView method = s.bytes(1);
         if (!z.validFrom.isValid())
-            throwStore(m_path, formattext::badZoneSetDate());
+            raiseFault(unusable(m_path, StoreFault::Cause::BadZoneSetDate));
         z.method = method == "hrmax" ? ZoneMethod::HrMax
                    : method == "hrr" ? ZoneMethod::HrReserve
                                      : ZoneMethod::Custom;

@@ -6,6 +6,7 @@
 #include "store/geo.h"
 #include "store/point_codec.h"
 #include "store/sqlite_statement.h"
+#include "store/store_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,16 +30,20 @@ TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(nam
     QFileInfo fi(m_path);
     // A reader never creates a file: a mistyped name must not read as an
     // empty history.
-    if (readOnly && !fi.exists())
-        throw StoreError(QStringLiteral("Soubor s daty %1 neexistuje.").arg(displayName(m_path)));
+    if (readOnly && !fi.exists()) {
+        StoreFault f;
+        f.kind = StoreFault::Kind::Missing;
+        f.path = displayName(m_path);
+        raiseFault(f);
+    }
     // An empty file can only be a creation that never got its first commit:
     // there is nothing in it to lose, so a writer sets it up like a missing
     // one. A reader has nothing to read in it.
     bool fresh = !fi.exists() || (fi.isFile() && fi.size() == 0);
     if (fi.exists() && !fi.isFile())
-        throwStore(m_path, QStringLiteral("není to soubor"));
+        fail(StoreFault::Cause::NotAFile);
     if (fresh && readOnly)
-        throwStore(m_path, QStringLiteral("soubor je prázdný, nejsou v něm žádná data programu Morvika"));
+        fail(StoreFault::Cause::Empty);
     const bool makesFile = m_lock && m_lock->createdFile();
 
     // No SQLITE_OPEN_URI: the absolute path is a file name and nothing else.
@@ -46,10 +51,10 @@ TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(nam
                       (fresh ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        QString reason = reasonText(rc, m_db);
+        const StoreFault f = sqliteFault(m_path, rc, m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
-        throwStore(m_path, reason);
+        raiseFault(f);
     }
     sqlite3_extended_result_codes(m_db, 0);
     // A reader meets a writer's commit, and a writer a reader, for moments.
@@ -103,7 +108,7 @@ void TrackStore::removeOwnFile()
 QString TrackStore::absolutePath(const QString &name)
 {
     if (name.isEmpty())
-        throw AppError(FaultKind::Usage, QStringLiteral("Není zadán název souboru s daty."));
+        throw AppError(FaultKind::Usage, QString::fromUtf8(storetext::kNoFileName));
     // By hand rather than through QFileInfo, which would read a leading ':'
     // as a Qt resource.
     const QString abs = name.startsWith(u'/') ? name : QDir::currentPath() + u'/' + name;
@@ -115,9 +120,9 @@ QString TrackStore::backupPath() const
     return m_path + QStringLiteral(".bak");
 }
 
-void TrackStore::fail(const QString &what) const
+void TrackStore::fail(StoreFault::Cause cause) const
 {
-    throwStore(m_path, what);
+    raiseFault(unusable(m_path, cause));
 }
 
 void TrackStore::exec(const char *sql) const
@@ -126,7 +131,7 @@ void TrackStore::exec(const char *sql) const
     int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err);
     sqlite3_free(err);
     if (rc != SQLITE_OK)
-        throwStore(m_path, reasonText(rc, m_db));
+        raiseFault(sqliteFault(m_path, rc, m_db));
 }
 
 void TrackStore::createSchema()
@@ -175,7 +180,7 @@ void TrackStore::openExisting()
         !file->pMethods || file->pMethods->xRead(file, header.data(), int(header.size()), 0) != SQLITE_OK)
         header.clear();
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        fail(QStringLiteral("soubor není databáze programu Morvika"));
+        fail(StoreFault::Cause::NotOurDatabase);
 
     // A file cut short still has a valid first page; its header tells how
     // many pages there should be.
@@ -190,7 +195,7 @@ void TrackStore::openExisting()
     const bool sizeValid = be32(24) == be32(92) && pages > 0;
     if (sizeValid && QFileInfo(m_path).size() < qint64(pageSize) * pages &&
         !QFileInfo::exists(m_path + QStringLiteral("-journal")))
-        fail(QStringLiteral("soubor je zkrácený nebo poškozený"));
+        fail(StoreFault::Cause::Truncated);
 
     int appId = 0, version = 0;
     {
@@ -199,18 +204,23 @@ void TrackStore::openExisting()
             appId = int(s.i64(0));
     }
     if (appId != kApplicationId)
-        fail(QStringLiteral("soubor je databáze jiného programu, ne programu Morvika"));
+        fail(StoreFault::Cause::OtherProgram);
     {
         Stmt s(m_db, "PRAGMA user_version", m_path);
         if (s.step())
             version = int(s.i64(0));
     }
-    if (version > kFormatVersion)
-        fail(QStringLiteral("soubor pochází z novější verze programu Morvika (formát %1, tato verze zná %2)")
-                 .arg(version)
-                 .arg(kFormatVersion));
-    if (version < kOldestFormatVersion)
-        fail(QStringLiteral("soubor má neznámý formát %1").arg(version));
+    if (version > kFormatVersion) {
+        StoreFault f = unusable(m_path, StoreFault::Cause::NewerFormat);
+        f.number = version;
+        f.limit = kFormatVersion;
+        raiseFault(f);
+    }
+    if (version < kOldestFormatVersion) {
+        StoreFault f = unusable(m_path, StoreFault::Cause::UnknownFormat);
+        f.number = version;
+        raiseFault(f);
+    }
     m_version = version;
 
     Stmt check(m_db,
@@ -219,7 +229,7 @@ void TrackStore::openExisting()
                " (SELECT count(*) FROM sqlite_schema WHERE name = 'zone_sets')",
                m_path);
     if (!check.step() || check.i64(0) != 3 || (version >= 2 && check.i64(1) != 1))
-        fail(QStringLiteral("v souboru chybí tabulky programu Morvika"));
+        fail(StoreFault::Cause::MissingTables);
 }
 
 std::vector<RunSummary> TrackStore::runs() const
@@ -584,11 +594,11 @@ bool TrackStore::setComment(qint32 run, const QString &text)
 void TrackStore::beforeWrite()
 {
     if (m_mode == Mode::ReadOnly)
-        fail(QStringLiteral("soubor je otevřen jen pro čtení"));
+        fail(StoreFault::Cause::OpenedReadOnly);
     if (m_check == CheckState::Unchecked)
         acceptCheck(quickCheck());
     if (m_check == CheckState::Failed)
-        throw StoreError(checkFailureText());
+        raiseFault(checkFailure());
     if (m_version < kFormatVersion)
         migrate();
     // Inside a batch the backup was made when the batch began; one taken
@@ -597,9 +607,18 @@ void TrackStore::beforeWrite()
         backupIfDue();
 }
 
+static StoreFault noSuchRun(qint64 run, const QString &path)
+{
+    StoreFault f;
+    f.kind = StoreFault::Kind::NoSuchRun;
+    f.path = path;
+    f.number = run;
+    return f;
+}
+
 QString noSuchRunText(qint64 run, const QString &path)
 {
-    return QStringLiteral("Běh číslo %1 v souboru %2 není.").arg(run).arg(path);
+    return storetext::faultText(noSuchRun(run, path));
 }
 
 AppError noSuchRunError(qint64 run, const QString &path)

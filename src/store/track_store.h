@@ -264,7 +264,8 @@ class TrackStore
     void migrate();
     void copyForMigration(const QString &target);
     void writeBackup();
-    [[noreturn]] void fail(const QString &what) const;
+    [[noreturn]] void fail(StoreFault::Cause cause) const;
+    StoreFault checkFailure() const;
     void exec(const char *sql) const;
     void removeOwnFile();
 

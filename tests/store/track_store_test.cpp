@@ -218,14 +218,6 @@ TEST_P(BadFile, IsRefusedWithItsNameAndNeverWritten)
     EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
 }
 
-static void sqliteExec(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadFile,
     ::testing::Values(
