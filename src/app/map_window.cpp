@@ -2,6 +2,7 @@
 
 #include "app/dialog_placement.h"
 #include "app/window_font.h"
+#include "app/window_texts.h"
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "map/map_page.h"
@@ -28,7 +29,7 @@ MapWindow::MapWindow(QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("MapWindow"));
-    setWindowTitle(QStringLiteral("Trasa běhu"));
+    setWindowTitle(QString::fromUtf8(windowtext::kMapTitle));
     setFont(windowFont(QStringLiteral("Tahoma")));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
