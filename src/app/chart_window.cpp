@@ -1,6 +1,7 @@
 #include "app/chart_window.h"
 
 #include "app/window_font.h"
+#include "app/window_texts.h"
 
 #include "app/chart_view.h"
 #include "chart/chart_texts.h"
@@ -27,7 +28,7 @@ ChartWindow::ChartWindow(QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ChartWindow"));
-    setWindowTitle(QStringLiteral("Porovnání běhů"));
+    setWindowTitle(QString::fromUtf8(windowtext::kChartTitle));
     setFont(windowFont(QStringLiteral("Tahoma")));
     setFixedSize(kClientWidth, kClientHeight);
 
@@ -59,7 +60,7 @@ ChartWindow::ChartWindow(QWidget *parent)
     connect(m_quantityBox, &QComboBox::currentIndexChanged, this, [this] { m_guard([this] { redraw(); }); });
     connect(m_axisBox, &QComboBox::currentIndexChanged, this, [this] { m_guard([this] { redraw(); }); });
 
-    m_printButton = new QPushButton(QStringLiteral("Tisk"), this);
+    m_printButton = new QPushButton(QString::fromUtf8(windowtext::kPrint), this);
     m_printButton->setObjectName(QStringLiteral("printButton"));
     m_printButton->setAccessibleName(m_printButton->text());
     m_printButton->setFixedSize(75, 25);

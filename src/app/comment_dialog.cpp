@@ -1,6 +1,8 @@
 #include "app/comment_dialog.h"
 
+#include "app/app_texts.h"
 #include "app/dialog_placement.h"
+#include "app/dialog_texts.h"
 #include "app/window_font.h"
 #include "base/messenger.h"
 #include "runs/run_comment.h"
@@ -19,9 +21,9 @@
 
 namespace
 {
-const QString kNoRun = QStringLiteral("N/A");
-const QString kNoRecordPlaceholder = QStringLiteral("Zaznam nebyl vložen");
-const QString kNoCommentPlaceholder = QStringLiteral("Komentář nebyl vložen");
+const QString kNoRun = QString::fromUtf8(dialogtext::kNoValue);
+const QString kNoRecordPlaceholder = QString::fromUtf8(dialogtext::kNoRecordPlaceholder);
+const QString kNoCommentPlaceholder = QString::fromUtf8(dialogtext::kNoCommentPlaceholder);
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 {
@@ -36,22 +38,22 @@ CommentDialog::CommentDialog(QWidget *parent, Workspace &workspace, Messenger &m
     : QDialog(parent), m_workspace(workspace), m_messenger(messenger), m_locale(locale)
 {
     setObjectName(QStringLiteral("CommentDialog"));
-    setWindowTitle(QStringLiteral("Vložení komentáře"));
+    setWindowTitle(QString::fromUtf8(dialogtext::kCommentTitle));
     setFont(windowFont(QStringLiteral("Tahoma")));
 
-    runCaption = makeLabel(this, "runCaption", QStringLiteral("Volba záznamu:"));
+    runCaption = makeLabel(this, "runCaption", QString::fromUtf8(dialogtext::kRunCaption));
     runBox = new QComboBox(this);
     runBox->setObjectName(QStringLiteral("runBox"));
     // The prompt shows while no run is chosen, and is never an item.
-    runBox->setPlaceholderText(QStringLiteral("Vyberte záznam"));
+    runBox->setPlaceholderText(QString::fromUtf8(dialogtext::kChooseRun));
     runBox->setAccessibleName(runCaption->text());
     runCaption->setBuddy(runBox);
 
-    dateCaption = makeLabel(this, "dateCaption", QStringLiteral("Datum záznamu:"));
+    dateCaption = makeLabel(this, "dateCaption", QString::fromUtf8(dialogtext::kDateCaption));
     dateLabel = makeLabel(this, "dateLabel", kNoRun);
-    startCaption = makeLabel(this, "startCaption", QStringLiteral("Start záznamu:"));
+    startCaption = makeLabel(this, "startCaption", QString::fromUtf8(dialogtext::kStartCaption));
     startLabel = makeLabel(this, "startLabel", kNoRun);
-    commentCaption = makeLabel(this, "commentCaption", QStringLiteral("Komentář:"));
+    commentCaption = makeLabel(this, "commentCaption", QString::fromUtf8(dialogtext::kCommentCaption));
 
     memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("memo"));
@@ -61,9 +63,9 @@ CommentDialog::CommentDialog(QWidget *parent, Workspace &workspace, Messenger &m
     memo->setPlaceholderText(kNoRecordPlaceholder);
     commentCaption->setBuddy(memo);
 
-    saveButton = new QPushButton(QStringLiteral("Uložit"), this);
+    saveButton = new QPushButton(QString::fromUtf8(apptext::kSave), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
-    cancelButton = new QPushButton(QStringLiteral("Storno"), this);
+    cancelButton = new QPushButton(QString::fromUtf8(apptext::kCancel), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     // Enter in the list must not save by accident; only a button saves.
     saveButton->setAutoDefault(false);
@@ -202,7 +204,7 @@ void CommentDialog::saveComment()
     const qint32 run = chosenRun();
     const QString stored = runcomment::textToStore(memoText(), ChosenRunComment);
     if (run == 0 || !m_workspace.setComment(run, stored)) {
-        m_messenger.information(QStringLiteral("Vyberte záznam."));
+        m_messenger.information(QString::fromUtf8(dialogtext::kChooseRunSentence));
         return;
     }
     ChosenRunComment = stored;

@@ -1,13 +1,24 @@
 #include "app/download_progress_dialog.h"
 
+#include "app/app_texts.h"
+#include "app/dialog_texts.h"
+
 #include <QProgressDialog>
 #include <QPushButton>
+
+namespace
+{
+QString receivedText(qint64 received, qint64 announced)
+{
+    return QString::fromUtf8(dialogtext::kReceived).arg(received).arg(announced);
+}
+} // namespace
 
 DownloadProgressDialog::DownloadProgressDialog(QWidget *parent, std::function<void()> onCancel)
     : m_dialog(new QProgressDialog(parent))
 {
-    m_dialog->setWindowTitle(QStringLiteral("Stahování dat"));
-    m_dialog->setCancelButtonText(QStringLiteral("Storno"));
+    m_dialog->setWindowTitle(QString::fromUtf8(dialogtext::kDownloadTitle));
+    m_dialog->setCancelButtonText(QString::fromUtf8(apptext::kCancel));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
@@ -30,17 +41,16 @@ void DownloadProgressDialog::downloadStarted(qint64 recordsAnnounced)
     // Fixed in size, as every other dialog, at the size of its longest label.
     m_dialog->setMinimumSize(0, 0);
     m_dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    m_dialog->setLabelText(QStringLiteral("Přijato %1 z %1 záznamů").arg(recordsAnnounced));
+    m_dialog->setLabelText(receivedText(recordsAnnounced, recordsAnnounced));
     m_dialog->setFixedSize(m_dialog->sizeHint());
-    m_dialog->setLabelText(QStringLiteral("Přijato 0 z %1 záznamů").arg(recordsAnnounced));
+    m_dialog->setLabelText(receivedText(0, recordsAnnounced));
     m_dialog->show();
 }
 
 void DownloadProgressDialog::downloadProgress(qint64 recordsReceived, qint64 recordsAnnounced)
 {
     m_dialog->setValue(int(std::min<qint64>(recordsReceived, m_dialog->maximum())));
-    m_dialog->setLabelText(
-        QStringLiteral("Přijato %1 z %2 záznamů").arg(recordsReceived).arg(recordsAnnounced));
+    m_dialog->setLabelText(receivedText(recordsReceived, recordsAnnounced));
 }
 
 void DownloadProgressDialog::downloadFinished()

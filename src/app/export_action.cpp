@@ -1,6 +1,7 @@
 #include "app/export_action.h"
 
 #include "app/app_texts.h"
+#include "app/window_texts.h"
 #include "base/app_error.h"
 #include "base/messenger.h"
 #include "formats/track_format.h"
@@ -22,7 +23,7 @@ ExportTarget askExportTarget(QWidget *parent, const QStringList &filters)
 {
     ExportTarget t;
     t.filter = filters.value(0);
-    t.path = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportovat"), QString(),
+    t.path = QFileDialog::getSaveFileName(parent, QString::fromUtf8(windowtext::kExportTitle), QString(),
                                           filters.join(QLatin1String(";;")), &t.filter);
     return t;
 }
@@ -30,11 +31,7 @@ ExportTarget askExportTarget(QWidget *parent, const QStringList &filters)
 QString exportDoneText(int runs, const QString &path)
 {
     const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    if (runs == 1)
-        return QStringLiteral("Zapsán 1 běh do %1").arg(where);
-    if (runs >= 2 && runs <= 4)
-        return QStringLiteral("Zapsány %1 běhy do %2").arg(runs).arg(where);
-    return QStringLiteral("Zapsáno %1 běhů do %2").arg(runs).arg(where);
+    return windowtext::exported(runs, where);
 }
 
 QString exportSelectedRuns(QWidget *parent, const Workspace &workspace, const QList<qint32> &runs,

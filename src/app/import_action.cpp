@@ -1,5 +1,6 @@
 #include "app/import_action.h"
 
+#include "app/app_texts.h"
 #include "app/import_texts.h"
 #include "base/messenger.h"
 #include "formats/formats_texts.h"
@@ -39,7 +40,7 @@ std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, 
         return results;
     QProgressDialog progress(parent);
     progress.setWindowTitle(QString::fromUtf8(importtext::kImportTitle));
-    progress.setCancelButtonText(QString::fromUtf8(importtext::kCancel));
+    progress.setCancelButtonText(QString::fromUtf8(apptext::kCancel));
     progress.setWindowModality(Qt::WindowModal);
     progress.setRange(0, kSteps);
     progress.setMinimumDuration(showProgressAfterMs);

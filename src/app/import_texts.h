@@ -9,6 +9,5 @@ inline constexpr char kImportItem[] = "Importovat ze souborů…";
 inline constexpr char kImportTitle[] = "Importovat ze souborů";
 // The progress dialog. %1 the file's name, %2 its place, %3 how many files.
 inline constexpr char kProgressLabel[] = "Import souboru %1 (%2 z %3)…";
-inline constexpr char kCancel[] = "Storno";
 
 } // namespace importtext

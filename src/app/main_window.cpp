@@ -12,6 +12,7 @@
 #include "app/run_grid_view.h"
 #include "app/training_overview_dialog.h"
 #include "app/window_font.h"
+#include "app/window_texts.h"
 #include "app/zone_dialog_texts.h"
 #include "app/zone_sets_dialog.h"
 #include "base/app_error.h"
@@ -138,29 +139,30 @@ void MainWindow::followWorkspace()
 void MainWindow::buildMenu()
 {
     auto *bar = menuBar();
-    programMenu = bar->addMenu(QStringLiteral("Program"));
+    programMenu = bar->addMenu(QString::fromUtf8(windowtext::kProgramMenu));
     programMenu->setObjectName(QStringLiteral("programMenu"));
-    quitAction = addItem(programMenu, "quitAction", QStringLiteral("Konec"), [this] { quit(); });
+    quitAction = addItem(programMenu, "quitAction", QString::fromUtf8(windowtext::kQuit), [this] { quit(); });
 
-    settingsMenu = bar->addMenu(QStringLiteral("Nastavení"));
+    settingsMenu = bar->addMenu(QString::fromUtf8(windowtext::kSettingsMenu));
     settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
-    portSettingsAction = addItem(settingsMenu, "portSettingsAction", QStringLiteral("Komunikace"),
-                                 [this] { openPortSettings(); });
+    portSettingsAction =
+        addItem(settingsMenu, "portSettingsAction", QString::fromUtf8(windowtext::kPortSettings),
+                [this] { openPortSettings(); });
     zonesAction =
         addItem(settingsMenu, "zonesAction", zonedialogtext::menuItem(), [this] { openZoneSets(); });
 
-    transferMenu = bar->addMenu(QStringLiteral("Přenos"));
+    transferMenu = bar->addMenu(QString::fromUtf8(windowtext::kTransferMenu));
     transferMenu->setObjectName(QStringLiteral("transferMenu"));
     pairAction =
-        addItem(transferMenu, "pairAction", QStringLiteral("Spárovat zařízení"), [this] { pairDevice(); });
-    unpairAction =
-        addItem(transferMenu, "unpairAction", QStringLiteral("Odpojit zařízení"), [this] { unpairDevice(); });
-    downloadNewAction = addItem(transferMenu, "downloadNewAction", QStringLiteral("Stažení nových dat"),
-                                [this] { downloadNew(); });
-    downloadAllAction = addItem(transferMenu, "downloadAllAction", QStringLiteral("Stažení všech dat"),
-                                [this] { downloadAll(); });
-    eraseAction =
-        addItem(transferMenu, "eraseAction", QStringLiteral("Smazání všech dat"), [this] { eraseDevice(); });
+        addItem(transferMenu, "pairAction", QString::fromUtf8(windowtext::kPair), [this] { pairDevice(); });
+    unpairAction = addItem(transferMenu, "unpairAction", QString::fromUtf8(windowtext::kUnpair),
+                           [this] { unpairDevice(); });
+    downloadNewAction = addItem(transferMenu, "downloadNewAction",
+                                QString::fromUtf8(windowtext::kDownloadNew), [this] { downloadNew(); });
+    downloadAllAction = addItem(transferMenu, "downloadAllAction",
+                                QString::fromUtf8(windowtext::kDownloadAll), [this] { downloadAll(); });
+    eraseAction = addItem(transferMenu, "eraseAction", QString::fromUtf8(windowtext::kErase),
+                          [this] { eraseDevice(); });
     for (QAction *a : {unpairAction, downloadNewAction, downloadAllAction, eraseAction})
         a->setEnabled(false);
     // Files need no device, so the item works unpaired as well.
@@ -168,18 +170,20 @@ void MainWindow::buildMenu()
     importAction = addItem(transferMenu, "importAction", QString::fromUtf8(importtext::kImportItem),
                            [this] { importFromFiles(); });
 
-    processingMenu = bar->addMenu(QStringLiteral("Zpracování"));
+    processingMenu = bar->addMenu(QString::fromUtf8(windowtext::kProcessingMenu));
     processingMenu->setObjectName(QStringLiteral("processingMenu"));
-    chartAction = addItem(processingMenu, "chartAction", QStringLiteral("Graf"), [this] { showChart(); });
-    mapAction = addItem(processingMenu, "mapAction", QStringLiteral("Mapa"), [this] { showMap(); });
-    commentAction = addItem(processingMenu, "commentAction", QStringLiteral("Vložit komentář"),
+    chartAction = addItem(processingMenu, "chartAction", QString::fromUtf8(windowtext::kChart),
+                          [this] { showChart(); });
+    mapAction =
+        addItem(processingMenu, "mapAction", QString::fromUtf8(windowtext::kMap), [this] { showMap(); });
+    commentAction = addItem(processingMenu, "commentAction", QString::fromUtf8(windowtext::kComment),
                             [this] { editComment(); });
-    detailsAction = addItem(processingMenu, "detailsAction", QStringLiteral("Detail záznamu"),
+    detailsAction = addItem(processingMenu, "detailsAction", QString::fromUtf8(windowtext::kDetails),
                             [this] { showCurrentRunDetails(); });
     overviewAction = addItem(processingMenu, "overviewAction", QString::fromUtf8(trainingtext::kTitle),
                              [this] { showTrainingOverview(); });
-    exportAction =
-        addItem(processingMenu, "exportAction", QStringLiteral("Exportovat…"), [this] { exportRuns(); });
+    exportAction = addItem(processingMenu, "exportAction", QString::fromUtf8(windowtext::kExport),
+                           [this] { exportRuns(); });
 }
 
 QAction *MainWindow::addItem(QMenu *menu, const char *objectName, const QString &caption,
@@ -366,7 +370,7 @@ void MainWindow::setPaired(bool paired)
     pairAction->setEnabled(!paired);
     for (QAction *a : {unpairAction, downloadNewAction, downloadAllAction, eraseAction})
         a->setEnabled(paired);
-    m_panel[1]->setText(paired ? QStringLiteral("Sparováno") : QString());
+    m_panel[1]->setText(paired ? QString::fromUtf8(windowtext::kPaired) : QString());
 }
 
 void MainWindow::pairDevice()

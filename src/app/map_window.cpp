@@ -2,12 +2,14 @@
 
 #include "app/dialog_placement.h"
 #include "app/window_font.h"
+#include "app/window_texts.h"
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "map/map_page.h"
 #include "map/map_page_scheme.h"
 #include "map/map_request.h"
 #include "map/map_settings.h"
+#include "map/map_texts.h"
 #include "map/route_colours.h"
 
 #include <QShortcut>
@@ -28,7 +30,8 @@ MapWindow::MapWindow(QWidget *parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("MapWindow"));
-    setWindowTitle(QStringLiteral("Trasa běhu"));
+    // The window is titled as the page it shows.
+    setWindowTitle(maptexts::pageTitle());
     setFont(windowFont(QStringLiteral("Tahoma")));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);

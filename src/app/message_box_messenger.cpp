@@ -1,5 +1,7 @@
 #include "app/message_box_messenger.h"
 
+#include "app/app_texts.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -8,15 +10,15 @@ MsgAnswer MessageBoxMessenger::show(MsgKind kind, const QString &text, MsgButton
     static const struct {
         QMessageBox::Icon icon;
         const char *title;
-    } look[] = {{QMessageBox::Critical, "Chyba"},
-                {QMessageBox::Warning, "Varování"},
-                {QMessageBox::Information, "Informace"},
-                {QMessageBox::Question, "Potvrzení"}};
+    } look[] = {{QMessageBox::Critical, apptext::kErrorTitle},
+                {QMessageBox::Warning, apptext::kWarningTitle},
+                {QMessageBox::Information, apptext::kInformationTitle},
+                {QMessageBox::Question, apptext::kConfirmationTitle}};
     const auto &l = look[int(kind)];
     QMessageBox box(l.icon, QString::fromUtf8(l.title), text, QMessageBox::NoButton, m_parent);
-    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *ok = box.addButton(QString::fromUtf8(apptext::kOk), QMessageBox::AcceptRole);
     if (buttons == MsgButtons::OkCancel)
-        box.setEscapeButton(box.addButton(QStringLiteral("Storno"), QMessageBox::RejectRole));
+        box.setEscapeButton(box.addButton(QString::fromUtf8(apptext::kCancel), QMessageBox::RejectRole));
     else
         box.setEscapeButton(ok);
     box.setDefaultButton(ok);

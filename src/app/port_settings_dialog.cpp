@@ -1,6 +1,8 @@
 #include "app/port_settings_dialog.h"
 
+#include "app/app_texts.h"
 #include "app/dialog_placement.h"
+#include "app/dialog_texts.h"
 #include "app/window_font.h"
 #include "base/app_error.h"
 #include "base/messenger.h"
@@ -37,7 +39,7 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, Ap
     : QDialog(parent), m_messenger(messenger), m_apply(std::move(apply))
 {
     setObjectName(QStringLiteral("PortSettingsDialog"));
-    setWindowTitle(QStringLiteral("Nastavení komunikace"));
+    setWindowTitle(QString::fromUtf8(dialogtext::kPortSettingsTitle));
     setFont(windowFont(QStringLiteral("Tahoma")));
 
     portBox = makeList(this, "portBox", comListItems());
@@ -57,9 +59,12 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, Ap
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     const std::pair<QString, QWidget *> rows[] = {
-        {QStringLiteral("Číslo portu COM:"), portBox}, {QStringLiteral("Bity za sekundu:"), speedBox},
-        {QStringLiteral("Datové bity:"), dataBitsBox}, {QStringLiteral("Parita:"), parityBox},
-        {QStringLiteral("Stop-bit:"), stopBitsBox},    {QStringLiteral("Zařízení:"), DeviceEdit},
+        {QString::fromUtf8(dialogtext::kPortCaption), portBox},
+        {QString::fromUtf8(dialogtext::kSpeedCaption), speedBox},
+        {QString::fromUtf8(dialogtext::kDataBitsCaption), dataBitsBox},
+        {QString::fromUtf8(dialogtext::kParityCaption), parityBox},
+        {QString::fromUtf8(dialogtext::kStopBitsCaption), stopBitsBox},
+        {QString::fromUtf8(dialogtext::kDeviceCaption), DeviceEdit},
     };
     int row = 0;
     for (const auto &[text, field] : rows) {
@@ -73,10 +78,10 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, Ap
     }
     grid->setColumnStretch(1, 1);
 
-    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton = new QPushButton(QString::fromUtf8(apptext::kOk), this);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
-    defaultsButton = new QPushButton(QStringLiteral("Obnovit výchozí"), this);
+    defaultsButton = new QPushButton(QString::fromUtf8(dialogtext::kRestoreDefaults), this);
     defaultsButton->setObjectName(QStringLiteral("defaultsButton"));
     defaultsButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;

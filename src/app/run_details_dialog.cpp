@@ -1,5 +1,7 @@
 #include "app/run_details_dialog.h"
 
+#include "app/app_texts.h"
+#include "app/dialog_texts.h"
 #include "runs/zones_texts.h"
 
 #include <QDialogButtonBox>
@@ -68,7 +70,7 @@ RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const std::optiona
     grid->setColumnMinimumWidth(2, 24);
     outer->addLayout(grid);
 
-    const QString splitsCaption = QStringLiteral("Úseky po kilometrech");
+    const QString splitsCaption = QString::fromUtf8(dialogtext::kSplitsCaption);
     QLabel *caption = makeLabel(splitsCaption, this);
     outer->addSpacing(6);
     outer->addWidget(caption);
@@ -156,7 +158,7 @@ RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const std::optiona
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton *close = buttons->button(QDialogButtonBox::Close);
-    close->setText(QStringLiteral("Zavřít"));
+    close->setText(QString::fromUtf8(apptext::kClose));
     close->setAccessibleName(close->text());
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);

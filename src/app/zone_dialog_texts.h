@@ -1,5 +1,7 @@
 #pragma once
 // The words of the heart-rate zone dialogs.
+#include "app/app_texts.h"
+
 #include <QDate>
 #include <QString>
 
@@ -32,11 +34,11 @@ inline QString remove()
 }
 inline QString close()
 {
-    return QStringLiteral("Zavřít");
+    return QString::fromUtf8(apptext::kClose);
 }
 inline QString save()
 {
-    return QStringLiteral("Uložit");
+    return QString::fromUtf8(apptext::kSave);
 }
 inline QString cancel()
 {

@@ -1,6 +1,8 @@
 // bests [--json]: the fastest 1 km, 5 km, 10 km, half marathon and marathon
 // of all runs, as the training overview shows them.
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "runs/training.h"
 #include "store/track_store.h"
 #include "workspace/workspace.h"
@@ -20,7 +22,7 @@ int bests(cli::Context &ctx)
         if (a == QLatin1String("--json"))
             json = true;
         else
-            throw cli::UsageError(QStringLiteral("neznámý argument %1").arg(a));
+            throw cli::UsageError(QString::fromUtf8(clitext::kUnknownArgument).arg(a));
     }
 
     const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
@@ -49,10 +51,6 @@ int bests(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register
-    regBests(QStringLiteral("bests"),
-             QStringLiteral("bests [--json]  osobní rekordy na 1 km, 5 km, 10 km, půlmaratonu "
-                            "a maratonu"),
-             bests);
+const cli::Register regBests(QStringLiteral("bests"), QString::fromUtf8(cliusage::kBests), bests);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "chart/chart_series.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "store/output_guard.h"
 #include "store/track_store.h"
 #include "workspace/workspace.h"
@@ -32,7 +33,7 @@ ChartQuantity quantityNamed(const QString &name)
         return ChartQuantity::HeartRate;
     if (name == QLatin1String("altitude"))
         return ChartQuantity::Altitude;
-    throw cli::UsageError{QStringLiteral("--quantity je speed, pace, hr nebo altitude, ne %1").arg(name)};
+    throw cli::UsageError{QString::fromUtf8(clitext::kQuantityChoice).arg(name)};
 }
 
 ChartAxisX axisNamed(const QString &name)
@@ -41,7 +42,7 @@ ChartAxisX axisNamed(const QString &name)
         return ChartAxisX::Time;
     if (name == QLatin1String("distance"))
         return ChartAxisX::Distance;
-    throw cli::UsageError{QStringLiteral("--x je time nebo distance, ne %1").arg(name)};
+    throw cli::UsageError{QString::fromUtf8(clitext::kAxisChoice).arg(name)};
 }
 
 QSize sizeNamed(const QString &text)
@@ -50,10 +51,7 @@ QSize sizeNamed(const QString &text)
     const QRegularExpressionMatch m = re.match(text);
     const int w = m.hasMatch() ? m.captured(1).toInt() : 0, h = m.hasMatch() ? m.captured(2).toInt() : 0;
     if (w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide)
-        throw cli::UsageError{QStringLiteral("--size je ŠÍŘKAxVÝŠKA v pixelech, každá od %1 do %2, ne %3")
-                                  .arg(kMinSide)
-                                  .arg(kMaxSide)
-                                  .arg(text)};
+        throw cli::UsageError{QString::fromUtf8(clitext::kSizeChoice).arg(kMinSide).arg(kMaxSide).arg(text)};
     return QSize(w, h);
 }
 
@@ -70,7 +68,7 @@ int chart(cli::Context &ctx)
         if (a == QLatin1String("-o") || a == QLatin1String("--quantity") || a == QLatin1String("--x") ||
             a == QLatin1String("--size")) {
             if (args.isEmpty() || args.first().isEmpty())
-                throw cli::UsageError{QStringLiteral("%1 potřebuje hodnotu").arg(a)};
+                throw cli::UsageError{QString::fromUtf8(clitext::kNeedsValue).arg(a)};
             const QString v = args.takeFirst();
             if (a == QLatin1String("-o"))
                 outPath = v;
@@ -88,13 +86,12 @@ int chart(cli::Context &ctx)
         }
     }
     if (runs.empty())
-        throw cli::UsageError{QStringLiteral("zadejte aspoň jedno číslo běhu")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kAtLeastOneRun)};
     if (outPath.isEmpty())
-        throw cli::UsageError{QStringLiteral("zadejte soubor -o SOUBOR.png, .svg nebo .pdf")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kChartNeedsFile)};
     chartfile::Kind kind;
     if (!chartfile::kindOf(outPath, kind))
-        throw cli::UsageError{
-            QStringLiteral("soubor %1 nekončí .png, .svg ani .pdf, podle toho se volí formát").arg(outPath)};
+        throw cli::UsageError{QString::fromUtf8(clitext::kChartSuffix).arg(outPath)};
 
     // Reading only: works beside a running window and creates no file.
     const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
@@ -107,21 +104,16 @@ int chart(cli::Context &ctx)
     drawing.setSeries(workspace.chartSeries(runs, quantity, axis), quantity, axis);
     const QByteArray bytes = chartfile::render(drawing, kind, size);
     if (bytes.isEmpty())
-        throw AppError(QStringLiteral("Graf se nepodařilo vykreslit do souboru %1.").arg(outPath));
+        throw AppError(QString::fromUtf8(clitext::kChartNotDrawn).arg(outPath));
     writeOutputFile(outPath, [&](QIODevice &file) {
         errno = 0;
         if (file.write(bytes) != bytes.size())
-            throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2")
-                               .arg(outPath, writeFailureReason(file, errno)));
+            throw AppError(
+                QString::fromUtf8(clitext::kFileWriteFailed).arg(outPath, writeFailureReason(file, errno)));
     });
     return 0;
 }
 
-const cli::Register
-    regChart(QStringLiteral("chart"),
-             QStringLiteral(
-                 "chart BĚH… [--quantity speed|pace|hr|altitude] [--x time|distance] [--size ŠxV] -o SOUBOR  "
-                 "graf běhů jako PNG, SVG nebo PDF (podle přípony)"),
-             chart);
+const cli::Register regChart(QStringLiteral("chart"), QString::fromUtf8(cliusage::kChart), chart);
 
 } // namespace

@@ -1,6 +1,8 @@
 // check: the full integrity check of the track point file, for a user who
 // was told the file is damaged or wants to know before trusting a backup.
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "workspace/workspace.h"
 
 namespace
@@ -9,7 +11,7 @@ namespace
 int check(cli::Context &ctx)
 {
     if (!ctx.args.isEmpty())
-        throw cli::UsageError{QStringLiteral("příkaz check nemá žádné argumenty")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kCheckTakesNothing)};
     // Read-only: checking must work beside the window and never change the
     // file it judges.
     Workspace workspace(ctx.dbPath, Workspace::Access::Read);
@@ -23,9 +25,6 @@ int check(cli::Context &ctx)
     return 1;
 }
 
-const cli::Register
-    regCheck(QStringLiteral("check"),
-             QStringLiteral("check           úplná kontrola souboru s daty (0 v pořádku, 1 poškozený)"),
-             check);
+const cli::Register regCheck(QStringLiteral("check"), QString::fromUtf8(cliusage::kCheck), check);
 
 } // namespace

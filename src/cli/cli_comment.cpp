@@ -2,6 +2,8 @@
 // and the same store call as the window's comment dialog.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "runs/run_comment.h"
 #include "store/track_store.h"
 #include "workspace/workspace.h"
@@ -41,7 +43,7 @@ QString readStandardInput()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Standardní vstup nelze číst."));
+        throw AppError(QString::fromUtf8(clitext::kStdinUnreadable));
     QString text = QString::fromUtf8(in.readAll());
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);
@@ -53,7 +55,7 @@ QString readStandardInput()
 int comment(cli::Context &ctx)
 {
     if (ctx.args.isEmpty() || ctx.args.size() > 2)
-        throw cli::UsageError{QStringLiteral("zadejte číslo běhu a případně text komentáře")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kCommentArguments)};
     const qint32 run = cli::runNumber(ctx.args.first());
 
     if (ctx.args.size() == 1) {
@@ -77,12 +79,6 @@ int comment(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register
-    reg(QStringLiteral("comment"),
-        QStringLiteral("comment BĚH [TEXT]\n"
-                       "                  vypíše komentář běhu; s TEXTEM ho uloží (\\n je konec\n"
-                       "                  řádku, - čte text ze standardního vstupu, \"\" komentář "
-                       "smaže)"),
-        comment);
+const cli::Register reg(QStringLiteral("comment"), QString::fromUtf8(cliusage::kComment), comment);
 
 } // namespace

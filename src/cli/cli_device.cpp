@@ -5,6 +5,7 @@
 #include "base/app_error.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "device/block_import.h"
 #include "device/device_protocol.h"
 #include "device/device_session.h"
@@ -92,9 +93,11 @@ class ProgressBar : public DownloadProgress
         m_shownPermille = permille;
         constexpr int kWidth = 30;
         const int filled = permille * kWidth / 1000;
-        m_err << "\rStahování: [" << QString(filled, QLatin1Char('#'))
-              << QString(kWidth - filled, QLatin1Char('-')) << "] " << received << " z " << announced
-              << " záznamů" << Qt::flush;
+        const QString bar = QString(filled, QLatin1Char('#')) + QString(kWidth - filled, QLatin1Char('-'));
+        m_err << '\r'
+              << QString::fromUtf8(clitext::kDownloadBar)
+                     .arg(bar, QString::number(received), QString::number(announced))
+              << Qt::flush;
     }
 
     QTextStream &m_err;
@@ -186,7 +189,8 @@ class Conversation
             preset = true;
         if (!preset)
             return askThrough(m_ctx.messenger, q, records);
-        m_ctx.err << deviceQuestionText(q, records) << (*preset ? " [OK]" : " [Storno]") << Qt::endl;
+        m_ctx.err << deviceQuestionText(q, records)
+                  << (*preset ? clitext::kAnsweredOk : clitext::kAnsweredCancel) << Qt::endl;
         return *preset;
     }
 
@@ -270,23 +274,8 @@ int erase(cli::Context &ctx)
     return c.erase();
 }
 
-// The usage lines, as the dispatcher lists them after the command names.
-const char *const kDownloadUsage =
-    "download [--all] [--port CESTA] [--yes] [--mark-read | --no-mark-read]\n"
-    "                  stáhne ze zařízení nové záznamy (--all všechny) a uloží je; port je\n"
-    "                  ze setting.ini (vedle programu, jinak ~/.config/morvika/setting.ini),\n"
-    "                  nebo --port (např. /dev/ttyUSB0);\n"
-    "                  --yes stahování potvrdí, --mark-read / --no-mark-read odpoví na\n"
-    "                  otázku, zda záznamy v zařízení označit jako staré; jinak se ptá.\n"
-    "                  Vrací 0, když se vše požadované podařilo (i když nic nového není\n"
-    "                  nebo se záznamy neoznačují), 1 při chybě nebo při odpovědi Storno\n"
-    "                  na otázku, zda stahovat";
-const char *const kEraseUsage =
-    "erase [--port CESTA] [--yes]\n"
-    "                  smaže všechny záznamy v zařízení (--yes bez otázky); vrací 0 po\n"
-    "                  potvrzení zařízení, 1 při chybě nebo při odpovědi Storno";
-
-const cli::Register registerDownload(QStringLiteral("download"), QString::fromUtf8(kDownloadUsage), download);
-const cli::Register registerErase(QStringLiteral("erase"), QString::fromUtf8(kEraseUsage), erase);
+const cli::Register registerDownload(QStringLiteral("download"), QString::fromUtf8(cliusage::kDownload),
+                                     download);
+const cli::Register registerErase(QStringLiteral("erase"), QString::fromUtf8(cliusage::kErase), erase);
 
 } // namespace

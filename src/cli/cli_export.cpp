@@ -3,6 +3,7 @@
 #include "base/output_file.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "formats/formats_texts.h"
 #include "formats/track_format.h"
 #include "store/track_store.h"
@@ -23,7 +24,7 @@ QString formatChoiceText()
     QStringList choices;
     for (const TrackFormat *f : trackFormats())
         choices.append(QStringLiteral("--format ") + f->name());
-    return QStringLiteral("zadejte ") + choices.join(QStringLiteral(" nebo "));
+    return QString::fromUtf8(clitext::kFormatChoice).arg(choices.join(QString::fromUtf8(clitext::kOr)));
 }
 
 int exportRuns(cli::Context &ctx)
@@ -39,7 +40,7 @@ int exportRuns(cli::Context &ctx)
             all = true;
         } else if (a == QLatin1String("--format") || a == QLatin1String("-o")) {
             if (i + 1 >= ctx.args.size())
-                throw cli::UsageError{QStringLiteral("%1 potřebuje hodnotu").arg(a)};
+                throw cli::UsageError{QString::fromUtf8(clitext::kNeedsValue).arg(a)};
             (a == QLatin1String("-o") ? output : format) = ctx.args[++i];
             haveOutput = haveOutput || a == QLatin1String("-o");
         } else if (a.startsWith(QLatin1String("--format="))) {
@@ -51,12 +52,12 @@ int exportRuns(cli::Context &ctx)
         }
     }
     if (all == !runs.isEmpty())
-        throw cli::UsageError{QStringLiteral("zadejte čísla běhů, nebo --all")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kRunsOrAll)};
     const TrackFormat *fmt = trackFormatNamed(format);
     if (!fmt)
         throw cli::UsageError{formatChoiceText()};
     if (haveOutput && output.isEmpty())
-        throw cli::UsageError{QStringLiteral("-o potřebuje jméno souboru")};
+        throw cli::UsageError{QString::fromUtf8(clitext::kOutputNeedsName)};
 
     // Only reads: works beside a running program and on a read-only copy.
     const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
@@ -82,9 +83,6 @@ int exportRuns(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register regExport(QStringLiteral("export"),
-                              QStringLiteral("export (BĚH… | --all) --format gpx|tcx [-o SOUBOR]   "
-                                             "běhy jako GPX 1.1 nebo TCX"),
-                              exportRuns);
+const cli::Register regExport(QStringLiteral("export"), QString::fromUtf8(cliusage::kExport), exportRuns);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/app_error.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "device/device_format.h"
 #include "device/device_texts.h"
 #include "formats/file_import.h"
@@ -87,7 +88,7 @@ int importFiles(cli::Context &ctx)
     return status;
 }
 
-const cli::Register registerImport(QStringLiteral("import"), QString::fromUtf8(clitext::kImportUsage),
+const cli::Register registerImport(QStringLiteral("import"), QString::fromUtf8(cliusage::kImport),
                                    importFiles);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "base/output_file.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "map/map_page.h"
 #include "map/map_settings.h"
 #include "map/route_colours.h"
@@ -28,7 +29,7 @@ int map(cli::Context &ctx)
         const QString a = args.takeFirst();
         if (a == QLatin1String("-o")) {
             if (args.isEmpty() || !outPath.isEmpty())
-                throw cli::UsageError{QStringLiteral("za -o patří jeden název souboru")};
+                throw cli::UsageError{QString::fromUtf8(clitext::kOneOutputFile)};
             outPath = args.takeFirst();
         } else if (a == QLatin1String("--colour")) {
             const QString v = args.isEmpty() ? QString() : args.takeFirst();
@@ -39,7 +40,7 @@ int map(cli::Context &ctx)
             else if (v == QLatin1String("hr"))
                 colouring = RouteColouring::HeartRate;
             else
-                throw cli::UsageError{QStringLiteral("--colour je none, speed nebo hr")};
+                throw cli::UsageError{QString::fromUtf8(clitext::kColourChoice)};
         } else if (runText.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
             runText = a;
         } else {
@@ -62,21 +63,18 @@ int map(cli::Context &ctx)
         ctx.out.flush();
         if (std::fwrite(html.constData(), 1, size_t(html.size()), stdout) != size_t(html.size()) ||
             std::fflush(stdout) != 0)
-            throw AppError(QStringLiteral("Stránku se nepodařilo zapsat na standardní výstup."));
+            throw AppError(QString::fromUtf8(clitext::kPageToStdoutFailed));
         return 0;
     }
     writeOutputFile(outPath, [&](QIODevice &file) {
         errno = 0;
         if (file.write(html) != html.size())
-            throw AppError(QStringLiteral("Soubor %1 se nepodařilo zapsat: %2")
-                               .arg(outPath, writeFailureReason(file, errno)));
+            throw AppError(
+                QString::fromUtf8(clitext::kFileWriteFailed).arg(outPath, writeFailureReason(file, errno)));
     });
     return 0;
 }
 
-const cli::Register regMap(QStringLiteral("map"),
-                           QStringLiteral("map BĚH [--colour none|speed|hr] [-o SOUBOR]  trasa běhu jako "
-                                          "samostatná stránka HTML, obarvená podle rychlosti nebo tepu"),
-                           map);
+const cli::Register regMap(QStringLiteral("map"), QString::fromUtf8(cliusage::kMap), map);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "base/app_error.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "runs/run_summary_text.h"
 #include "store/track_store.h"
 #include "workspace/workspace.h"
@@ -289,9 +290,7 @@ int points(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register regRuns(QStringLiteral("runs"),
-                            QStringLiteral("runs [--json]   běhy, jak je ukazuje seznam"), runs);
-const cli::Register regPoints(QStringLiteral("points"),
-                              QStringLiteral("points BĚH      body jednoho běhu jako CSV"), points);
+const cli::Register regRuns(QStringLiteral("runs"), QString::fromUtf8(cliusage::kRuns), runs);
+const cli::Register regPoints(QStringLiteral("points"), QString::fromUtf8(cliusage::kPoints), points);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "base/app_error.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "runs/run_details.h"
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
@@ -121,8 +122,6 @@ int stats(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register
-    regStats(QStringLiteral("stats"),
-             QStringLiteral("stats BĚH [--json]  tempo, čas v pohybu, stoupání, tep a úseky běhu"), stats);
+const cli::Register regStats(QStringLiteral("stats"), QString::fromUtf8(cliusage::kStats), stats);
 
 } // namespace

@@ -1,6 +1,8 @@
 // totals [--by week|month|year] [--json]: the distance, time and climb of
 // every week, month or year, as the training overview shows them.
 #include "cli/cli.h"
+#include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "runs/training.h"
 #include "store/track_store.h"
 #include "workspace/workspace.h"
@@ -21,7 +23,7 @@ training::Grouping grouping(const QString &name)
         return training::Grouping::Month;
     if (name == QLatin1String("year"))
         return training::Grouping::Year;
-    throw cli::UsageError(QStringLiteral("--by: zadejte week, month nebo year, ne „%1“").arg(name));
+    throw cli::UsageError(QString::fromUtf8(clitext::kGroupingChoiceNot).arg(name));
 }
 
 int totals(cli::Context &ctx)
@@ -37,9 +39,9 @@ int totals(cli::Context &ctx)
         else if (a.startsWith(QLatin1String("--by=")))
             by = grouping(a.mid(5));
         else if (a == QLatin1String("--by"))
-            throw cli::UsageError(QStringLiteral("--by: zadejte week, month nebo year"));
+            throw cli::UsageError(QString::fromUtf8(clitext::kGroupingChoice));
         else
-            throw cli::UsageError(QStringLiteral("neznámý argument %1").arg(a));
+            throw cli::UsageError(QString::fromUtf8(clitext::kUnknownArgument).arg(a));
     }
 
     const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
@@ -75,9 +77,6 @@ int totals(cli::Context &ctx)
     return 0;
 }
 
-const cli::Register regTotals(QStringLiteral("totals"),
-                              QStringLiteral("totals [--by week|month|year] [--json]  vzdálenost, čas a "
-                                             "stoupání po týdnech, měsících nebo letech"),
-                              totals);
+const cli::Register regTotals(QStringLiteral("totals"), QString::fromUtf8(cliusage::kTotals), totals);
 
 } // namespace

@@ -2,6 +2,7 @@
 // the days from which they hold.
 #include "base/app_error.h"
 #include "cli/cli.h"
+#include "cli/cli_usage_texts.h"
 #include "cli/cli_zones_texts.h"
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
@@ -175,14 +176,6 @@ int zonesCommand(cli::Context &ctx)
     throw cli::UsageError{clizonetext::unknownArgument(ctx.args.join(QLatin1Char(' ')))};
 }
 
-const cli::Register reg(
-    QStringLiteral("zones"),
-    QStringLiteral("zones [--json]  sady tepových zón a dny, od kterých platí\n"
-                   "  zones add --from RRRR-MM-DD (--method hrmax --max N | --method hrr --max N --rest N | "
-                   "--method custom --bounds a,b,c,d,e,f)\n"
-                   "                  přidá sadu, nebo nahradí sadu téhož dne\n"
-                   "  zones remove --from RRRR-MM-DD\n"
-                   "                  odebere sadu platnou od toho dne"),
-    zonesCommand);
+const cli::Register reg(QStringLiteral("zones"), QString::fromUtf8(cliusage::kZones), zonesCommand);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "base/version.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
+#include "cli/cli_usage_texts.h"
 #include "store/track_store.h"
 
 #include <QCoreApplication>
@@ -28,12 +29,12 @@ std::map<QString, CommandInfo> &commands()
 MsgAnswer TerminalMessenger::show(MsgKind kind, const QString &text, MsgButtons buttons)
 {
     QTextStream err(stderr);
-    static const char *const prefix[] = {"Chyba: ", "Varování: ", "", ""};
+    static const char *const prefix[] = {clitext::kErrorLead, clitext::kWarningLead, "", ""};
     if (buttons == MsgButtons::Ok) {
         err << prefix[int(kind)] << text << Qt::endl;
         return MsgAnswer::Ok;
     }
-    err << text << " [a = OK / n = Storno]: " << Qt::flush;
+    err << text << clitext::kAnswerPrompt << Qt::flush;
     std::string line;
     if (!std::getline(std::cin, line)) {
         err << Qt::endl;
@@ -78,8 +79,7 @@ static bool commandDraws(const QByteArrayList &args)
 
 static void printUsage(QTextStream &err)
 {
-    err << "Použití: morvika-cli [--db SOUBOR] PŘÍKAZ …\n"
-           "         morvika-cli --help | --version\n";
+    err << cliusage::kProgram;
     for (const auto &[name, info] : cli::commands())
         err << "  " << info.usage << '\n';
     err.flush();
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         rawArgs.removeFirst();
         if (opt == QLatin1String("--db")) {
             if (args.isEmpty()) {
-                err << "morvika-cli: přepínač --db potřebuje název souboru s daty\n";
+                err << "morvika-cli: " << clitext::kDbNeedsFile << '\n';
                 printUsage(err);
                 return 2;
             }
@@ -139,7 +139,7 @@ int main(int argc, char **argv)
             out << "morvika-cli " << morvikaVersion() << '\n';
             return 0;
         } else {
-            err << "morvika-cli: neznámý přepínač " << opt << '\n';
+            err << "morvika-cli: " << QString::fromUtf8(clitext::kUnknownOption).arg(opt) << '\n';
             printUsage(err);
             return 2;
         }
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     rawArgs.removeFirst();
     auto it = cli::commands().find(name);
     if (it == cli::commands().end()) {
-        err << "morvika-cli: neznámý příkaz " << name << '\n';
+        err << "morvika-cli: " << QString::fromUtf8(clitext::kUnknownCommand).arg(name) << '\n';
         printUsage(err);
         return 2;
     }

@@ -1,0 +1,51 @@
+#pragma once
+// The words of the main window's menus and status bar, of the windows it
+// opens for a chart and a map, and of its export.
+#include "base/czech_plural.h"
+
+#include <QString>
+
+namespace windowtext
+{
+
+// The menus, each followed by its items.
+inline constexpr char kProgramMenu[] = "Program";
+inline constexpr char kQuit[] = "Konec";
+inline constexpr char kSettingsMenu[] = "Nastavení";
+inline constexpr char kPortSettings[] = "Komunikace";
+inline constexpr char kTransferMenu[] = "Přenos";
+inline constexpr char kPair[] = "Spárovat zařízení";
+inline constexpr char kUnpair[] = "Odpojit zařízení";
+inline constexpr char kDownloadNew[] = "Stažení nových dat";
+inline constexpr char kDownloadAll[] = "Stažení všech dat";
+inline constexpr char kErase[] = "Smazání všech dat";
+inline constexpr char kProcessingMenu[] = "Zpracování";
+inline constexpr char kChart[] = "Graf";
+inline constexpr char kMap[] = "Mapa";
+inline constexpr char kComment[] = "Vložit komentář";
+inline constexpr char kDetails[] = "Detail záznamu";
+inline constexpr char kExport[] = "Exportovat…";
+
+// The status bar's panel while a device is paired.
+inline constexpr char kPaired[] = "Sparováno";
+
+// The chart window and its button, and the map window.
+inline constexpr char kChartTitle[] = "Porovnání běhů";
+inline constexpr char kPrint[] = "Tisk";
+
+// The export's file dialog, and what the status bar says after it.
+inline constexpr char kExportTitle[] = "Exportovat";
+// %1 the file.
+inline constexpr char kExportedOne[] = "Zapsán 1 běh do %1";
+// %1 how many runs, %2 the file.
+inline constexpr char kExportedFew[] = "Zapsány %1 běhy do %2";
+inline constexpr char kExportedMany[] = "Zapsáno %1 běhů do %2";
+
+inline QString exported(qint64 runs, const QString &file)
+{
+    const QString text = QString::fromUtf8(czechPlural(runs, kExportedOne, kExportedFew, kExportedMany));
+    // The text for one run has the count in its words and the file as %1.
+    return text.contains(QLatin1String("%2")) ? text.arg(runs).arg(file) : text.arg(file);
+}
+
+} // namespace windowtext
