@@ -65,8 +65,7 @@ void PageFromBody(benchmark::State &state)
     const QByteArray body = mapreq::requestBody(pointItems(longRun()));
     for (auto _ : state) {
         const MapPage::Parsed parsed = MapPage::parse(body);
-        const QByteArray page =
-            MapPage::html(parsed.latLngs, MapSettings::kDefaultTileUrl, MapPage::Leaflet::Inline);
+        const QByteArray page = MapPage::html(parsed.latLngs, MapSettings::kDefaultTileUrl);
         benchmark::DoNotOptimize(page.constData());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * body.size());

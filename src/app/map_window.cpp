@@ -82,8 +82,7 @@ void MapWindow::showRoute(const Route &route, const QLocale &locale)
         // route without them gets the plain line.
         const RouteColours *colours =
             route.colours.speedLevel.size() * 2 == route.latLngs.size() ? &route.colours : nullptr;
-        webView->load(ownPageScheme()->setPage(
-            MapPage::html(route.latLngs, settings.tileUrl, MapPage::Leaflet::Inline, colours)));
+        webView->load(ownPageScheme()->setPage(MapPage::html(route.latLngs, settings.tileUrl, colours)));
         return;
     }
 

@@ -29,7 +29,7 @@ inline constexpr char kExport[] = "Exportovat…";
 // The status bar's panel while a device is paired.
 inline constexpr char kPaired[] = "Sparováno";
 
-// The chart window and its button, and the map window.
+// The chart window and its button.
 inline constexpr char kChartTitle[] = "Porovnání běhů";
 inline constexpr char kPrint[] = "Tisk";
 

@@ -2,6 +2,7 @@
 // comparison chart that the window would show for those runs, ticked in that
 // order, written as PNG, SVG or PDF.
 #include "base/app_error.h"
+#include "base/base_texts.h"
 #include "base/output_file.h"
 #include "chart/chart_drawing.h"
 #include "chart/chart_file.h"
@@ -109,7 +110,7 @@ int chart(cli::Context &ctx)
         errno = 0;
         if (file.write(bytes) != bytes.size())
             throw AppError(
-                QString::fromUtf8(clitext::kFileWriteFailed).arg(outPath, writeFailureReason(file, errno)));
+                QString::fromUtf8(basetext::kWriteFailed).arg(outPath, writeFailureReason(file, errno)));
     });
     return 0;
 }

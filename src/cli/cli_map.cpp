@@ -2,6 +2,7 @@
 // but a browser (and the tiles, when online), to keep or to send.
 #include "base/app_error.h"
 #include "base/app_paths.h"
+#include "base/base_texts.h"
 #include "base/output_file.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
@@ -56,8 +57,8 @@ int map(cli::Context &ctx)
     if (!outPath.isEmpty())
         refuseOutputOverDataFile(outPath, ctx.dbPath);
     const Route route = workspace.route(run, colouring);
-    const QByteArray html = MapPage::html(route.latLngs, MapSettings::read(settingsIniPath()).tileUrl,
-                                          MapPage::Leaflet::Inline, &route.colours);
+    const QByteArray html =
+        MapPage::html(route.latLngs, MapSettings::read(settingsIniPath()).tileUrl, &route.colours);
 
     if (outPath.isEmpty()) {
         ctx.out.flush();
@@ -70,7 +71,7 @@ int map(cli::Context &ctx)
         errno = 0;
         if (file.write(html) != html.size())
             throw AppError(
-                QString::fromUtf8(clitext::kFileWriteFailed).arg(outPath, writeFailureReason(file, errno)));
+                QString::fromUtf8(basetext::kWriteFailed).arg(outPath, writeFailureReason(file, errno)));
     });
     return 0;
 }

@@ -15,8 +15,6 @@ inline constexpr char kRunNotWhole[] = "číslo běhu %1 není celé číslo";
 // %1 the run number as given, %2 the largest run number.
 inline constexpr char kRunOutOfRange[] = "číslo běhu %1 je mimo rozsah (nejvýše %2)";
 inline constexpr char kPortNeedsPath[] = "přepínač --port potřebuje cestu k zařízení portu";
-// %1 the file, %2 the system's reason.
-inline constexpr char kFileWriteFailed[] = "Soubor %1 se nepodařilo zapsat: %2";
 
 // The options before the command; the program's name and ": " go before each.
 inline constexpr char kDbNeedsFile[] = "přepínač --db potřebuje název souboru s daty";

@@ -1,6 +1,7 @@
 #include "formats/file_import.h"
 
 #include "base/app_error.h"
+#include "base/czech_plural.h"
 #include "device/block_import.h"
 #include "device/device_format.h"
 #include "device/device_texts.h"
@@ -139,13 +140,22 @@ FileKind sniff(QByteArrayView head, QString *root)
     return FileKind::UnknownXml;
 }
 
+namespace
+{
+
+QString counted(qint64 n, const char *one, const char *few, const char *many)
+{
+    // The singular names no number.
+    const char *text = czechPlural(n, one, few, many);
+    return n == 1 ? QString::fromUtf8(text) : QString::fromUtf8(text).arg(n);
+}
+
+} // namespace
+
 QString storedPointsText(qint64 n)
 {
-    if (n == 1)
-        return QString::fromUtf8(formatstext::kStoredOnePoint);
-    if (n >= 2 && n <= 4)
-        return QString::fromUtf8(formatstext::kStoredFewPoints).arg(n);
-    return QString::fromUtf8(formatstext::kStoredManyPoints).arg(n);
+    return counted(n, formatstext::kStoredOnePoint, formatstext::kStoredFewPoints,
+                   formatstext::kStoredManyPoints);
 }
 
 QString intoRunsText(const std::vector<qint32> &runs)
@@ -164,18 +174,6 @@ QString intoRunsText(const std::vector<qint32> &runs)
     return QString::fromUtf8(runs.size() == 1 ? formatstext::kIntoRun : formatstext::kIntoRuns)
         .arg(parts.join(QStringLiteral(", ")));
 }
-
-namespace
-{
-
-QString counted(qint64 n, const char *one, const char *few, const char *many)
-{
-    if (n == 1)
-        return QString::fromUtf8(one);
-    return QString::fromUtf8(n >= 2 && n <= 4 ? few : many).arg(n);
-}
-
-} // namespace
 
 QString importSummary(const std::vector<FileImportResult> &results)
 {

@@ -233,10 +233,9 @@ QByteArray MapPage::colourData(const RouteColours &c)
     return json;
 }
 
-QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tileUrl, Leaflet leaflet,
+QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tileUrl,
                          const RouteColours *colours)
 {
-    Q_UNUSED(leaflet); // the one way there is
     QByteArray head, script;
     {
         QByteArray css = leafletFile(QStringLiteral("leaflet.css"));

@@ -28,9 +28,6 @@ class MapPage
     // that names the item by its number and never repeats the request's text.
     static Parsed parse(QByteArrayView body);
 
-    enum class Leaflet {
-        Inline, // placed into the page, which then needs nothing else
-    };
     // The page that draws the route over the tiles of tileUrl (a Leaflet URL
     // template), which goes into the script as a JSON string only. The
     // coordinates are written as numbers by this function, never copied from
@@ -38,7 +35,8 @@ class MapPage
     // colours (one per point of latLngs), the page offers "Barva trasy": one
     // colour, by speed or by heart rate, with a legend, starting with
     // colours->initial.
-    static QByteArray html(const std::vector<double> &latLngs, const QString &tileUrl, Leaflet leaflet,
+    // Leaflet is placed into the page, which then needs nothing else.
+    static QByteArray html(const std::vector<double> &latLngs, const QString &tileUrl,
                            const RouteColours *colours = nullptr);
 
     // The script object that carries the colours into the page (JSON).

@@ -1,5 +1,7 @@
 #include "store/output_guard.h"
 
+#include "store/file_lock.h"
+
 #include "base/app_error.h"
 #include "store/store_texts.h"
 #include "store/track_store.h"
@@ -32,18 +34,6 @@ Identity identity(const QString &path)
     return id;
 }
 
-// The path with every symlink of its folder resolved, and of the file itself
-// when it exists; a missing file keeps its own name in the resolved folder.
-QString resolved(const QString &absolute)
-{
-    const QFileInfo fi(absolute);
-    const QString canonical = fi.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    return dir.isEmpty() ? absolute : dir + u'/' + fi.fileName();
-}
-
 // What the output is to the data file: itself, one of its backups, or
 // nothing of it.
 enum class Hit { None, DataFile, Backup };
@@ -64,7 +54,7 @@ void refuseOutputOverDataFile(const QString &output, const QString &dataPath)
 {
     const QString data = TrackStore::absolutePath(dataPath);
     const QString out = TrackStore::absolutePath(output);
-    Hit hit = byName(resolved(out), resolved(data));
+    Hit hit = byName(FileLock::canonicalPath(out), FileLock::canonicalPath(data));
     if (hit == Hit::None)
         hit = byName(out, data);
 

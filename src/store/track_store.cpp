@@ -498,25 +498,41 @@ void TrackStore::forEachPoint(qint32 run, const std::function<void(const TrackPo
         fn(readPoint(s));
 }
 
+namespace
+{
+
+// The date and time columns of a run's points as one stamp (stampMs). A run
+// has one or two dates, so each is parsed once.
+class StampReader
+{
+  public:
+    qint64 read(QByteArrayView date, QByteArrayView time)
+    {
+        if (date != m_lastDate) {
+            m_lastDate = date.toByteArray();
+            const QDate day = parseDate(date);
+            m_dayMs = day.isValid() ? stampMs(day, QTime()) : 0;
+        }
+        const QTime t = parseTime(time);
+        return m_dayMs + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+    }
+
+  private:
+    QByteArray m_lastDate;
+    qint64 m_dayMs = 0;
+};
+
+} // namespace
+
 void TrackStore::forEachSpeed(qint32 run, const std::function<void(qint64, double)> &fn) const
 {
     if (!m_db)
         return;
     Stmt s(m_db, "SELECT datum, cas, rychlost FROM track_points WHERE ID_beh = ? ORDER BY ID", m_path);
     s.bind(1, qint64(run));
-    // A run has one or two dates: each is parsed once.
-    QByteArray lastDate;
-    qint64 dayMs = 0;
-    while (s.step()) {
-        const QByteArrayView d = s.bytes(0);
-        if (d != lastDate) {
-            lastDate = d.toByteArray();
-            const QDate day = parseDate(d);
-            dayMs = day.isValid() ? stampMs(day, QTime()) : 0;
-        }
-        const QTime t = parseTime(s.bytes(1));
-        fn(dayMs + (t.isValid() ? t.msecsSinceStartOfDay() : 0), s.dbl(2));
-    }
+    StampReader stamps;
+    while (s.step())
+        fn(stamps.read(s.bytes(0), s.bytes(1)), s.dbl(2));
 }
 
 void TrackStore::forEachSample(qint32 run, const std::function<void(const Sample &)> &fn) const
@@ -528,18 +544,10 @@ void TrackStore::forEachSample(qint32 run, const std::function<void(const Sample
            "ORDER BY ID",
            m_path);
     s.bind(1, qint64(run));
-    QByteArray lastDate;
-    qint64 dayMs = 0;
+    StampReader stamps;
     Sample out;
     while (s.step()) {
-        const QByteArrayView d = s.bytes(0);
-        if (d != lastDate) {
-            lastDate = d.toByteArray();
-            const QDate day = parseDate(d);
-            dayMs = day.isValid() ? stampMs(day, QTime()) : 0;
-        }
-        const QTime t = parseTime(s.bytes(1));
-        out.stampMs = dayMs + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+        out.stampMs = stamps.read(s.bytes(0), s.bytes(1));
         out.lat = s.dbl(2);
         out.lon = s.dbl(3);
         out.alt = s.dbl(4);

@@ -20,13 +20,13 @@ TEST(MapPage, PageWritesTheSettingsAsScriptStrings)
          "const tileUrl = \"x';alert(1);//\\n<\\/SCRIPT><script>alert(2)<\\/script>\";"},
     };
     for (const auto &c : cases) {
-        const QByteArray html = MapPage::html({49.5, 16.25}, c.tileUrl, MapPage::Leaflet::Inline);
+        const QByteArray html = MapPage::html({49.5, 16.25}, c.tileUrl);
         EXPECT_TRUE(html.contains(c.script)) << c.script;
         // Two script elements, Leaflet's and the route's, and no third end.
         EXPECT_EQ(html.toLower().count("</script"), 2) << c.script;
     }
-    const QByteArray html = MapPage::html(
-        {49.5, 16.25}, QStringLiteral("http://t.example/</script>{z}/{x}/{y}\""), MapPage::Leaflet::Inline);
+    const QByteArray html =
+        MapPage::html({49.5, 16.25}, QStringLiteral("http://t.example/</script>{z}/{x}/{y}\""));
     EXPECT_TRUE(html.contains("const attribution = \"t.example\";"));
     EXPECT_TRUE(html.contains("const route = [49.5,16.25];"));
     EXPECT_TRUE(html.contains("L.control.scale"));
@@ -36,8 +36,7 @@ TEST(MapPage, PageWritesTheSettingsAsScriptStrings)
 TEST(MapPage, StandalonePageHoldsLeaflet)
 {
     const QByteArray html = MapPage::html({49.5, 16.25, 49.6, 16.3},
-                                          QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"),
-                                          MapPage::Leaflet::Inline);
+                                          QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
     EXPECT_FALSE(html.contains("src=\"/leaflet"));
     EXPECT_FALSE(html.contains("href=\"/leaflet"));
     EXPECT_TRUE(html.contains(MapPage::leafletFile(QStringLiteral("leaflet.css"))));

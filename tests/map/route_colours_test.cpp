@@ -72,12 +72,10 @@ TEST(RouteColours, PageCarriesTheLevelsTheLegendAndTheChoice)
     EXPECT_TRUE(data.contains("\"breaks\":[40]"));
     EXPECT_TRUE(data.contains(QString::fromUtf8("\"label\":\"Barva trasy\"").toUtf8()));
     EXPECT_TRUE(data.contains(QString::fromUtf8("\"speed\":\"Podle rychlosti\"").toUtf8()));
-    const QByteArray page = MapPage::html(latLngs, QStringLiteral("https://t.example/{z}/{x}/{y}.png"),
-                                          MapPage::Leaflet::Inline, &c);
+    const QByteArray page = MapPage::html(latLngs, QStringLiteral("https://t.example/{z}/{x}/{y}.png"), &c);
     EXPECT_TRUE(page.contains("const colouring = " + data + ";"));
     // Without colours the page is the plain one, with no choice.
-    const QByteArray plain =
-        MapPage::html(latLngs, QStringLiteral("https://t.example/{z}/{x}/{y}.png"), MapPage::Leaflet::Inline);
+    const QByteArray plain = MapPage::html(latLngs, QStringLiteral("https://t.example/{z}/{x}/{y}.png"));
     EXPECT_TRUE(plain.contains("const colouring = null;"));
 }
 
