@@ -72,7 +72,7 @@ QStringList itemsOf(const QComboBox *box)
 
 } // namespace
 
-TEST(TForm4Test, LayoutListsAndTabOrder)
+TEST(PortSettingsDialog, LayoutListsAndTabOrder)
 {
     Fixture f;
     PortSettingsDialog &d = f.form;
@@ -121,7 +121,7 @@ TEST(TForm4Test, LayoutListsAndTabOrder)
     EXPECT_EQ(d.findChildren<QPushButton *>().size(), 2); // no cancel button
 }
 
-TEST(TForm4Test, ShowingReadsTheFile)
+TEST(PortSettingsDialog, ShowingReadsTheFile)
 {
     struct Case {
         const char *why;
@@ -167,7 +167,7 @@ TEST(TForm4Test, ShowingReadsTheFile)
     }
 }
 
-TEST(TForm4Test, DefaultsThenCloseThroughTheFrameChangesNothingAndTheNextShowReadsAgain)
+TEST(PortSettingsDialog, DefaultsThenCloseThroughTheFrameChangesNothingAndTheNextShowReadsAgain)
 {
     Fixture f;
     const QByteArray file = fiveKeys(2, 16, 3, 0, 1) + "DEVICE=/dev/pts/4" + kEol;
@@ -191,7 +191,7 @@ TEST(TForm4Test, DefaultsThenCloseThroughTheFrameChangesNothingAndTheNextShowRea
     EXPECT_EQ(f.form.DeviceEdit->text(), QString());
 }
 
-TEST(TForm4Test, OkWritesTheFileAppliesAndCloses)
+TEST(PortSettingsDialog, OkWritesTheFileAppliesAndCloses)
 {
     Fixture f;
     f.form.show();
@@ -210,7 +210,7 @@ TEST(TForm4Test, OkWritesTheFileAppliesAndCloses)
     EXPECT_TRUE(f.exceptions.empty());
 }
 
-TEST(TForm4Test, OkWithAListWithoutItemWritesMinusOneAndTheDevicePath)
+TEST(PortSettingsDialog, OkWithAListWithoutItemWritesMinusOneAndTheDevicePath)
 {
     Fixture f;
     writeFile(f.ini, "; mine\n" + fiveKeys(9, 11, 4, 2, 7) + "[Other]\nA=1\n");
@@ -235,7 +235,7 @@ TEST(TForm4Test, OkWithAListWithoutItemWritesMinusOneAndTheDevicePath)
     EXPECT_EQ(f.form.portBox->maxVisibleItems(), 20);
 }
 
-TEST(TForm4Test, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen)
+TEST(PortSettingsDialog, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen)
 {
     Fixture f;
     const QString blocked = f.dir.file(QStringLiteral("missing/setting.ini"));
@@ -255,7 +255,7 @@ TEST(TForm4Test, AFailedSaveShowsTheErrorAndKeepsTheDialogOpen)
     EXPECT_FALSE(QFileInfo::exists(blocked));
 }
 
-TEST(TForm4Test, APortErrorWhileApplyingGoesToTheHandlerWithTheFileSavedAndTheDialogOpen)
+TEST(PortSettingsDialog, APortErrorWhileApplyingGoesToTheHandlerWithTheFileSavedAndTheDialogOpen)
 {
     Fixture f;
     f.applyHook = [](const PortSettings &) {
@@ -273,7 +273,7 @@ TEST(TForm4Test, APortErrorWhileApplyingGoesToTheHandlerWithTheFileSavedAndTheDi
     EXPECT_THROW(f.form.okClicked(), SerialPortError);
 }
 
-TEST(TForm4Test, TheDeviceFieldHintsAtTheStandardDeviceOfTheChosenPort)
+TEST(PortSettingsDialog, TheDeviceFieldHintsAtTheStandardDeviceOfTheChosenPort)
 {
     Fixture f;
     f.form.show();
