@@ -1,5 +1,6 @@
 #include "app/chart_window.h"
 
+#include "app/dialog_placement.h"
 #include "app/window_font.h"
 #include "app/window_texts.h"
 
@@ -16,13 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace
-{
-constexpr int kClientWidth = 1018;
-constexpr int kClientHeight = 612;
-
-} // namespace
-
 ChartWindow::ChartWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -30,7 +24,7 @@ ChartWindow::ChartWindow(QWidget *parent)
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(QString::fromUtf8(windowtext::kChartTitle));
     setFont(windowFont(QStringLiteral("Tahoma")));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kViewWindowSize);
 
     m_chart = new ChartView(this);
     m_chart->setObjectName(QStringLiteral("chart"));

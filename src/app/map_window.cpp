@@ -19,12 +19,6 @@
 #include <QWebEngineView>
 #include <unistd.h>
 
-namespace
-{
-constexpr int kClientWidth = 1018;
-constexpr int kClientHeight = 612;
-} // namespace
-
 MapWindow::MapWindow(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
@@ -34,7 +28,7 @@ MapWindow::MapWindow(QWidget *parent)
     setWindowTitle(maptexts::pageTitle());
     setFont(windowFont(QStringLiteral("Tahoma")));
     setModal(true);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kViewWindowSize);
 
     webView = new QWebEngineView(this);
     webView->setObjectName(QStringLiteral("webView"));

@@ -44,35 +44,36 @@ bool Workspace::needsCheck() const
            !m_store->createdNew();
 }
 
-std::optional<QString> Workspace::takeCheck()
+bool Workspace::takeWorkerVerdict(bool startIfNeeded)
 {
-    // Asked before the worker was started: the check runs now.
-    if (!m_check && needsCheck())
+    if (!m_check && startIfNeeded && needsCheck())
         m_check = std::make_unique<BackgroundCheck>(m_store->path());
     if (!m_check)
-        return std::nullopt;
+        return false;
     const std::optional<TrackStore::CheckResult> result = m_check->take();
     m_check.reset();
     // A write that came first has run the check itself and told its outcome;
     // the same file gives the same answer.
     if (!result || m_store->checkState() != TrackStore::CheckState::Unchecked)
-        return std::nullopt;
+        return false;
     m_store->acceptCheck(*result);
-    if (result->ok)
-        return std::nullopt;
-    return m_store->checkFailureText();
+    return true;
+}
+
+std::optional<QString> Workspace::takeCheck()
+{
+    // Asked before the worker was started: the check runs now.
+    if (takeWorkerVerdict(true) && m_store->checkState() == TrackStore::CheckState::Failed)
+        return m_store->checkFailureText();
+    return std::nullopt;
 }
 
 void Workspace::checkBeforeWriting()
 {
-    if (m_check) {
-        // The worker's verdict is the check: a failure is told by the write
-        // that is refused, once.
-        const std::optional<TrackStore::CheckResult> result = m_check->take();
-        m_check.reset();
-        if (result && m_store->checkState() == TrackStore::CheckState::Unchecked)
-            m_store->acceptCheck(*result);
-    }
+    // The worker's verdict is the check: a failure is told by the write that
+    // is refused, once. Without a worker the check runs here, on this
+    // connection.
+    takeWorkerVerdict(false);
     if (m_access == Access::Write && m_store->checkState() == TrackStore::CheckState::Unchecked)
         m_store->acceptCheck(m_store->quickCheck());
     if (m_store->checkState() == TrackStore::CheckState::Failed)

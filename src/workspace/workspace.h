@@ -142,6 +142,9 @@ class Workspace : public QObject
     // `pointsChanged`: the runs got points, and with them new figures.
     void announce(const std::vector<qint32> &runs, bool pointsChanged = true);
     bool needsCheck() const;
+    // Hands the worker's verdict in as the file's check (starting the check
+    // first when asked and nobody did); false when there was none to take.
+    bool takeWorkerVerdict(bool startIfNeeded);
     // Keeps the figures measured by a reader, now that the file is written
     // anyway.
     void keepMeasuredFigures(const std::vector<qint32> &changed) noexcept;
