@@ -58,18 +58,22 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, Ap
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
-    const std::pair<QString, QWidget *> rows[] = {
-        {QString::fromUtf8(dialogtext::kPortCaption), portBox},
-        {QString::fromUtf8(dialogtext::kSpeedCaption), speedBox},
-        {QString::fromUtf8(dialogtext::kDataBitsCaption), dataBitsBox},
-        {QString::fromUtf8(dialogtext::kParityCaption), parityBox},
-        {QString::fromUtf8(dialogtext::kStopBitsCaption), stopBitsBox},
-        {QString::fromUtf8(dialogtext::kDeviceCaption), DeviceEdit},
+    const struct {
+        const char *caption;
+        const char *name;
+        QWidget *field;
+    } rows[] = {
+        {dialogtext::kPortCaption, "portLabel", portBox},
+        {dialogtext::kSpeedCaption, "speedLabel", speedBox},
+        {dialogtext::kDataBitsCaption, "dataBitsLabel", dataBitsBox},
+        {dialogtext::kParityCaption, "parityLabel", parityBox},
+        {dialogtext::kStopBitsCaption, "stopBitsLabel", stopBitsBox},
+        {dialogtext::kDeviceCaption, "deviceLabel", DeviceEdit},
     };
     int row = 0;
-    for (const auto &[text, field] : rows) {
-        auto *label = new QLabel(text, this);
-        label->setObjectName(QStringLiteral("Label%1").arg(row + 1));
+    for (const auto &[caption, name, field] : rows) {
+        auto *label = new QLabel(QString::fromUtf8(caption), this);
+        label->setObjectName(QString::fromLatin1(name));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setBuddy(field);
         grid->addWidget(label, row, 0);

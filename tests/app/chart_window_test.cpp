@@ -488,3 +488,30 @@ TEST(SpeedChart, ASinglePointRunIsMarked)
     const QImage img = f.chart()->grab().toImage().copy(plot);
     EXPECT_GE(countColour(img, QColor(255, 0, 0)), 16);
 }
+
+// The window opens again after Escape and after its frame's close button,
+// with its choices and chart laid out as at the first showing.
+TEST(SpeedChart, EscapeAndTheFrameCloseItAndItOpensAgain)
+{
+    TempDir dir;
+    writeNineRuns(dir.file("behy.cds"));
+    TrackStore s(dir.file("behy.cds"));
+    TickedRuns runs;
+    runs.add(2);
+    ChartWindow f;
+    for (int round = 0; round < 2; ++round) {
+        for (bool byEscape : {true, false}) {
+            drawRuns(f, s, runs);
+            f.show();
+            QTest::qWait(20);
+            ASSERT_TRUE(f.isVisible());
+            EXPECT_EQ(f.chart()->geometry(), QRect(8, 8, 1002, 561));
+            EXPECT_EQ(f.printButton()->geometry(), QRect(935, 579, 75, 25));
+            if (byEscape)
+                QTest::keyClick(&f, Qt::Key_Escape);
+            else
+                f.close(); // what the frame's close button does
+            EXPECT_FALSE(f.isVisible()) << round << byEscape;
+        }
+    }
+}

@@ -98,11 +98,18 @@ TEST(PortSettingsDialog, LayoutListsAndTabOrder)
     EXPECT_EQ(d.defaultsButton->text(), QStringLiteral("Obnovit výchozí"));
 
     QStringList labels;
-    for (int i = 1; i <= 6; ++i) {
-        auto *label = d.findChild<QLabel *>(QStringLiteral("Label%1").arg(i));
-        ASSERT_NE(label, nullptr);
+    d.show();
+    for (const char *name :
+         {"portLabel", "speedLabel", "dataBitsLabel", "parityLabel", "stopBitsLabel", "deviceLabel"}) {
+        auto *label = d.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
         labels << label->text();
+        // Whole in the window's font, whichever the system gave it.
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
     }
+    for (const QPushButton *b : {d.okButton, d.defaultsButton})
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+    d.grab().save(QDir::current().filePath("port_settings_dialog.png"));
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Číslo portu COM:"), QStringLiteral("Bity za sekundu:"),
                                    QStringLiteral("Datové bity:"), QStringLiteral("Parita:"),
                                    QStringLiteral("Stop-bit:"), QStringLiteral("Zařízení:")}));
