@@ -96,7 +96,8 @@ ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity,
         // As the store hands them to the chart: a point without a date
         // counts from day 0.
         const qint64 dayMs = p.date.isValid() ? stampMs(p.date, QTime()) : 0;
-        const qint64 ms = dayMs + (p.time.isValid() ? p.time.msecsSinceStartOfDay() : 0);
+        const qint64 ms =
+            dayMs + (p.time.isValid() ? p.time.msecsSinceStartOfDay() : 0) - qint64(p.utcOffsetS) * 1000;
         b.add(ms, p.lat, p.lon, p.alt, p.speed, p.hr);
     }
     if (axis == ChartAxisX::Distance)

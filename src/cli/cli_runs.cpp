@@ -215,7 +215,7 @@ QByteArray runsJson(const std::vector<RunSummary> &all)
         json += ",\n        \"run\": ";
         json += QByteArray::number(r.run);
         json += ",\n        \"start\": ";
-        appendJsonTime(json, r.minStampMs);
+        appendJsonTime(json, r.startLocalMs());
         json += i + 1 < all.size() ? "\n    },\n" : "\n    }\n";
     }
     json += "]\n";

@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "device/device_texts.h"
+#include "store/local_offsets.h"
 #include "store/track_store.h"
 
 #include <limits>
@@ -18,7 +19,7 @@ constexpr qint64 kMaxNumber = std::numeric_limits<qint32>::max();
 
 } // namespace
 
-BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block)
+BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block, QTimeZone zone)
 {
     BlockImportResult result;
     const qsizetype n = deviceformat::recordCount(block.size());
@@ -38,6 +39,8 @@ BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView bloc
     points.reserve(size_t(n));
     const auto *bytes = reinterpret_cast<const quint8 *>(block.data()) + deviceformat::kBlockLeadSize;
     qint64 nextId = base.lastId;
+    // The device's clock is local and says nothing of summer time.
+    LocalOffsets offsets(std::move(zone));
     for (qsizetype i = 0; i < n; ++i) {
         const DeviceRecord rec = decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(
             bytes + i * deviceformat::kRecordSize, deviceformat::kRecordSize));
@@ -51,7 +54,9 @@ BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView bloc
         const qint64 run = qint64(base.lastRun) + rec.runOffset;
         if (nextId > kMaxNumber || run > kMaxNumber)
             throwNumberingOverflow();
-        points.push_back(toTrackPoint(rec, qint32(nextId), qint32(run)));
+        TrackPoint p = toTrackPoint(rec, qint32(nextId), qint32(run));
+        p.utcOffsetS = offsets.next(p.run, p.date, p.time);
+        points.push_back(std::move(p));
     }
 
     result.changedRuns = store.appendPoints(points);

@@ -7,6 +7,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QTimeZone>
 #include <QtGlobal>
 #include <vector>
 
@@ -32,4 +33,6 @@ struct BlockImportResult {
 // Throws StoreError when the file cannot be written, and AppError when the
 // numbering would run past the largest point or run number; in both cases
 // nothing of the block is stored.
-BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block);
+// The records' local times are read in `zone` (see LocalOffsets).
+BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView block,
+                                          QTimeZone zone = QTimeZone::systemTimeZone());

@@ -296,7 +296,7 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
                            .arg(block.size())
                            .arg(deviceformat::kRecordSize),
                        FileImportResult::Refusal::NoWholeRecord);
-            const BlockImportResult r = importDownloadedRecords(store, block);
+            const BlockImportResult r = importDownloadedRecords(store, block, options.zone);
             result.recordCount = r.recordCount;
             result.skippedRecords = r.skipped;
             if (!r.stored)

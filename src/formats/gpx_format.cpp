@@ -23,8 +23,7 @@ void GpxFormat::begin(QXmlStreamWriter &xml) const
                        "http://www.garmin.com/xmlschemas/TrackPointExtensionv1.xsd"));
 }
 
-void GpxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run,
-                         LocalToUtc &time) const
+void GpxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run) const
 {
     xmlvalues::ValueText text;
     xml.writeStartElement(QStringLiteral("trk"));
@@ -38,7 +37,7 @@ void GpxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
         xml.writeAttribute(QStringLiteral("lat"), text.shortest(p.lat));
         xml.writeAttribute(QStringLiteral("lon"), text.shortest(p.lon));
         xml.writeTextElement(QStringLiteral("ele"), text.shortest(p.alt));
-        xml.writeTextElement(QStringLiteral("time"), text.utc(time.utcMs(p.date, p.time)));
+        xml.writeTextElement(QStringLiteral("time"), text.utc(utctext::epochMs(p.instantMs())));
         if (xmlvalues::hasHeartRate(p.hr)) {
             xml.writeStartElement(QStringLiteral("extensions"));
             xml.writeStartElement(QStringLiteral("gpxtpx:TrackPointExtension"));

@@ -12,8 +12,7 @@ class GpxFormat : public XmlTrackFormat
 
   protected:
     void begin(QXmlStreamWriter &xml) const override;
-    void writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run,
-                  LocalToUtc &time) const override;
+    void writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run) const override;
     void end(QXmlStreamWriter &xml) const override;
 };
 

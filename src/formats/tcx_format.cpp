@@ -19,8 +19,7 @@ void TcxFormat::begin(QXmlStreamWriter &xml) const
     xml.writeStartElement(QStringLiteral("Activities"));
 }
 
-void TcxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run,
-                         LocalToUtc &time) const
+void TcxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run) const
 {
     xmlvalues::ValueText text;
     // The lap's figures come before its points: SQLite counts them, so
@@ -29,13 +28,9 @@ void TcxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
     const double maxSpeedKmh = peaks.maxSpeed;
     const qint64 hrSum = peaks.hrSum, hrCount = peaks.hrCount;
     const qint32 hrMax = peaks.hrMax;
-    auto utcOfStamp = [&](qint64 stamp) {
-        return time.utcMs(QDate::fromJulianDay(stamp / LocalToUtc::kDayMs),
-                          QTime::fromMSecsSinceStartOfDay(stamp % LocalToUtc::kDayMs));
-    };
-    const qint64 startUtc = utcOfStamp(run.minStampMs);
-    const qint64 endUtc = utcOfStamp(run.maxStampMs);
-    const QString start = LocalToUtc::utcText(startUtc);
+    const qint64 startUtc = utctext::epochMs(run.minStampMs);
+    const qint64 endUtc = utctext::epochMs(run.maxStampMs);
+    const QString start = utctext::text(startUtc);
 
     xml.writeStartElement(QStringLiteral("Activity"));
     xml.writeAttribute(QStringLiteral("Sport"), QStringLiteral("Running"));
@@ -69,7 +64,7 @@ void TcxFormat::writeRun(QXmlStreamWriter &xml, const TrackStore &store, const R
     store.forEachPoint(run.run, [&](const TrackPoint &p) {
         route.add(p.lat, p.lon);
         xml.writeStartElement(QStringLiteral("Trackpoint"));
-        xml.writeTextElement(QStringLiteral("Time"), text.utc(time.utcMs(p.date, p.time)));
+        xml.writeTextElement(QStringLiteral("Time"), text.utc(utctext::epochMs(p.instantMs())));
         xml.writeStartElement(QStringLiteral("Position"));
         xml.writeTextElement(QStringLiteral("LatitudeDegrees"), text.shortest(p.lat));
         xml.writeTextElement(QStringLiteral("LongitudeDegrees"), text.shortest(p.lon));

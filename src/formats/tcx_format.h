@@ -11,8 +11,7 @@ class TcxFormat : public XmlTrackFormat
 
   protected:
     void begin(QXmlStreamWriter &xml) const override;
-    void writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run,
-                  LocalToUtc &time) const override;
+    void writeRun(QXmlStreamWriter &xml, const TrackStore &store, const RunSummary &run) const override;
     void end(QXmlStreamWriter &xml) const override;
 };
 

@@ -71,16 +71,14 @@ const TrackFormat *trackFormatOfFilter(const QString &filter)
     return nullptr;
 }
 
-bool XmlTrackFormat::write(const TrackStore &store, const std::vector<RunSummary> &runs, QIODevice &out,
-                           QTimeZone zone) const
+bool XmlTrackFormat::write(const TrackStore &store, const std::vector<RunSummary> &runs, QIODevice &out) const
 {
-    LocalToUtc time(std::move(zone));
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     begin(xml);
     for (const RunSummary &r : runs) {
-        writeRun(xml, store, r, time);
+        writeRun(xml, store, r);
         if (xml.hasError())
             break;
     }
@@ -106,20 +104,20 @@ std::vector<RunSummary> runsToExport(const TrackStore &store, const QList<qint32
 }
 
 void writeRuns(const TrackStore &store, const std::vector<RunSummary> &runs, const TrackFormat &format,
-               QIODevice &out, const QString &name, QTimeZone zone)
+               QIODevice &out, const QString &name)
 {
     // Every text is made fit for XML before it is written, so a failure is
     // the device's, and errno still holds the system's reason.
     errno = 0;
-    if (!format.write(store, runs, out, std::move(zone)))
+    if (!format.write(store, runs, out))
         throw AppError(
             QString::fromUtf8(formatstext::kWriteFailed).arg(name, writeFailureReason(out, errno)));
 }
 
 void exportRunsToFile(const TrackStore &store, const QList<qint32> &runs, const TrackFormat &format,
-                      const QString &path, QTimeZone zone)
+                      const QString &path)
 {
     refuseOutputOverDataFile(path, store.path());
     const std::vector<RunSummary> summaries = runsToExport(store, runs);
-    writeOutputFile(path, [&](QIODevice &file) { writeRuns(store, summaries, format, file, path, zone); });
+    writeOutputFile(path, [&](QIODevice &file) { writeRuns(store, summaries, format, file, path); });
 }

@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QString>
-#include <QTimeZone>
 #include <span>
 #include <vector>
 
@@ -27,8 +26,8 @@ class TrackFormat
     // Writes the runs, in the order given, to an open device; the points are
     // streamed from the store one by one, so memory does not grow with the
     // size of a run. Returns false when the device failed.
-    virtual bool write(const TrackStore &store, const std::vector<RunSummary> &runs, QIODevice &out,
-                       QTimeZone zone) const = 0;
+    virtual bool write(const TrackStore &store, const std::vector<RunSummary> &runs,
+                       QIODevice &out) const = 0;
 };
 
 // Every format the program writes, in the order the save dialog lists them.
@@ -44,7 +43,7 @@ std::vector<RunSummary> runsToExport(const TrackStore &store, const QList<qint32
 
 // Writes the runs to an open device. Throws AppError when the device fails.
 void writeRuns(const TrackStore &store, const std::vector<RunSummary> &runs, const TrackFormat &format,
-               QIODevice &out, const QString &name, QTimeZone zone = QTimeZone::systemTimeZone());
+               QIODevice &out, const QString &name);
 
 // Writes the runs to `path` through a temporary file that replaces `path` only
 // when everything was written, so a failed export never leaves half a file
@@ -52,4 +51,4 @@ void writeRuns(const TrackStore &store, const std::vector<RunSummary> &runs, con
 // store's own file and its backups by any name. Throws AppError with the
 // reason.
 void exportRunsToFile(const TrackStore &store, const QList<qint32> &runs, const TrackFormat &format,
-                      const QString &path, QTimeZone zone = QTimeZone::systemTimeZone());
+                      const QString &path);

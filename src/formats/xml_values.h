@@ -1,7 +1,7 @@
 #pragma once
 // What the XML writers of every format share: numbers and times as text
 // without an allocation per point, and which heart rates a file may hold.
-#include "formats/local_to_utc.h"
+#include "formats/utc_text.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -37,8 +37,8 @@ class ValueText
     }
     const QString &utc(qint64 utcMs)
     {
-        static_assert(sizeof m_buf / sizeof m_buf[0] >= LocalToUtc::kUtcTextMax);
-        return borrow(LocalToUtc::utcText(utcMs, m_buf));
+        static_assert(sizeof m_buf / sizeof m_buf[0] >= utctext::kTextMax);
+        return borrow(utctext::write(utcMs, m_buf));
     }
 
   private:

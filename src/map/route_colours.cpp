@@ -79,7 +79,7 @@ RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring ini
             out.hrLevel.push_back(qint8(zoneLevel(zones::zoneOf(*zoneBounds, p.hr))));
         else
             out.hrLevel.push_back(qint8(routeLevel(p.hr, out.hrLow, out.hrHigh)));
-        const qint64 ms = stampMs(p.date, p.time);
+        const qint64 ms = p.instantMs();
         // A clock set back counts as a gap as well: nothing joins the two.
         if (i > 0 && (ms - prevMs > RouteColours::kGapMs || ms < prevMs))
             out.breaks.push_back(quint32(i));

@@ -148,7 +148,7 @@ std::optional<RunChoice> chooseRun(const TrackStore &store, qint32 run)
     c.date = s->date;
     // The earliest moment of the run is its first point's: the device
     // records points in time order.
-    c.start = QTime::fromMSecsSinceStartOfDay(int(s->minStampMs % 86400000));
+    c.start = QTime::fromMSecsSinceStartOfDay(int(s->startLocalMs() % 86400000));
     c.comment = s->comment;
     return c;
 }

@@ -42,11 +42,11 @@ RunDetails::Split closeSplit(const OpenSplit &o, qint64 km, double lengthKm, dou
 template <typename Fn> void forEachMovingStretch(std::span<const TrackPoint> points, Fn fn)
 {
     size_t begin = 0;
-    qint64 prevMs = points.empty() ? 0 : stampMs(points[0].date, points[0].time);
+    qint64 prevMs = points.empty() ? 0 : points[0].instantMs();
     for (size_t i = 1; i <= points.size(); ++i) {
         bool moving = false;
         if (i < points.size()) {
-            const qint64 ms = stampMs(points[i].date, points[i].time);
+            const qint64 ms = points[i].instantMs();
             moving = RunDetails::movingLeg(ms - prevMs, points[i].speed);
             prevMs = ms;
         }
@@ -115,8 +115,12 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
     date = first.date;
     start = first.time;
 
-    const qint64 firstMs = stampMs(first.date, first.time);
+    const qint64 firstMs = first.instantMs();
     qint64 prevMs = firstMs;
+    // The splits' clock: a leg whose time does not advance (a clock set
+    // back, a repeated stamp) is a gap that takes no time, so no split ever
+    // lasts less than nothing.
+    qint64 clockMs = firstMs;
     qint64 earliestMs = firstMs, latestMs = firstMs;
     geo::Route route;
     route.add(first.lat, first.lon);
@@ -147,8 +151,8 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
 
     for (size_t i = 1; i < points.size(); ++i) {
         const TrackPoint &p = points[i];
-        const qint64 ms = stampMs(p.date, p.time);
-        const qint64 dt = ms - prevMs;
+        const qint64 ms = p.instantMs();
+        const qint64 dt = std::max<qint64>(0, ms - prevMs);
         earliestMs = std::min(earliestMs, ms);
         latestMs = std::max(latestMs, ms);
         const double len = route.add(p.lat, p.lon);
@@ -160,7 +164,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         double doneFraction = 0;
         auto closeAt = [&](double boundary) {
             const double f = std::clamp((boundary - distance) / len, 0.0, 1.0);
-            const double atMs = double(prevMs) + f * double(dt);
+            const double atMs = double(clockMs) + f * double(dt);
             if (moving)
                 open.movingMs += (f - doneFraction) * double(dt);
             doneFraction = f;
@@ -186,7 +190,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
                 splits.append(closeSplit(alike, qint64(splits.size() + 1), 1.0, perKmMs), whole);
                 lastClosed = alike;
                 doneFraction = std::clamp((double(splits.size()) - distance) / len, 0.0, 1.0);
-                const double endMs = double(prevMs) + doneFraction * double(dt);
+                const double endMs = double(clockMs) + doneFraction * double(dt);
                 lastClosed.startMs = endMs - perKmMs;
                 open = OpenSplit{};
                 open.startMs = endMs;
@@ -217,6 +221,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         countHeartRate(p.hr);
         maxSpeedKmh = std::max(maxSpeedKmh, p.speed);
         prevMs = ms;
+        clockMs += dt;
     }
 
     distanceKm = distance;
@@ -241,9 +246,9 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         merged.gainM += open.gainM;
         merged.hrSum += open.hrSum;
         merged.hrCount += open.hrCount;
-        last = closeSplit(merged, last.km, last.lengthKm + std::max(restKm, 0.0), double(prevMs));
+        last = closeSplit(merged, last.km, last.lengthKm + std::max(restKm, 0.0), double(clockMs));
     } else if (restKm > 0) {
-        splits.append(closeSplit(open, qint64(splits.size() + 1), restKm, double(prevMs)));
+        splits.append(closeSplit(open, qint64(splits.size() + 1), restKm, double(clockMs)));
     }
 }
 

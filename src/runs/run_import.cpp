@@ -121,6 +121,7 @@ void RunImporter::addPoint(const ImportedPoint &p)
     }
     t.date = QDate::fromJulianDay(day + kJulianDayOfEpoch);
     t.time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    t.utcOffsetS = qint32((local - utc) / 1000);
     t.lat = p.lat;
     t.lon = p.lon;
     if (!std::isnan(p.altitude)) {

@@ -83,7 +83,7 @@ struct ActivityResult {
 // points after the highest point, as a download numbers them.
 //
 // Each point is stored at the local date and time of `zone` at its own
-// instant (the device records local time). Points without a position or
+// instant (the device records local time), with that offset from UTC. Points without a position or
 // without a time are skipped. A missing altitude takes the previous point's
 // (the first known one for points before it), a missing heart rate is 0.
 // Speed is the file's own where given, else the leg's great-circle length by

@@ -50,14 +50,20 @@ Profile profileOf(std::span<const TrackPoint> points)
     // for every point of every run (see QuickRoute).
     geo::QuickRoute route;
     route.add(points.front().lat, points.front().lon);
-    const qint64 firstMs = stampMs(points.front().date, points.front().time);
+    qint64 prevMs = points.front().instantMs();
+    qint64 elapsedMs = 0;
     double km = 0;
     p.km[0] = 0;
     p.s[0] = 0;
     for (size_t i = 1; i < points.size(); ++i) {
         km += route.add(points[i].lat, points[i].lon);
         p.km[i] = km;
-        p.s[i] = double(stampMs(points[i].date, points[i].time) - firstMs) / 1000.0;
+        // A leg whose time does not advance takes none: no stretch that
+        // spans it can last less than nothing.
+        const qint64 ms = points[i].instantMs();
+        elapsedMs += std::max<qint64>(0, ms - prevMs);
+        prevMs = ms;
+        p.s[i] = double(elapsedMs) / 1000.0;
     }
     return p;
 }

@@ -89,10 +89,10 @@ ReadingTimes movingTimeByReading(std::span<const TrackPoint> points)
     // of any set (no bound may exceed kMaxBpm).
     std::array<qint64, 256> ms{};
     if (!points.empty()) {
-        qint64 prevMs = stampMs(points[0].date, points[0].time);
+        qint64 prevMs = points[0].instantMs();
         for (size_t i = 1; i < points.size(); ++i) {
             const TrackPoint &p = points[i];
-            const qint64 at = stampMs(p.date, p.time);
+            const qint64 at = p.instantMs();
             const qint64 dt = at - prevMs;
             prevMs = at;
             // The same test as the details' moving time, so that the zones

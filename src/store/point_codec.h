@@ -95,8 +95,11 @@ inline QTime parseTime(QByteArrayView s)
 // The per-run numbers are one fixed little-endian record in a BLOB: listing
 // runs at start-up then costs one column per run instead of a dozen, which
 // is most of the time a long history takes to list.
-constexpr int kSummaryFields = 11;
+// The twelfth, the start's offset from UTC, came with the offsets; a summary
+// of an older file has eleven and was kept in local time.
+constexpr int kSummaryFields = 12;
 constexpr int kSummaryBytes = kSummaryFields * 8;
+constexpr int kOldSummaryBytes = 11 * 8;
 
 inline QByteArray packSummary(const RunSummary &r)
 {
@@ -104,6 +107,7 @@ inline QByteArray packSummary(const RunSummary &r)
                                  quint64(r.maxStampMs), quint64(r.pointCount)};
     const double d[] = {r.speedSum, r.altMin, r.altMax, r.routeKm, r.lastLat, r.lastLon};
     std::memcpy(v + 5, d, sizeof d);
+    v[11] = quint64(qint64(r.startOffsetS));
     QByteArray out(kSummaryBytes, Qt::Uninitialized);
     for (int i = 0; i < kSummaryFields; ++i)
         qToLittleEndian(v[i], out.data() + 8 * i);
@@ -112,10 +116,10 @@ inline QByteArray packSummary(const RunSummary &r)
 
 inline bool unpackSummary(QByteArrayView blob, RunSummary &r)
 {
-    if (blob.size() != kSummaryBytes)
+    if (blob.size() != kSummaryBytes && blob.size() != kOldSummaryBytes)
         return false;
-    quint64 v[kSummaryFields];
-    for (int i = 0; i < kSummaryFields; ++i)
+    quint64 v[kSummaryFields] = {};
+    for (int i = 0; i < int(blob.size() / 8); ++i)
         v[i] = qFromLittleEndian<quint64>(blob.data() + 8 * i);
     r.firstId = qint32(v[0]);
     r.date = QDate::fromJulianDay(qint64(v[1]));
@@ -130,6 +134,7 @@ inline bool unpackSummary(QByteArrayView blob, RunSummary &r)
     r.routeKm = d[3];
     r.lastLat = d[4];
     r.lastLon = d[5];
+    r.startOffsetS = qint32(qint64(v[11]));
     return true;
 }
 
@@ -160,6 +165,7 @@ inline TrackPoint readPoint(const Stmt &s)
     p.speed = s.dbl(7);
     p.hr = qint32(s.i64(8));
     p.comment = s.text(9);
+    p.utcOffsetS = qint32(s.i64(10));
     return p;
 }
 

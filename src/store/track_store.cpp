@@ -4,6 +4,7 @@
 #include "store/backup_file.h"
 #include "store/file_lock.h"
 #include "store/geo.h"
+#include "store/local_offsets.h"
 #include "store/point_codec.h"
 #include "store/sqlite_statement.h"
 #include "store/store_texts.h"
@@ -147,12 +148,14 @@ void TrackStore::createSchema()
          " n_vyska REAL NOT NULL,"
          " rychlost REAL NOT NULL,"
          " tep INTEGER NOT NULL,"
-         " komentar TEXT NOT NULL DEFAULT '')");
+         " komentar TEXT NOT NULL DEFAULT '',"
+         " utc_offset INTEGER NOT NULL DEFAULT 0)");
     exec("CREATE INDEX track_points_beh ON track_points (ID_beh, ID)");
     // summary: first point's ID, its date (Julian day), earliest and
-    // latest date-time (ms), point count, then speed sum, lowest and
+    // latest instant (ms), point count, then speed sum, lowest and
     // highest altitude, route length (km) and the last point's latitude
-    // and longitude, each 8 bytes little-endian.
+    // and longitude, and the earliest point's offset from UTC (s), each 8
+    // bytes little-endian.
     // figures: what the layers above compute from a run's points, or NULL
     // (see setFiguresMaker).
     exec("CREATE TABLE runs ("
@@ -346,8 +349,8 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
     {
         Stmt ins(
             m_db,
-            "INSERT INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep) "
-            "VALUES (?,?,?,?,?,?,?,?,?)",
+            "INSERT INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, "
+            "utc_offset) VALUES (?,?,?,?,?,?,?,?,?,?)",
             m_path);
         qint64 prevId = maxId;
         char date[kDateTextMax], time[kDateTextMax];
@@ -361,6 +364,7 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
                 .bindText(3, QByteArrayView(date, writeDate(p.date, date)))
                 .bindText(4, QByteArrayView(time, writeTime(p.time, time)));
             ins.bind(5, p.lat).bind(6, p.lon).bind(7, p.alt).bind(8, p.speed).bind(9, qint64(p.hr));
+            ins.bind(10, qint64(p.utcOffsetS));
             ins.run();
 
             auto it = touched.find(p.run);
@@ -374,7 +378,8 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
                     r.run = p.run;
                     r.firstId = p.id;
                     r.date = p.date;
-                    r.minStampMs = r.maxStampMs = stampMs(p.date, p.time);
+                    r.minStampMs = r.maxStampMs = p.instantMs();
+                    r.startOffsetS = p.utcOffsetS;
                     r.altMin = r.altMax = p.alt;
                     r.lastLat = p.lat;
                     r.lastLon = p.lon;
@@ -382,7 +387,9 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
                 }
             }
             RunSummary &r = it->second;
-            const qint64 st = stampMs(p.date, p.time);
+            const qint64 st = p.instantMs();
+            if (st < r.minStampMs)
+                r.startOffsetS = p.utcOffsetS;
             r.minStampMs = std::min(r.minStampMs, st);
             r.maxStampMs = std::max(r.maxStampMs, st);
             r.speedSum += p.speed;
@@ -435,14 +442,14 @@ std::optional<TrackPoint> TrackStore::point(qint32 id) const
 {
     if (!m_db)
         return std::nullopt;
-    Stmt s(m_db,
-           "SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, komentar "
-           "FROM track_points WHERE ID = ?",
-           m_path);
+    Stmt s(m_db, pointQuery("WHERE ID = ?").constData(), m_path);
     s.bind(1, qint64(id));
     if (!s.step())
         return std::nullopt;
-    return readPoint(s);
+    TrackPoint p = readPoint(s);
+    if (s.isNull(10))
+        p.utcOffsetS = LocalOffsets().offsetAt(stampMs(p.date, p.time));
+    return p;
 }
 
 TrackStore::Batch::Batch(TrackStore &store) : m_store(store)
@@ -485,41 +492,72 @@ std::vector<TrackPoint> TrackStore::points(qint32 run) const
     return out;
 }
 
+const char *TrackStore::offsetColumn() const
+{
+    return m_version >= 3 ? "utc_offset" : "NULL";
+}
+
+QByteArray TrackStore::pointQuery(const char *where) const
+{
+    return QByteArray("SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, komentar, ") +
+           offsetColumn() + " FROM track_points " + where;
+}
+
 void TrackStore::forEachPoint(qint32 run, const std::function<void(const TrackPoint &)> &fn) const
 {
     if (!m_db)
         return;
-    Stmt s(m_db,
-           "SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep, komentar "
-           "FROM track_points WHERE ID_beh = ? ORDER BY ID",
-           m_path);
+    Stmt s(m_db, pointQuery("WHERE ID_beh = ? ORDER BY ID").constData(), m_path);
     s.bind(1, qint64(run));
-    while (s.step())
-        fn(readPoint(s));
+    std::optional<LocalOffsets> offsets;
+    while (s.step()) {
+        TrackPoint p = readPoint(s);
+        if (s.isNull(10)) {
+            if (!offsets)
+                offsets.emplace();
+            p.utcOffsetS = offsets->next(p.run, p.date, p.time);
+        }
+        fn(p);
+    }
 }
 
 namespace
 {
 
-// The date and time columns of a run's points as one stamp (stampMs). A run
-// has one or two dates, so each is parsed once.
+// The date, time and offset columns of a run's points in rising ID as one
+// instant (TrackPoint::instantMs). A run has one or two dates, so each is
+// parsed once. A file from before the offsets were kept has none (NULL):
+// the zone's rules give them, as the move to the current format would.
 class StampReader
 {
   public:
-    qint64 read(QByteArrayView date, QByteArrayView time)
+    qint64 read(const Stmt &s, int first)
     {
+        const QByteArrayView date = s.bytes(first);
         if (date != m_lastDate) {
             m_lastDate = date.toByteArray();
             const QDate day = parseDate(date);
             m_dayMs = day.isValid() ? stampMs(day, QTime()) : 0;
         }
-        const QTime t = parseTime(time);
-        return m_dayMs + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+        const QTime t = parseTime(s.bytes(first + 1));
+        const qint64 local = m_dayMs + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+        qint64 offset = 0;
+        if (!s.isNull(first + 2)) {
+            offset = s.i64(first + 2);
+        } else {
+            if (!m_offsets)
+                m_offsets.emplace();
+            offset = m_offsets->offsetAt(local, local < m_latestLocal);
+            m_latestLocal = std::max(m_latestLocal, local);
+        }
+        return local - offset * 1000;
     }
 
   private:
     QByteArray m_lastDate;
     qint64 m_dayMs = 0;
+    std::optional<LocalOffsets> m_offsets;
+    qint64 m_latestLocal = std::numeric_limits<qint64>::min();
 };
 
 } // namespace
@@ -528,11 +566,15 @@ void TrackStore::forEachSpeed(qint32 run, const std::function<void(qint64, doubl
 {
     if (!m_db)
         return;
-    Stmt s(m_db, "SELECT datum, cas, rychlost FROM track_points WHERE ID_beh = ? ORDER BY ID", m_path);
+    Stmt s(m_db,
+           (QByteArray("SELECT datum, cas, ") + offsetColumn() +
+            ", rychlost FROM track_points WHERE ID_beh = ? ORDER BY ID")
+               .constData(),
+           m_path);
     s.bind(1, qint64(run));
     StampReader stamps;
     while (s.step())
-        fn(stamps.read(s.bytes(0), s.bytes(1)), s.dbl(2));
+        fn(stamps.read(s, 0), s.dbl(3));
 }
 
 void TrackStore::forEachSample(qint32 run, const std::function<void(const Sample &)> &fn) const
@@ -540,19 +582,20 @@ void TrackStore::forEachSample(qint32 run, const std::function<void(const Sample
     if (!m_db)
         return;
     Stmt s(m_db,
-           "SELECT datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep FROM track_points WHERE ID_beh = ? "
-           "ORDER BY ID",
+           (QByteArray("SELECT datum, cas, ") + offsetColumn() +
+            ", z_sirka, z_delka, n_vyska, rychlost, tep FROM track_points WHERE ID_beh = ? ORDER BY ID")
+               .constData(),
            m_path);
     s.bind(1, qint64(run));
     StampReader stamps;
     Sample out;
     while (s.step()) {
-        out.stampMs = stamps.read(s.bytes(0), s.bytes(1));
-        out.lat = s.dbl(2);
-        out.lon = s.dbl(3);
-        out.alt = s.dbl(4);
-        out.speed = s.dbl(5);
-        out.hr = qint32(s.i64(6));
+        out.stampMs = stamps.read(s, 0);
+        out.lat = s.dbl(3);
+        out.lon = s.dbl(4);
+        out.alt = s.dbl(5);
+        out.speed = s.dbl(6);
+        out.hr = qint32(s.i64(7));
         fn(out);
     }
 }

@@ -32,10 +32,13 @@ class TrackStore
   public:
     static constexpr int kApplicationId = 0x4D72766B; // "Mrvk"
     // 2: heart-rate zone sets (table zone_sets) and the figures kept with
-    // each run summary (runs.figures). A file of an older
-    // format is read as it is and brought up to this one at its first
-    // write, after a byte-for-byte copy <file>.v<old>.bak.
-    static constexpr int kFormatVersion = 2;
+    // each run summary (runs.figures).
+    // 3: each point's offset from UTC (track_points.utc_offset), and run
+    // summaries and figures measured in instants.
+    // A file of an older format is read as it is (its points' offsets from
+    // the zone's rules) and brought up to this one at its first write, after
+    // a byte-for-byte copy <file>.v<old>.bak.
+    static constexpr int kFormatVersion = 3;
     static constexpr int kOldestFormatVersion = 1;
 
     enum class Mode {
@@ -268,6 +271,12 @@ class TrackStore
     StoreFault checkFailure() const;
     void exec(const char *sql) const;
     void removeOwnFile();
+    void addUtcOffsets();
+    // The offsets' column, or NULL in a file from before them.
+    const char *offsetColumn() const;
+    // SELECT of every column of the points (as readPoint reads them), then
+    // `where`.
+    QByteArray pointQuery(const char *where) const;
 
     QString m_path;
     Mode m_mode = Mode::ReadWrite;

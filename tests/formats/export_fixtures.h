@@ -2,6 +2,7 @@
 // Runs and helpers shared by the exporter tests: a short run that passes
 // midnight with a point without heart rate, and reading a file back with
 // gpsbabel.
+#include "store/local_offsets.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -19,11 +20,17 @@ inline void fillShortRuns(const QString &path)
     using testsupport::trackPoint;
     TrackStore s(path);
     const QDate may1(2024, 5, 1), may2(2024, 5, 2);
-    s.appendPoints({trackPoint(1, 1, may1, QTime(23, 58, 0), 50.0875, 14.4213, 235.5, 9.5, 142),
-                    trackPoint(2, 1, may1, QTime(23, 59, 0), 50.0881, 14.423, 236, 10.2, 0),
-                    trackPoint(3, 1, may2, QTime(0, 0, 30), 50.08905, 14.42461, 237.25, 11.0, 151),
-                    trackPoint(4, 1, may2, QTime(0, 1, 15), 50.0899, 14.4261, 236.8, 10.8, 149),
-                    trackPoint(5, 2, QDate(2024, 1, 15), QTime(12, 0, 0), 49.2, 16.6, 250, 0, 0)});
+    std::vector<TrackPoint> points = {
+        trackPoint(1, 1, may1, QTime(23, 58, 0), 50.0875, 14.4213, 235.5, 9.5, 142),
+        trackPoint(2, 1, may1, QTime(23, 59, 0), 50.0881, 14.423, 236, 10.2, 0),
+        trackPoint(3, 1, may2, QTime(0, 0, 30), 50.08905, 14.42461, 237.25, 11.0, 151),
+        trackPoint(4, 1, may2, QTime(0, 1, 15), 50.0899, 14.4261, 236.8, 10.8, 149),
+        trackPoint(5, 2, QDate(2024, 1, 15), QTime(12, 0, 0), 49.2, 16.6, 250, 0, 0)};
+    // Recorded in Prague: summer time in May, winter time in January.
+    LocalOffsets prague(QTimeZone("Europe/Prague"));
+    for (TrackPoint &p : points)
+        p.utcOffsetS = prague.next(p.run, p.date, p.time);
+    s.appendPoints(points);
     s.setComment(1, QStringLiteral("Noční <okruh> & \"zpět\""));
 }
 

@@ -9,6 +9,7 @@
 #include "formats/file_import.h"
 #include "formats/track_format.h"
 #include "import_fixtures.h"
+#include "store/local_offsets.h"
 #include "store/track_store.h"
 #include "track_fixtures.h"
 
@@ -156,14 +157,17 @@ TEST(FileImport, RoundTripThroughOurOwnGpxAndTcx)
         importDownloadedRecords(from, testsupport::kExampleBlock, m);
         // A second run across the change to winter time, with distinct times.
         std::vector<TrackPoint> autumn;
-        for (int i = 0; i < 4; ++i)
+        LocalOffsets offsets(prague());
+        for (int i = 0; i < 4; ++i) {
             autumn.push_back(testsupport::trackPoint(3 + i, 2, QDate(2024, 10, 27),
                                                      QTime(1, 59, 58).addSecs(i * 2), 49.1234567 + i * 1e-7,
                                                      16.7654321 - i * 1e-7, 250.5 + i, 10, 130 + i));
+            autumn.back().utcOffsetS = offsets.next(2, autumn.back().date, autumn.back().time);
+        }
         from.appendPoints(autumn);
         from.setComment(2, QStringLiteral("Podzimní běh\r\ns <diakritikou> & znaky"));
         const QString file = dir.file(QStringLiteral("x.") + format.suffix());
-        exportRunsToFile(from, {1, 2}, format, file, prague());
+        exportRunsToFile(from, {1, 2}, format, file);
 
         TrackStore to(dir.file(QStringLiteral("to.cds")));
         const formats::FileImportResult r = importInto(to, file);
@@ -178,6 +182,7 @@ TEST(FileImport, RoundTripThroughOurOwnGpxAndTcx)
                 EXPECT_EQ(a[i].alt, b[i].alt);
                 EXPECT_EQ(a[i].date, b[i].date);
                 EXPECT_EQ(a[i].time, b[i].time);
+                EXPECT_EQ(a[i].utcOffsetS, b[i].utcOffsetS);
                 EXPECT_EQ(a[i].hr, b[i].hr);
             }
         }

@@ -1,12 +1,11 @@
-// GPX and TCX export: the bytes of a short run, the local-to-UTC conversion
-// across summer-time changes, the structure other programs rely on, a read
+// GPX and TCX export: the bytes of a short run, the structure other programs rely on, a read
 // back with gpsbabel, and failures that must not leave half a file.
 #include "base/app_error.h"
 #include "export_fixtures.h"
 #include "formats/gpx_format.h"
-#include "formats/local_to_utc.h"
 #include "formats/tcx_format.h"
 #include "formats/track_format.h"
+#include "formats/utc_text.h"
 #include "golden.h"
 
 #include <QBuffer>
@@ -41,59 +40,6 @@ QByteArray exportToBytes(const QString &db, const QList<qint32> &runs, const Tra
 }
 
 } // namespace
-
-TEST(LocalToUtc, ReadsTheZoneAtEachDate)
-{
-    ASSERT_TRUE(kPragueTime);
-    struct Case {
-        QDate date;
-        QTime time;
-        const char *utc;
-    } cases[] = {
-        {QDate(2024, 1, 15), QTime(12, 0), "2024-01-15T11:00:00Z"},             // winter, +1
-        {QDate(2024, 7, 15), QTime(12, 0), "2024-07-15T10:00:00Z"},             // summer, +2
-        {QDate(2024, 7, 15), QTime(12, 0, 0, 250), "2024-07-15T10:00:00.250Z"}, // milliseconds kept
-        {QDate(2024, 5, 2), QTime(0, 0, 30), "2024-05-01T22:00:30Z"}, // the UTC date is the day before
-        {QDate(2024, 1, 1), QTime(0, 30), "2023-12-31T23:30:00Z"},    // and the year before
-        // Spring: 02:00 becomes 03:00.
-        {QDate(2024, 3, 31), QTime(1, 59, 59), "2024-03-31T00:59:59Z"},
-        {QDate(2024, 3, 31), QTime(3, 0, 0), "2024-03-31T01:00:00Z"},
-        {QDate(2024, 3, 31), QTime(2, 30, 0),
-         "2024-03-31T01:30:00Z"}, // skipped hour moves forward by the gap
-        {QDate(2024, 3, 31), QTime(23, 0, 0), "2024-03-31T21:00:00Z"},
-        // Autumn: 03:00 becomes 02:00 again.
-        {QDate(2024, 10, 27), QTime(1, 59, 59), "2024-10-26T23:59:59Z"},
-        {QDate(2024, 10, 27), QTime(2, 30, 0), "2024-10-27T01:30:00Z"}, // twice: the winter-time one
-        {QDate(2024, 10, 27), QTime(3, 0, 0), "2024-10-27T02:00:00Z"},
-        {QDate(2024, 10, 27), QTime(23, 0, 0), "2024-10-27T22:00:00Z"},
-    };
-    LocalToUtc conv;
-    for (const Case &c : cases)
-        EXPECT_EQ(conv.utcText(c.date, c.time).toStdString(), c.utc)
-            << c.date.toString(Qt::ISODate).toStdString() << ' ' << c.time.toString().toStdString();
-}
-
-TEST(LocalToUtc, DayCacheAgreesWithTheZoneAroundChanges)
-{
-    // The converter takes a shortcut for days without a change; walking
-    // through the days around both changes in both directions must give what
-    // the zone itself says for every moment.
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    ASSERT_EQ(zone.id(), QByteArray("Europe/Prague"));
-    LocalToUtc conv;
-    int checked = 0;
-    for (QDate start : {QDate(2024, 3, 29), QDate(2024, 10, 25)}) {
-        for (int step = 0; step < 4 * 24 * 60; step += 7) {
-            const QDate d = start.addDays(step / (24 * 60));
-            const QTime t = QTime(0, 0).addSecs(60 * (step % (24 * 60)));
-            const qint64 expected = QDateTime(d, t, zone).toMSecsSinceEpoch();
-            ASSERT_EQ(conv.utcMs(d, t), expected)
-                << d.toString(Qt::ISODate).toStdString() << ' ' << t.toString().toStdString();
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 1000);
-}
 
 TEST(TrackExporter, ShortRunMatchesGoldenFiles)
 {
@@ -260,7 +206,6 @@ TEST(TrackExporter, GpsbabelReadsBackEveryPoint)
         TrackStore s(db);
         s.appendPoints(pts);
     }
-    LocalToUtc conv;
     struct Case {
         const TrackFormat *format;
         const char *type;
@@ -282,7 +227,8 @@ TEST(TrackExporter, GpsbabelReadsBackEveryPoint)
             EXPECT_NEAR(back[i].lon, p.lon, 5e-7) << c.type << " point " << i;
             EXPECT_NEAR(back[i].alt, p.alt, 0.05) << c.type << " point " << i;
             EXPECT_EQ(back[i].heartRate, p.hr) << c.type << " point " << i;
-            EXPECT_EQ(back[i].utc, conv.utcText(p.date, p.time)) << c.type << " point " << i;
+            EXPECT_EQ(back[i].utc, utctext::text(utctext::epochMs(p.instantMs())))
+                << c.type << " point " << i;
         }
     }
 }

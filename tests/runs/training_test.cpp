@@ -462,7 +462,7 @@ TEST(TrainingFigures, OldFormatIsMeasuredFromPointsAndKeepsFiguresOnlyOnceMigrat
             EXPECT_TRUE(r.figures.isEmpty());
 
         ASSERT_TRUE(store.setComment(1, QStringLiteral("Ráno")));
-        EXPECT_EQ(store.formatVersion(), 2);
+        EXPECT_EQ(store.formatVersion(), TrackStore::kFormatVersion);
         EXPECT_EQ(training::allRunFiguresKeepingNew(store), measured);
     }
     const TrackStore reader(path, TrackStore::Mode::ReadOnly);

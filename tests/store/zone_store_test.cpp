@@ -129,14 +129,14 @@ TEST(FormatMigration, FirstWriteCopiesTheFileThenMigratesIt)
     {
         TrackStore s(path);
         s.putZoneSet(karvonen(QDate(2024, 5, 1)));
-        EXPECT_EQ(s.formatVersion(), 2);
+        EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
     }
     EXPECT_EQ(readFile(path + ".v1.bak"), original) << "the copy is the old file byte for byte";
     EXPECT_FALSE(QFileInfo::exists(path + ".v1.bak.tmp"));
-    EXPECT_EQ(rawUserVersion(path), 2);
+    EXPECT_EQ(rawUserVersion(path), TrackStore::kFormatVersion);
 
     const TrackStore after(path, TrackStore::Mode::ReadOnly);
-    EXPECT_EQ(after.formatVersion(), 2);
+    EXPECT_EQ(after.formatVersion(), TrackStore::kFormatVersion);
     EXPECT_EQ(after.runs(), runsBefore);
     EXPECT_EQ(after.points(2), pointsBefore);
     EXPECT_EQ(after.zoneSets(), std::vector<ZoneSet>{karvonen(QDate(2024, 5, 1))});
@@ -193,12 +193,12 @@ TEST(FormatMigration, CrashBetweenCopyAndCommitLeavesTheOldFormatUsable)
 
         // Its first write migrates, keeping the copy made before the crash.
         EXPECT_TRUE(s.setComment(1, QStringLiteral("po pádu")));
-        EXPECT_EQ(s.formatVersion(), 2);
+        EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
     }
     EXPECT_EQ(readFile(path + ".v1.bak"), original);
     EXPECT_EQ(QFileInfo(path + ".v1.bak").lastModified(), copyTime) << "made once, never written again";
     const TrackStore after(path, TrackStore::Mode::ReadOnly);
-    EXPECT_EQ(after.formatVersion(), 2);
+    EXPECT_EQ(after.formatVersion(), TrackStore::kFormatVersion);
     EXPECT_EQ(after.run(1)->comment, QStringLiteral("po pádu"));
     EXPECT_EQ(after.run(2)->comment, QStringLiteral("Večerní běh, žádné zóny"));
 }

@@ -1,6 +1,4 @@
-#include "formats/local_to_utc.h"
-
-#include "store/track_point.h"
+#include "formats/utc_text.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -19,40 +17,17 @@ char16_t *putDigits(char16_t *out, int value, int width)
 
 } // namespace
 
-LocalToUtc::LocalToUtc(QTimeZone zone) : m_zone(std::move(zone)) {}
-
-qint64 LocalToUtc::utcMs(const QDate &date, const QTime &time)
+namespace utctext
 {
-    const qint64 localMs = stampMs(date, time) - kJulianDayOfEpoch * kDayMs;
-    if (date != m_day) {
-        m_day = date;
-        const QDateTime start(date, QTime(0, 0), m_zone);
-        const QDateTime next(date.addDays(1), QTime(0, 0), m_zone);
-        m_dayOffsetMs = qint64(start.offsetFromUtc()) * 1000;
-        m_dayUniform = start.offsetFromUtc() == next.offsetFromUtc();
-        if (m_dayUniform && m_zone.hasTransitions()) {
-            const QTimeZone::OffsetData t = m_zone.nextTransition(start);
-            m_dayUniform = !t.atUtc.isValid() || t.atUtc >= next;
-        }
-    }
-    if (m_dayUniform)
-        return localMs - m_dayOffsetMs;
-    return QDateTime(date, time, m_zone).toMSecsSinceEpoch();
-}
 
-QString LocalToUtc::utcText(const QDate &date, const QTime &time)
+QString text(qint64 utcMs)
 {
-    return utcText(utcMs(date, time));
-}
-
-QString LocalToUtc::utcText(qint64 utcMs)
-{
-    char16_t buf[kUtcTextMax];
-    const int n = utcText(utcMs, buf);
+    char16_t buf[kTextMax];
+    const int n = write(utcMs, buf);
     return QString(reinterpret_cast<const QChar *>(buf), n);
 }
 
-int LocalToUtc::utcText(qint64 utcMs, char16_t *out)
+int write(qint64 utcMs, char16_t *out)
 {
     qint64 days = utcMs / kDayMs;
     qint64 ms = utcMs % kDayMs;
@@ -64,7 +39,7 @@ int LocalToUtc::utcText(qint64 utcMs, char16_t *out)
     QDate::fromJulianDay(days + kJulianDayOfEpoch).getDate(&y, &m, &d);
     if (y < 0 || y > 9999) { // outside what xsd:dateTime's four digits hold plainly
         const QString t = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
-        const qsizetype n = std::min<qsizetype>(t.size(), kUtcTextMax);
+        const qsizetype n = std::min<qsizetype>(t.size(), kTextMax);
         std::copy_n(t.utf16(), n, out);
         return int(n);
     }
@@ -88,3 +63,5 @@ int LocalToUtc::utcText(qint64 utcMs, char16_t *out)
     *p++ = u'Z';
     return int(p - out);
 }
+
+} // namespace utctext
