@@ -19,10 +19,15 @@ void fill(const QString &path)
 {
     using testsupport::trackPoint;
     TrackStore s(path);
-    s.appendPoints({trackPoint(1, 1, QDate(2024, 5, 1), QTime(7, 0), 50.0, 14.0, 280, 10, 140),
-                    trackPoint(2, 1, QDate(2024, 5, 1), QTime(7, 1), 50.001, 14.0, 281, 11, 0),
-                    trackPoint(3, 2, QDate(2024, 1, 15), QTime(12, 0), 49.2, 16.6, 250, 9, 150),
-                    trackPoint(4, 3, QDate(2024, 7, 15), QTime(18, 0), 49.3, 16.7, 251, 8, 151)});
+    std::vector<TrackPoint> points = {
+        trackPoint(1, 1, QDate(2024, 5, 1), QTime(7, 0), 50.0, 14.0, 280, 10, 140),
+        trackPoint(2, 1, QDate(2024, 5, 1), QTime(7, 1), 50.001, 14.0, 281, 11, 0),
+        trackPoint(3, 2, QDate(2024, 1, 15), QTime(12, 0), 49.2, 16.6, 250, 9, 150),
+        trackPoint(4, 3, QDate(2024, 7, 15), QTime(18, 0), 49.3, 16.7, 251, 8, 151)};
+    // Recorded in Prague, in summer time but for the January run.
+    for (TrackPoint &p : points)
+        p.utcOffsetS = p.date.month() == 1 ? 3600 : 7200;
+    s.appendPoints(points);
 }
 
 testsupport::ProcessResult cli(const TempDir &dir, const QStringList &args)
