@@ -1,5 +1,6 @@
 #include "app/training_overview_dialog.h"
 
+#include "chart/axis_ticks.h"
 #include "runs/training_texts.h"
 
 #include <QBarCategoryAxis>
@@ -23,6 +24,9 @@ namespace
 // stands out.
 const QColor kPastBar(0x4a, 0x7e, 0xbb);
 const QColor kCurrentBar(0xe0, 0x6c, 0x1f);
+// Steps of the distance axis, at most: the chart is a few hundred pixels
+// high.
+constexpr int kDistanceTicks = 5;
 
 QTableWidget *makeTable(const QStringList &headers, QWidget *parent)
 {
@@ -101,6 +105,12 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
     m_totals->setAccessibleName(QString::fromUtf8(trainingtext::kTitle));
     outer->addWidget(m_totals, 3);
 
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("ImpossibleLegsNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    outer->addWidget(m_notice);
+
     m_chart = new QChartView(this);
     m_chart->setObjectName(QStringLiteral("DistanceChart"));
     m_chart->setAccessibleName(QString::fromUtf8(trainingtext::kChartTitle));
@@ -146,9 +156,19 @@ void TrainingOverviewDialog::fillTotals()
 {
     const std::vector<training::PeriodTotals> rows = training::totals(m_runs, m_by, m_zoneSets);
     m_totals->setRowCount(int(rows.size()));
+    const QString mark = QString::fromUtf8(trainingtext::kImpossibleLegsMark);
     // Newest first: the week just run is what one looks for.
-    for (int i = 0; i < int(rows.size()); ++i)
-        setRow(m_totals, i, training::totalsRow(rows[rows.size() - 1 - size_t(i)], locale()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const training::PeriodTotals &t = rows[rows.size() - 1 - size_t(i)];
+        QStringList texts = training::totalsRow(t, locale());
+        // The period holds a run whose position jumps; the notice says which.
+        if (!t.impossibleLegRuns.empty())
+            texts[0] += QLatin1Char(' ') + mark;
+        setRow(m_totals, i, texts);
+    }
+    const QString notice = training::impossibleLegsNotice(training::impossibleLegRuns(m_runs));
+    m_notice->setText(notice.isEmpty() ? QString() : mark + QLatin1Char(' ') + notice);
+    m_notice->setVisible(!notice.isEmpty());
 }
 
 void TrainingOverviewDialog::fillChart()
@@ -192,10 +212,13 @@ void TrainingOverviewDialog::fillChart()
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto *y = new QValueAxis;
-    y->setRange(0, top > 0 ? top * 1.1 : 1.0);
+    // Whole kilometres in round steps: an empty chart is labelled 0 and 1,
+    // not 0 0 0 1 1 1 by a format without decimals.
+    const axisticks::ZeroBasedAxis range = axisticks::zeroBasedAxis(top, kDistanceTicks);
+    y->setRange(0, range.max);
+    y->setTickCount(range.tickCount());
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsFont(small);
-    y->applyNiceNumbers();
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
 

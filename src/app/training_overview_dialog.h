@@ -10,6 +10,7 @@
 #include <vector>
 
 class QChartView;
+class QLabel;
 class QRadioButton;
 class QTableWidget;
 
@@ -32,6 +33,8 @@ class TrainingOverviewDialog : public QDialog
     QTableWidget *totalsTable() const { return m_totals; }
     QTableWidget *bestsTable() const { return m_bests; }
     QChartView *chartView() const { return m_chart; }
+    // Names the runs whose position jumps; hidden when there are none.
+    QLabel *impossibleLegsNotice() const { return m_notice; }
 
   signals:
     // A double click on a personal best asks for its run's details.
@@ -50,4 +53,5 @@ class TrainingOverviewDialog : public QDialog
     QTableWidget *m_totals = nullptr;
     QTableWidget *m_bests = nullptr;
     QChartView *m_chart = nullptr;
+    QLabel *m_notice = nullptr;
 };

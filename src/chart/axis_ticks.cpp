@@ -38,6 +38,20 @@ double timeStep(double spanMs, int maxTicks)
     return 86400e3 * numberStep(raw / 86400e3, 1);
 }
 
+int ZeroBasedAxis::tickCount() const
+{
+    return int(std::lround(max / step)) + 1;
+}
+
+ZeroBasedAxis zeroBasedAxis(double top, int maxTicks)
+{
+    const double want = top > 0 && std::isfinite(top) ? top * 1.1 : 0;
+    ZeroBasedAxis a;
+    a.step = std::max(1.0, numberStep(want, maxTicks));
+    a.max = std::max(a.step, std::ceil(want / a.step - 1e-9) * a.step);
+    return a;
+}
+
 std::vector<double> ticks(double lo, double hi, double step)
 {
     std::vector<double> out;

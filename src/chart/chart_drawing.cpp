@@ -67,6 +67,7 @@ void ChartDrawing::setSeries(std::vector<ChartSeries> series, ChartQuantity quan
     m_axis = axis;
     m_drawn.clear();
     m_drawnColumns = -1;
+    m_hasValues = boundsOf(m_series).anyY;
     m_range = wholeRange();
 }
 
@@ -85,18 +86,29 @@ QString ChartDrawing::yTitle() const
     return charttexts::yTitle(m_quantity);
 }
 
+QString ChartDrawing::emptyNote() const
+{
+    return charttexts::noValues(m_quantity);
+}
+
 QRectF ChartDrawing::wholeRange() const
 {
     const SeriesBounds b = boundsOf(m_series);
     const bool time = m_axis == ChartAxisX::Time;
     double x0 = b.minX, x1 = b.maxX, y0 = b.minY, y1 = b.maxY;
     if (b.empty)
-        x0 = 0, x1 = time ? 60000 : 1, y0 = 0, y1 = 1;
-    // A single point or a flat line still gets an axis with some length.
+        x0 = 0, x1 = time ? 60000 : 1;
+    if (!b.anyY)
+        y0 = 0, y1 = 1;
+    // A single point or a flat line still gets an axis with some length;
+    // only altitude goes below zero (a speed of 0 is a runner standing).
     if (x1 <= x0)
         x1 = x0 + (time ? 60000 : 0.1);
-    if (y1 <= y0)
+    if (y1 <= y0) {
         y0 -= 1, y1 += 1;
+        if (m_quantity != ChartQuantity::Altitude && b.minY >= 0)
+            y0 = std::max(y0, 0.0);
+    }
     return QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
 
@@ -119,6 +131,8 @@ QRectF ChartDrawing::plotArea(const QSizeF &size) const
 std::vector<ChartDrawing::Tick> ChartDrawing::yTicksFor(double height) const
 {
     std::vector<Tick> out;
+    if (!m_hasValues)
+        return out;
     const int maxTicks = std::max(2, int(height / kYLabelRoom));
     const double lo = m_range.top(), hi = m_range.bottom();
     if (m_quantity == ChartQuantity::Pace) {
@@ -256,6 +270,14 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
+
+    if (!m_hasValues) {
+        painter.setFont(axisTitleFont());
+        painter.drawText(plot.adjusted(kMargin, kMargin, -kMargin, -kMargin),
+                         Qt::AlignCenter | Qt::TextWordWrap, emptyNote());
+        painter.restore();
+        return;
+    }
 
     // The lines, clipped at the plot area and its frame; a break starts a
     // new polyline.

@@ -42,6 +42,12 @@ class ChartDrawing
     QString title() const;
     QString xTitle() const;
     QString yTitle() const;
+    // Whether any point has a value of the quantity: a run that stood still
+    // has no pace and one without a chest strap no heart rate. Without
+    // values the plot area is left empty with a note saying why, and the Y
+    // axis has no labels.
+    bool hasValues() const { return m_hasValues; }
+    QString emptyNote() const;
     // Pace is drawn with the faster (smaller) values on top.
     bool reversedY() const { return m_quantity == ChartQuantity::Pace; }
 
@@ -87,6 +93,7 @@ class ChartDrawing
     QColor m_background;
     QLocale m_locale;
     QString m_family;
+    bool m_hasValues = false;
 
     mutable std::vector<std::vector<XY>> m_drawn;
     mutable QRectF m_drawnRange;

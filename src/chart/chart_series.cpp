@@ -148,7 +148,7 @@ std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<con
 SeriesBounds boundsOf(const std::vector<ChartSeries> &series)
 {
     SeriesBounds b;
-    bool anyY = false;
+    bool &anyY = b.anyY;
     for (const ChartSeries &s : series) {
         for (size_t i = 0; i < s.x.size(); ++i) {
             if (b.empty) {

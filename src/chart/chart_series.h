@@ -41,7 +41,8 @@ std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<con
 
 struct SeriesBounds {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    bool empty = true;
+    bool empty = true; // no point at all
+    bool anyY = false; // some point has a value (minY and maxY hold)
 };
 // Over every point; a break counts for X only.
 SeriesBounds boundsOf(const std::vector<ChartSeries> &series);

@@ -57,6 +57,21 @@ inline QString xTitle(ChartAxisX a)
 {
     return a == ChartAxisX::Time ? QStringLiteral("Čas záznamu") : QString::fromUtf8(runstext::kDistanceKm);
 }
+// In the empty plot area when no point has a value of the quantity.
+inline QString noValues(ChartQuantity q)
+{
+    switch (q) {
+    case ChartQuantity::Pace:
+        return QStringLiteral("Bez tempa: v zobrazených bězích se nikde neběželo rychleji než %1 km/h.")
+            .arg(kPaceMinSpeedKmh);
+    case ChartQuantity::HeartRate:
+        return QStringLiteral("Bez tepu: zobrazené běhy nemají žádné měření tepové frekvence.");
+    case ChartQuantity::Speed:
+    case ChartQuantity::Altitude:
+        break;
+    }
+    return QStringLiteral("Zobrazené běhy nemají žádné hodnoty této veličiny.");
+}
 inline QString yTitle(ChartQuantity q)
 {
     // The choice's name, but speed is named in full as the chart always had it.

@@ -9,6 +9,7 @@
 #include "workspace/workspace.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace
 {
@@ -38,13 +39,30 @@ QString unescape(const QString &arg)
 }
 
 // Standard input as UTF-8, without the one line break that ends the last
-// line, so that what `comment RUN` printed reads back the same.
+// line, so that what `comment RUN` printed reads back the same. A comment
+// keeps a few hundred characters, so only the start of a long input is
+// kept; the rest is read and dropped, so that memory stays flat and the
+// program writing into the pipe never sees it broken.
 QString readStandardInput()
 {
+    // Far more than any comment takes, even of four-byte characters and
+    // accents, and still small.
+    constexpr qint64 kKeptBytes = 64 * 1024;
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         throw AppError(QString::fromUtf8(clitext::kStdinUnreadable));
-    QString text = QString::fromUtf8(in.readAll());
+    QByteArray kept;
+    char buf[16 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buf, sizeof buf);
+        if (n < 0)
+            throw AppError(QString::fromUtf8(clitext::kStdinUnreadable));
+        if (n == 0)
+            break;
+        if (kept.size() < kKeptBytes)
+            kept.append(buf, std::min(n, kKeptBytes - kept.size()));
+    }
+    QString text = QString::fromUtf8(kept);
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);
     else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
@@ -76,6 +94,10 @@ int comment(cli::Context &ctx)
     Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
     if (!workspace.setComment(run, runcomment::storedForm(text)))
         throw noSuchRunError(run, ctx.dbPath);
+    // The window stops the typing at the limit; a script learns of the cut
+    // here, once the start of its text is stored.
+    if (runcomment::storedLength(text) > runcomment::kMaxChars)
+        ctx.err << QString::fromUtf8(clitext::kCommentCut).arg(runcomment::kMaxChars) << '\n';
     return 0;
 }
 

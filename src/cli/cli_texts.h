@@ -46,6 +46,9 @@ inline constexpr char kChartNotDrawn[] = "Graf se nepodařilo vykreslit do soubo
 // comment
 inline constexpr char kCommentArguments[] = "zadejte číslo běhu a případně text komentáře";
 inline constexpr char kStdinUnreadable[] = "Standardní vstup nelze číst.";
+// %1 the characters a comment keeps.
+inline constexpr char kCommentCut[] =
+    "Upozornění: text je delší než %1 znaků, komentář nepojme víc; uloženo je jen prvních %1.";
 
 // download
 inline constexpr char kMarkReadExclusive[] = "přepínače --mark-read a --no-mark-read se vylučují";

@@ -46,8 +46,8 @@ int totals(cli::Context &ctx)
 
     const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
     const TrackStore &store = workspace.store();
-    const std::vector<training::PeriodTotals> rows =
-        training::totals(training::allRunFigures(store), by, store.zoneSets());
+    const std::vector<training::RunFigures> figures = training::allRunFigures(store);
+    const std::vector<training::PeriodTotals> rows = training::totals(figures, by, store.zoneSets());
     if (json) {
         QJsonArray out;
         for (const training::PeriodTotals &t : rows) {
@@ -65,6 +65,10 @@ int totals(cli::Context &ctx)
             for (double seconds : t.zonesS)
                 zones.append(seconds);
             o.insert(QStringLiteral("zones_s"), zones);
+            QJsonArray jumps;
+            for (qint32 run : t.impossibleLegRuns)
+                jumps.append(run);
+            o.insert(QStringLiteral("impossible_leg_runs"), jumps);
             out.append(o);
         }
         ctx.out << QJsonDocument(out).toJson(QJsonDocument::Indented);
@@ -74,6 +78,10 @@ int totals(cli::Context &ctx)
     ctx.out << training::totalsHeaders().join(QLatin1Char('\t')) << '\n';
     for (const training::PeriodTotals &t : rows)
         ctx.out << training::totalsRow(t, locale).join(QLatin1Char('\t')) << '\n';
+    // On standard error, so that the table stays one a script can read.
+    const QString notice = training::impossibleLegsNotice(training::impossibleLegRuns(figures));
+    if (!notice.isEmpty())
+        ctx.err << notice << '\n';
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "runs/run_details.h"
 
+#include "runs/plausible.h"
 #include "runs/run_summary_text.h"
 #include "runs/runs_texts.h"
 #include "store/geo.h"
@@ -57,43 +58,85 @@ template <typename Fn> void forEachMovingStretch(std::span<const TrackPoint> poi
     }
 }
 
-} // namespace
-
-int RunDetails::climbHalfWindow(std::span<const TrackPoint> points)
+// The altitude of each point as the climb may use it: one outside the
+// ground a runner can stand on, or a lone spike above or below both its
+// neighbours, is ignored and the point keeps the altitude of the last point
+// before it that is kept (of the first kept one, at the start), so it
+// neither climbs nor descends. Two such spikes in a flat run would
+// otherwise count as thousands of metres.
+std::vector<double> usableAltitudes(std::span<const TrackPoint> points)
 {
-    // The jitter is read from second differences inside moving stretches: a
-    // steady slope has none, so what is left is the noise of the fixes. For
-    // independent noise of deviation s they spread with deviation s·√6;
-    // their median absolute value, scaled as for a normal spread, is an
-    // estimate that a few real bumps or turns of the slope do not sway.
+    std::vector<size_t> inRange;
+    inRange.reserve(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        if (plausible::altitudeInRange(points[i].alt))
+            inRange.push_back(i);
+    // A spike is judged against the neighbours that are in range, so that
+    // two spikes side by side (one of them out of range) are both caught.
+    const auto far = [&](size_t a, size_t b) {
+        return std::abs(points[inRange[a]].alt - points[inRange[b]].alt) > plausible::kAltitudeSpikeM;
+    };
+    std::vector<bool> kept(points.size(), false);
+    const size_t n = inRange.size();
+    for (size_t k = 0; k < n; ++k) {
+        bool spike = false;
+        // At either end of the run a point has one neighbour; two points
+        // alone cannot tell which of them is wrong.
+        if (n >= 3)
+            spike = (k == 0 || far(k, k - 1)) && (k + 1 == n || far(k, k + 1));
+        kept[inRange[k]] = !spike;
+    }
+    std::vector<double> out(points.size(), 0.0);
+    const auto firstKept = std::find(kept.begin(), kept.end(), true);
+    double last = firstKept == kept.end() ? 0.0 : points[size_t(firstKept - kept.begin())].alt;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (kept[i])
+            last = points[i].alt;
+        out[i] = last;
+    }
+    return out;
+}
+
+// The jitter is read from second differences inside moving stretches: a
+// steady slope has none, so what is left is the noise of the fixes. For
+// independent noise of deviation s they spread with deviation s·√6; their
+// median absolute value, scaled as for a normal spread, is an estimate that
+// a few real bumps or turns of the slope do not sway.
+int halfWindowOf(std::span<const TrackPoint> points, const std::vector<double> &alt)
+{
     std::vector<double> d2;
     forEachMovingStretch(points, [&](size_t first, size_t last) {
         for (size_t i = first + 1; i + 1 <= last; ++i)
-            d2.push_back(std::abs(points[i - 1].alt - 2 * points[i].alt + points[i + 1].alt));
+            d2.push_back(std::abs(alt[i - 1] - 2 * alt[i] + alt[i + 1]));
     });
-    if (int(d2.size()) < kMinNoiseSamples)
+    if (int(d2.size()) < RunDetails::kMinNoiseSamples)
         return 0;
     const auto mid = d2.begin() + std::ptrdiff_t(d2.size() / 2);
     std::nth_element(d2.begin(), mid, d2.end());
     const double sigma = 1.4826 * *mid / std::sqrt(6.0);
     // An average of n points leaves sigma/√n.
-    const double n = (sigma / kResidualNoiseM) * (sigma / kResidualNoiseM);
+    const double n = (sigma / RunDetails::kResidualNoiseM) * (sigma / RunDetails::kResidualNoiseM);
     if (n <= 1)
         return 0;
-    return std::min(kMaxHalfWindow, int(std::ceil((n - 1) / 2)));
+    return std::min(RunDetails::kMaxHalfWindow, int(std::ceil((n - 1) / 2)));
+}
+
+} // namespace
+
+int RunDetails::climbHalfWindow(std::span<const TrackPoint> points)
+{
+    return halfWindowOf(points, usableAltitudes(points));
 }
 
 std::vector<double> RunDetails::climbAltitudes(std::span<const TrackPoint> points)
 {
-    std::vector<double> out(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        out[i] = points[i].alt;
-    const int k = climbHalfWindow(points);
+    std::vector<double> out = usableAltitudes(points);
+    const int k = halfWindowOf(points, out);
     if (k == 0)
         return out;
     std::vector<double> prefix(points.size() + 1, 0.0);
     for (size_t i = 0; i < points.size(); ++i)
-        prefix[i + 1] = prefix[i] + points[i].alt;
+        prefix[i + 1] = prefix[i] + out[i];
     forEachMovingStretch(points, [&](size_t first, size_t last) {
         for (size_t i = first; i <= last; ++i) {
             // Symmetric, so a straight slope is left as it is up to its ends.

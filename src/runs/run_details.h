@@ -111,9 +111,12 @@ class RunDetails
         return dtMs > 0 && dtMs <= kMovingMaxLegMs && speedKmh >= kMovingMinKmh;
     }
 
-    // The altitude the climb is counted on, one per point: each stretch
-    // between stops averaged over a centred window of 2k+1 points, k chosen
-    // from the jitter of the run (see climbHalfWindow), narrowing at the
+    // The altitude the climb is counted on, one per point: a point outside
+    // plausible::kMinAltitudeM–kMaxAltitudeM or more than
+    // plausible::kAltitudeSpikeM above or below both its neighbours takes
+    // the altitude of the kept point before it; then each stretch between
+    // stops is averaged over a centred window of 2k+1 points, k chosen from
+    // the jitter of the run (see climbHalfWindow), narrowing at the
     // stretch's ends so that a steady slope keeps its height.
     static std::vector<double> climbAltitudes(std::span<const TrackPoint> points);
     // The k of climbAltitudes: 0 for a clean track.

@@ -1,8 +1,10 @@
 #include "runs/run_import.h"
 
 #include "base/app_error.h"
+#include "runs/plausible.h"
 #include "runs/run_comment.h"
 #include "runs/runs_texts.h"
+#include "runs/zones.h"
 #include "store/geo.h"
 
 #include <QDateTime>
@@ -97,6 +99,18 @@ void RunImporter::addPoint(const ImportedPoint &p)
                            QString::fromUtf8(runstext::kPositionOutOfRange)
                                .arg(QString::number(p.lat, 'g', 10), QString::number(p.lon, 'g', 10)));
     }
+    // An altitude or a speed no runner reaches is a fault of the file as a
+    // position off the globe is: stored, it would show as an infinite speed
+    // or a climb of hundreds of digits.
+    if (!std::isnan(p.altitude) && !plausible::altitudeInRange(p.altitude))
+        throw AppError(FaultKind::DataFormat, QString::fromUtf8(runstext::kAltitudeOutOfRange)
+                                                  .arg(QString::number(p.altitude, 'g', 10))
+                                                  .arg(plausible::kMinAltitudeM)
+                                                  .arg(plausible::kMaxAltitudeM));
+    if (p.speedMs * 3.6 > plausible::kMaxSpeedKmh)
+        throw AppError(FaultKind::DataFormat, QString::fromUtf8(runstext::kSpeedOutOfRange)
+                                                  .arg(QString::number(p.speedMs, 'g', 10))
+                                                  .arg(plausible::kMaxSpeedKmh));
     if (p.utcMs && (*p.utcMs < kFirstUtcMs || *p.utcMs > kLastUtcMs))
         throw AppError(FaultKind::DataFormat,
                        QString::fromUtf8(runstext::kTimeOutOfRange)
@@ -136,7 +150,9 @@ void RunImporter::addPoint(const ImportedPoint &p)
         ++m_waitingForAltitude;
     }
     t.alt = m_altitude;
-    t.hr = (p.heartRate >= 0 && p.heartRate <= 255) ? p.heartRate : 0;
+    // Above zones::kMaxBpm no heart beats: the reading is a glitch and is
+    // kept as none, as FIT's own "no reading" is.
+    t.hr = (p.heartRate > 0 && p.heartRate <= zones::kMaxBpm) ? p.heartRate : 0;
     std::optional<geo::LatTrig> trigOfThis;
     if (std::isfinite(p.speedMs) && p.speedMs >= 0) {
         t.speed = p.speedMs * 3.6;

@@ -85,7 +85,8 @@ struct ActivityResult {
 // Each point is stored at the local date and time of `zone` at its own
 // instant (the device records local time), with that offset from UTC. Points without a position or
 // without a time are skipped. A missing altitude takes the previous point's
-// (the first known one for points before it), a missing heart rate is 0.
+// (the first known one for points before it); a missing heart rate, or one
+// above zones::kMaxBpm, is 0.
 // Speed is the file's own where given, else the leg's great-circle length by
 // its time, 0 for the first point. The comment is cut as the comment dialog
 // cuts it.
@@ -94,8 +95,9 @@ struct ActivityResult {
 // number of points as a stored run, with its first position within 1e-5°,
 // is not stored again.
 //
-// Throws AppError (DataFormat) for a position or a time outside its range,
-// and StoreError when the file cannot be written.
+// Throws AppError (DataFormat) for a position, a time, an altitude or a
+// speed outside its range (see plausible.h), and StoreError when the file
+// cannot be written.
 class RunImporter : public ActivitySink
 {
   public:

@@ -59,6 +59,11 @@ inline constexpr char kBelow[] = "pod %1";
 
 // %1 latitude, %2 longitude as the file gives them.
 inline constexpr char kPositionOutOfRange[] = "poloha mimo rozsah (šířka %1°, délka %2°)";
+// %1 the altitude as the file gives it, %2 and %3 the lowest and highest
+// ground a runner stands on, in metres.
+inline constexpr char kAltitudeOutOfRange[] = "nadmořská výška %1 m mimo rozsah %2 až %3 m";
+// %1 the speed as the file gives it, %2 the fastest a person moves, in km/h.
+inline constexpr char kSpeedOutOfRange[] = "rychlost %1 m/s mimo rozsah (nejvýše %2 km/h)";
 // %1 the instant in UTC.
 inline constexpr char kTimeOutOfRange[] = "čas %1 leží mimo roky 1990 až 2100";
 // %1 the largest number the file allows.

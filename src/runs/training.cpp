@@ -1,5 +1,6 @@
 #include "runs/training.h"
 
+#include "runs/plausible.h"
 #include "runs/run_details.h"
 #include "runs/run_summary_text.h"
 #include "runs/training_texts.h"
@@ -25,19 +26,28 @@ namespace
 // Raised whenever what runFigures() computes changes (the climb method, a
 // new best distance), so that figures kept by an older version are
 // recomputed instead of mixed with new ones.
-constexpr quint32 kFiguresVersion = 3;
+constexpr quint32 kFiguresVersion = 4;
 // The fixed part; then a count and that many (bpm, ms) pairs of the moving
 // time by heart-rate reading.
-constexpr int kFiguresBytes = 4 + 4 + 8 + 8 + 4 * 8 + int(kBestKm.size()) * 2 * 8 + 4;
+constexpr int kFiguresBytes = 4 + 4 + 8 + 8 + 4 * 8 + int(kBestKm.size()) * 2 * 8 + 8 + 4;
 // A reading is 1–255 bpm, and a run spends less than 49 days at one.
 constexpr int kReadingBytes = 1 + 4;
 
 // The distance covered at each point, in km from the first, and its time in
-// seconds from the first, leg by leg as the details measure them.
+// seconds from the first, leg by leg as the details measure them; and the
+// points that end a leg no runner could have run (see impossibleLeg).
 struct Profile {
     std::vector<double> km;
     std::vector<double> s;
+    std::vector<size_t> cuts;
 };
+
+// A leg faster than a runner can go, or one that covers ground while its
+// time does not advance: a jump of the position.
+bool impossibleLeg(double km, double seconds)
+{
+    return km > 0 && (seconds <= 0 || km * 3600.0 > plausible::kMaxLegKmh * seconds);
+}
 
 Profile profileOf(std::span<const TrackPoint> points)
 {
@@ -58,12 +68,15 @@ Profile profileOf(std::span<const TrackPoint> points)
     for (size_t i = 1; i < points.size(); ++i) {
         km += route.add(points[i].lat, points[i].lon);
         p.km[i] = km;
-        // A leg whose time does not advance takes none: no stretch that
-        // spans it can last less than nothing.
+        // A leg whose time does not advance takes none, so no stretch that
+        // spans it lasts less than nothing; if it covers ground it is a jump.
         const qint64 ms = points[i].instantMs();
-        elapsedMs += std::max<qint64>(0, ms - prevMs);
+        const qint64 dt = ms - prevMs;
+        elapsedMs += std::max<qint64>(0, dt);
         prevMs = ms;
         p.s[i] = double(elapsedMs) / 1000.0;
+        if (impossibleLeg(p.km[i] - p.km[i - 1], double(dt) / 1000.0))
+            p.cuts.push_back(i);
     }
     return p;
 }
@@ -75,12 +88,12 @@ constexpr double kDistanceSlackKm = 1e-9;
 // the rounding of sums does not pick among equal ones.
 constexpr double kTimeSlackS = 1e-6;
 
-std::optional<Best> bestOver(const Profile &p, double km)
+// The fastest stretch over `km` within the points [begin, n), into `best`
+// when faster than it.
+void bestWithin(const Profile &p, double km, size_t begin, size_t n, std::optional<Best> &best)
 {
-    const size_t n = p.km.size();
-    std::optional<Best> best;
-    size_t j = 1;
-    for (size_t i = 0; i < n; ++i) {
+    size_t j = begin + 1;
+    for (size_t i = begin; i < n; ++i) {
         const double target = p.km[i] + km - kDistanceSlackKm;
         j = std::max(j, i + 1);
         while (j < n && p.km[j] < target)
@@ -94,6 +107,21 @@ std::optional<Best> bestOver(const Profile &p, double km)
         if (!best || time < best->timeS - kTimeSlackS)
             best = Best{time, p.s[i]};
     }
+}
+
+// A stretch never runs across an impossible leg: a position jumping 5 km
+// and back would otherwise be the fastest kilometre of a lifetime. The
+// parts between such legs are measured each on their own, in order, so
+// that of equal times the earliest still counts.
+std::optional<Best> bestOver(const Profile &p, double km)
+{
+    std::optional<Best> best;
+    size_t begin = 0;
+    for (size_t cut : p.cuts) {
+        bestWithin(p, km, begin, cut, best);
+        begin = cut;
+    }
+    bestWithin(p, km, begin, p.km.size(), best);
     return best;
 }
 
@@ -146,12 +174,15 @@ std::optional<Best> bestOver(std::span<const TrackPoint> points, double km)
     return bestOver(profileOf(points), km);
 }
 
-std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points)
+std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points,
+                                                         qint64 *impossibleLegs)
 {
     std::array<std::optional<Best>, kBestKm.size()> out;
     const Profile profile = profileOf(points);
     for (size_t b = 0; b < kBestKm.size(); ++b)
         out[b] = bestOver(profile, kBestKm[b]);
+    if (impossibleLegs)
+        *impossibleLegs = qint64(profile.cuts.size());
     return out;
 }
 
@@ -168,7 +199,7 @@ RunFigures runFigures(std::span<const TrackPoint> points)
     f.elapsedS = d.elapsedS;
     f.movingS = d.movingS;
     f.gainM = d.gainM;
-    f.bests = runBests(points);
+    f.bests = runBests(points, &f.impossibleLegs);
     f.readingMs = zones::movingTimeByReading(points);
     return f;
 }
@@ -190,6 +221,7 @@ QByteArray pack(const RunFigures &f)
         putF64(p, b ? b->timeS : std::numeric_limits<double>::quiet_NaN());
         putF64(p, b ? b->startS : 0.0);
     }
+    putU64(p, quint64(f.impossibleLegs));
     qToLittleEndian(quint32(f.readingMs.size()), p);
     p += 4;
     for (const auto &[bpm, ms] : f.readingMs) {
@@ -227,6 +259,7 @@ std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary
         if (!std::isnan(time))
             b = Best{time, start};
     }
+    f.impossibleLegs = qint64(getU64(p));
     const quint32 readings = qFromLittleEndian<quint32>(p);
     p += 4;
     if (bytes.size() != kFiguresBytes + qsizetype(readings) * kReadingBytes)
@@ -343,6 +376,8 @@ std::vector<PeriodTotals> totals(const std::vector<RunFigures> &runs, Grouping b
         t.movingS += r.movingS;
         t.gainM += r.gainM;
         t.longestKm = std::max(t.longestKm, r.distanceKm);
+        if (r.impossibleLegs > 0)
+            t.impossibleLegRuns.push_back(r.run);
         if (const ZoneSet *set = zones::setOn(zoneSets, r.date)) {
             const auto inZones = zones::timeInZones(r.readingMs, set->bounds);
             for (size_t z = 0; z < inZones.size(); ++z)
@@ -415,6 +450,31 @@ std::vector<PersonalBest> personalBests(const std::vector<RunFigures> &runs)
         out.push_back(pb);
     }
     return out;
+}
+
+std::vector<qint32> impossibleLegRuns(const std::vector<RunFigures> &runs)
+{
+    std::vector<qint32> out;
+    for (const RunFigures &r : runs)
+        if (r.impossibleLegs > 0)
+            out.push_back(r.run);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString impossibleLegsNotice(const std::vector<qint32> &runs)
+{
+    if (runs.empty())
+        return {};
+    // A history full of jumps names the first of them, not a page of numbers.
+    constexpr size_t kNamed = 20;
+    QStringList numbers;
+    for (size_t i = 0; i < std::min(runs.size(), kNamed); ++i)
+        numbers << QString::number(runs[i]);
+    QString list = numbers.join(QStringLiteral(", "));
+    if (runs.size() > kNamed)
+        list += QString::fromUtf8(trainingtext::kImpossibleLegsMore).arg(runs.size());
+    return QString::fromUtf8(trainingtext::kImpossibleLegs).arg(plausible::kMaxLegKmh).arg(list);
 }
 
 QStringList totalsHeaders()

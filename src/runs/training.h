@@ -39,12 +39,16 @@ struct Best {
 
 // The fastest stretch over `km`: it starts at a point and ends where the
 // distance covered reaches `km`, placed within that leg by linear
-// interpolation. None when the run is shorter. One pass, two pointers.
+// interpolation. It never crosses a leg faster than plausible::kMaxLegKmh
+// (or one covering ground in no time). None when the run is shorter. One
+// pass, two pointers.
 std::optional<Best> bestOver(std::span<const TrackPoint> points, double km);
 
 // The fastest stretch over each distance of kBestKm, the route measured
-// once for all of them.
-std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points);
+// once for all of them; `impossibleLegs`, when given, gets the number of
+// legs that no best crosses.
+std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points,
+                                                         qint64 *impossibleLegs = nullptr);
 
 // What the overview needs of one run.
 struct RunFigures {
@@ -56,6 +60,9 @@ struct RunFigures {
     double movingS = 0;
     double gainM = 0;
     std::array<std::optional<Best>, kBestKm.size()> bests;
+    // Legs faster than a runner can go: their distance counts, but no best
+    // is measured across them and the overview names the run.
+    qint64 impossibleLegs = 0;
     // The moving time by heart-rate reading, for the time in zones under
     // whatever set holds on the run's day.
     zones::ReadingTimes readingMs;
@@ -106,6 +113,9 @@ struct PeriodTotals {
     std::array<double, zones::kZoneCount> zonesS{};
     // The summed moving time by the summed distance; none without distance.
     std::optional<double> paceSPerKm;
+    // The period's runs with legs faster than a runner can go (their
+    // distance is in distanceKm all the same), in rising number.
+    std::vector<qint32> impossibleLegRuns;
 };
 
 // One row per period with at least one run, oldest first.
@@ -133,6 +143,13 @@ struct PersonalBest {
 
 // One per distance of kBestKm; of equal times the earlier run holds it.
 std::vector<PersonalBest> personalBests(const std::vector<RunFigures> &runs);
+
+// The runs with legs faster than a runner can go, in rising number.
+std::vector<qint32> impossibleLegRuns(const std::vector<RunFigures> &runs);
+// What the overview and `morvika-cli totals` say of such runs: that their
+// distance is summed as the run list shows it and no best crosses those
+// legs. Empty when there are none.
+QString impossibleLegsNotice(const std::vector<qint32> &runs);
 
 // The texts the window and morvika-cli show, in the Czech words and one
 // locale's numbers.

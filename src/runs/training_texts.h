@@ -32,6 +32,17 @@ inline constexpr const auto &kBestRun = runstext::kRunNumber;
 inline constexpr char kChartTitle[] = "Vzdálenost za období [km]";
 inline constexpr char kBestsTitle[] = "Osobní rekordy";
 
+// Runs whose position jumps: %1 the speed no runner reaches (km/h), %2 the
+// runs' numbers.
+inline constexpr char kImpossibleLegs[] =
+    "Úseky rychlejší než %1 km/h, jaké žádný běžec neuběhne (skok polohy GPS), mají běhy: %2. "
+    "Jejich vzdálenost je v součtech taková, jakou ukazuje seznam běhů; osobní rekordy se přes tyto "
+    "úseky neměří.";
+// After the first of many such runs: %1 how many there are.
+inline constexpr char kImpossibleLegsMore[] = " … (celkem %1)";
+// Marks a period of the overview that holds such a run.
+inline constexpr char kImpossibleLegsMark[] = "*";
+
 // The distances of the bests, shortest first.
 inline constexpr char kHalfMarathon[] = "Půlmaraton";
 inline constexpr char kMarathon[] = "Maraton";

@@ -55,9 +55,13 @@ QString problem(const ZoneSet &set)
                 return zonetext::restNotBelowMax();
         }
     }
-    // Also for the computed bounds: a maximum of 30 gives 15 and 18, 21 …
-    // which rise, but a reserve of one beat would give equal bounds.
+    // The computed bounds are held to the same range as typed ones: a
+    // maximum of 30 gives Z1 from 15 bpm, which no heart shows, and a
+    // reserve of one beat would give equal bounds.
     const ZoneSet full = withBounds(set);
+    for (int b : full.bounds)
+        if (outOfRange(b))
+            return zonetext::boundOutOfRange(b, kMinBpm, kMaxBpm);
     for (size_t i = 1; i < full.bounds.size(); ++i)
         if (full.bounds[i] <= full.bounds[i - 1])
             return zonetext::boundsNotRising();

@@ -34,8 +34,9 @@ std::array<int, 6> percentBounds(ZoneMethod method, int maxBpm, int restBpm = 0)
 ZoneSet withBounds(ZoneSet set);
 
 // Why the set cannot be stored, in words for the user; empty when it can.
-// Typed rates must lie in kMinBpm–kMaxBpm, the resting rate below the
-// maximum, and the bounds must rise.
+// Typed rates and the bounds a method computes from them must lie in
+// kMinBpm–kMaxBpm, the resting rate below the maximum, and the bounds must
+// rise.
 QString problem(const ZoneSet &set);
 
 // The zone (0–5) of a reading, or -1 for 0 and below: the device writes 0

@@ -79,6 +79,14 @@ inline QString rateOutOfRange(int bpm, int low, int high)
 {
     return QStringLiteral("Tepová frekvence %1 je mimo rozsah %2–%3 tepů/min.").arg(bpm).arg(low).arg(high);
 }
+// A bound the method computes from the typed rates.
+inline QString boundOutOfRange(int bpm, int low, int high)
+{
+    return QStringLiteral("Z těchto hodnot by vyšla hranice zóny %1 tepů/min, mimo rozsah %2–%3 tepů/min.")
+        .arg(bpm)
+        .arg(low)
+        .arg(high);
+}
 inline QString restNotBelowMax()
 {
     return QStringLiteral("Klidová tepová frekvence musí být nižší než maximální.");

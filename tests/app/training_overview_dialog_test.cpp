@@ -28,8 +28,11 @@
 #include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QTimer>
+#include <QValueAxis>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using testsupport::TempDir;
 
@@ -57,8 +60,10 @@ QStringList row(QTableWidget *t, int r)
 // their texts and fit without scrolling sideways.
 void expectTextsWhole(TrainingOverviewDialog &d)
 {
+    // A label that wraps its words shows its whole text on more lines.
     for (QLabel *l : d.findChildren<QLabel *>())
-        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << qPrintable(l->text());
+        if (!l->wordWrap())
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << qPrintable(l->text());
     for (QAbstractButton *b : d.findChildren<QAbstractButton *>()) {
         if (b->text().isEmpty())
             continue; // a table's corner button
@@ -99,6 +104,22 @@ Bars bars(TrainingOverviewDialog &d)
     if (axis)
         b.periods = axis->categories();
     return b;
+}
+
+// The labels of the chart's distance axis, as its range and tick count
+// give them.
+QStringList distanceLabels(TrainingOverviewDialog &d)
+{
+    auto *axis = qobject_cast<QValueAxis *>(d.chartView()->chart()->axes(Qt::Vertical).value(0));
+    if (!axis)
+        return {};
+    QStringList out;
+    const int n = axis->tickCount();
+    for (int i = 0; i < n; ++i) {
+        const double v = axis->min() + (axis->max() - axis->min()) * i / (n - 1);
+        out << QString::asprintf(axis->labelFormat().toLatin1().constData(), v);
+    }
+    return out;
 }
 
 } // namespace
@@ -184,6 +205,58 @@ TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
     EXPECT_EQ(row(bests, 2), QStringList({"10 km", "–", "–", "–", "–"}));
     EXPECT_EQ(row(bests, 3)[0], QStringLiteral("Půlmaraton"));
     EXPECT_EQ(row(bests, 4)[0], QStringLiteral("Maraton"));
+}
+
+// No run in the last 52 weeks: the distance axis reads 0 and 1, no label
+// twice; with runs, whole round steps above the longest bar.
+TEST(TrainingOverviewWindow, DistanceAxisHasRoundLabelsEachOnce)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    const TrackStore store(dir.file("behy.cds"), TrackStore::Mode::ReadOnly);
+    TrainingOverviewDialog d(training::allRunFigures(store), QDate(2027, 6, 1), kCzech);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(distanceLabels(d), QStringList({"0", "1"}));
+    saveGrab(d, QStringLiteral("training_overview_empty_weeks.png"));
+    // The years hold 3 and 6 km: steps of 2 up to 8, a tenth above 6.
+    d.groupingButton(training::Grouping::Year)->click();
+    EXPECT_EQ(distanceLabels(d), QStringList({"0", "2", "4", "6", "8"}));
+}
+
+// A run whose position jumps 5 km away and back keeps its distance in the
+// totals; its period is marked and a note names the run.
+TEST(TrainingOverviewWindow, RunWithAJumpIsMarkedAndNamed)
+{
+    std::vector<TrackPoint> pts = testsupport::overviewHistory();
+    for (TrackPoint &p : pts)
+        if (p.id == 27) // the sixth point of run 2
+            p.lat += 5.0 / 111.19;
+    std::vector<training::RunFigures> runs;
+    for (qint32 run = 1; run <= 3; ++run) {
+        std::vector<TrackPoint> of;
+        std::copy_if(pts.begin(), pts.end(), std::back_inserter(of),
+                     [&](const TrackPoint &p) { return p.run == run; });
+        runs.push_back(training::runFigures(of));
+    }
+    TrainingOverviewDialog d(runs, QDate(2025, 1, 3), kCzech);
+    d.show();
+    QApplication::processEvents();
+    QTableWidget *t = d.totalsTable();
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(t->item(1, 0)->text(), QStringLiteral("2024-W19 *"));
+    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("2025-W01"));
+    EXPECT_GT(kCzech.toDouble(t->item(1, 2)->text()), 10);
+    ASSERT_FALSE(d.impossibleLegsNotice()->isHidden());
+    EXPECT_EQ(d.impossibleLegsNotice()->text(), QStringLiteral("* ") + training::impossibleLegsNotice({2}));
+    EXPECT_EQ(row(d.bestsTable(), 0)[4], QStringLiteral("3"));
+    expectTextsWhole(d);
+    saveGrab(d, QStringLiteral("training_overview_jump.png"));
+
+    // Without such runs the note is gone.
+    d.setData({runs[0], runs[2]}, {});
+    EXPECT_TRUE(d.impossibleLegsNotice()->isHidden());
+    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("2025-W01"));
 }
 
 TEST(TrainingOverviewWindow, MenuOpensItAndADoubleClickedBestOpensItsRun)

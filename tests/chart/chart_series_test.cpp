@@ -315,3 +315,25 @@ TEST(AxisTicks, RoundStepsForNumbersAndTimes)
     EXPECT_EQ(numberText(QLocale(QLocale::Czech), 12.5, 0.5), "12,5");
     EXPECT_EQ(numberText(QLocale(QLocale::C), 1500, 500), "1500");
 }
+
+// The overview's distance axis, labelled without decimals: whole steps, so
+// an empty chart reads 0 and 1 rather than 0 0 0 1 1 1.
+TEST(AxisTicks, ZeroBasedAxisOfWholeRoundSteps)
+{
+    const struct {
+        double top;
+        double max, step;
+        int ticks;
+    } cases[] = {
+        {0, 1, 1, 2},    {-3, 1, 1, 2},       {0.3, 1, 1, 2},    {4, 5, 1, 6},
+        {9.5, 15, 5, 4}, {42.195, 50, 10, 6}, {180, 200, 50, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.top);
+        const axisticks::ZeroBasedAxis a = axisticks::zeroBasedAxis(c.top, 5);
+        EXPECT_EQ(a.max, c.max);
+        EXPECT_EQ(a.step, c.step);
+        EXPECT_EQ(a.tickCount(), c.ticks);
+        EXPECT_GE(a.max, c.top * 1.1);
+    }
+}

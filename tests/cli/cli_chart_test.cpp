@@ -154,6 +154,48 @@ TEST(CliChart, FasterRunsPaceIsHigherOnThePage)
     }
 }
 
+// A run that stood still has no pace, and one without a chest strap no
+// heart rate: the chart is empty with a note, and no axis reads -1:00.
+TEST(CliChart, QuantityWithoutValuesDrawsAnEmptyChartWithANote)
+{
+    TempDir dir;
+    {
+        TrackStore s(dir.file(QStringLiteral("behy.cds")));
+        std::vector<TrackPoint> pts;
+        for (int i = 0; i < 20; ++i)
+            pts.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 5, 1), QTime(7, 0).addSecs(i * 10),
+                                                  49.2, 16.6, 250, 0, 0));
+        s.appendPoints(pts);
+    }
+    const struct {
+        const char *quantity;
+        QString note;
+    } cases[] = {
+        {"pace", QStringLiteral("Bez tempa: v zobrazených bězích se nikde neběželo rychleji než 1 km/h.")},
+        {"hr", QStringLiteral("Bez tepu: zobrazené běhy nemají žádné měření tepové frekvence.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quantity);
+        const auto r = cli(dir, {QStringLiteral("chart"), QStringLiteral("1"), QStringLiteral("--quantity"),
+                                 QLatin1String(c.quantity), QStringLiteral("-o"), QStringLiteral("e.svg")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const Svg svg = readSvg(testsupport::readFile(dir.file(QStringLiteral("e.svg"))));
+        EXPECT_TRUE(svg.lines.empty());
+        EXPECT_TRUE(svg.texts.contains(c.note)) << svg.texts.join(u'|').toStdString();
+        for (const QString &t : svg.texts)
+            EXPECT_FALSE(t.startsWith(u'-') || t.startsWith(u'−')) << t.toStdString();
+    }
+    // Standing still is a speed of 0, drawn from 0 up, not from -1.
+    const auto r = cli(
+        dir, {QStringLiteral("chart"), QStringLiteral("1"), QStringLiteral("-o"), QStringLiteral("s.svg")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const Svg speed = readSvg(testsupport::readFile(dir.file(QStringLiteral("s.svg"))));
+    EXPECT_TRUE(speed.texts.contains(QStringLiteral("0")) || speed.texts.contains(QStringLiteral("0,0")))
+        << speed.texts.join(u'|').toStdString();
+    for (const QString &t : speed.texts)
+        EXPECT_FALSE(t.startsWith(u'-') || t.startsWith(u'−')) << t.toStdString();
+}
+
 TEST(CliChart, PngAndPdfBySuffixAndSize)
 {
     TempDir dir;

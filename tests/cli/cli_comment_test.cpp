@@ -78,6 +78,38 @@ TEST(CliComment, StoresWhatTheDialogWouldStore)
     EXPECT_EQ(storedComment(dir, 2), QString());
 }
 
+// A text longer than a comment keeps is stored cut, as the dialog would
+// keep it, and the cut is said on standard error; one that fits is stored
+// without a word. Standard input is read to its end with flat memory.
+TEST(CliComment, LongTextIsCutWithAWarning)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    const QString warning = QStringLiteral(
+        "Upozornění: text je delší než 256 znaků, komentář nepojme víc; uloženo je jen prvních 256.\n");
+    const QString a256(256, QChar(u'a'));
+    struct Case {
+        const char *what;
+        QStringList args;
+        QByteArray in;
+        QString stored;
+        QString err;
+    } cases[] = {
+        {"256 characters fit", {"1", a256}, {}, a256, {}},
+        {"257 characters", {"1", a256 + QStringLiteral("b")}, {}, a256, warning},
+        {"256 characters and a line break from standard input", {"1", "-"}, a256.toUtf8() + "\n", a256, {}},
+        {"50 MB from standard input", {"1", "-"}, QByteArray(50 * 1024 * 1024, 'a'), a256, warning},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(cli(dir, {"1", ""}).exitCode, 0);
+        const auto r = cli(dir, c.args, c.in);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(QString::fromUtf8(r.err), c.err);
+        EXPECT_EQ(storedComment(dir, 1), c.stored);
+    }
+}
+
 TEST(CliComment, RoundTripThroughRunsJson)
 {
     TempDir dir;

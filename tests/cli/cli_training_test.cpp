@@ -2,6 +2,7 @@
 // scripts as JSON and for people in their locale.
 #include "run_fixtures.h"
 #include "runs/training.h"
+#include "runs/training_texts.h"
 #include "store/track_store.h"
 #include "test_support.h"
 
@@ -72,8 +73,10 @@ TEST(CliTotals, JsonRowsOldestFirstForEachGrouping)
             for (qsizetype i = 0; i < a.size(); ++i) {
                 const QJsonObject o = a[i].toObject();
                 const Period &e = c.rows[size_t(i)];
-                EXPECT_EQ(o.keys(), QStringList({"distance_km", "elapsed_s", "gain_m", "longest_km",
-                                                 "moving_s", "pace_s_per_km", "period", "runs", "zones_s"}));
+                EXPECT_EQ(o.keys(), QStringList({"distance_km", "elapsed_s", "gain_m", "impossible_leg_runs",
+                                                 "longest_km", "moving_s", "pace_s_per_km", "period", "runs",
+                                                 "zones_s"}));
+                EXPECT_EQ(o["impossible_leg_runs"].toArray(), QJsonArray());
                 EXPECT_EQ(o["period"].toString(), QString::fromLatin1(e.period));
                 EXPECT_EQ(o["runs"].toInt(), e.runs);
                 EXPECT_NEAR(o["distance_km"].toDouble(), e.km, 1e-6);
@@ -124,6 +127,50 @@ TEST(CliTotals, TextInTheLocale)
             "2025-01\t1\t6,00\t29:00\t29:00\t0\t4:50 min/km\t6,00\t0:00\t0:00\t0:00\t0:00\t0:00\t0:00\n"));
     const auto en = cli(dir, {"totals", "--by", "year"}, "en_US.UTF-8");
     EXPECT_TRUE(en.out.contains("2025\t1\t6.00\t29:00")) << en.out.constData();
+}
+
+// A run whose position jumps 5 km away and back in 15 s: the totals keep
+// its distance as the run list shows it and name it on standard error (the
+// table stays one a script reads), the JSON names it in its period, and no
+// best measures across the jump.
+TEST(CliTotals, RunWithAJumpIsNamedAndMakesNoBest)
+{
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept figures" : "computed figures");
+        TempDir dir;
+        {
+            TrackStore s(dir.file("behy.cds"));
+            if (keep)
+                training::keepFigures(s);
+            std::vector<TrackPoint> pts = testsupport::overviewHistory();
+            // Run 2 (1 km in 4:50, 100 m legs of 29 s) with its sixth point 5 km off.
+            for (TrackPoint &p : pts)
+                if (p.run == 2 && p.id == 27)
+                    p.lat += 5.0 / 111.19;
+            s.appendPoints(pts);
+        }
+        const auto text = cli(dir, {"totals"});
+        ASSERT_EQ(text.exitCode, 0) << text.err.constData();
+        EXPECT_EQ(QString::fromUtf8(text.err),
+                  QString::fromUtf8(trainingtext::kImpossibleLegs).arg(45).arg(2) + QLatin1Char('\n'));
+        EXPECT_EQ(text.out.count('\n'), 4);
+
+        const auto json = cli(dir, {"totals", "--json"});
+        ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+        const QJsonArray a = QJsonDocument::fromJson(json.out).array();
+        ASSERT_EQ(a.size(), 3);
+        EXPECT_EQ(a[1].toObject()["impossible_leg_runs"].toArray(), QJsonArray({2}));
+        EXPECT_GT(a[1].toObject()["distance_km"].toDouble(), 10);
+        EXPECT_EQ(a[0].toObject()["impossible_leg_runs"].toArray(), QJsonArray());
+
+        // The kilometre in 4:50 is gone with the jump; run 3's 4:00 holds.
+        const auto bests = cli(dir, {"bests", "--json"});
+        ASSERT_EQ(bests.exitCode, 0) << bests.err.constData();
+        const QJsonObject km = QJsonDocument::fromJson(bests.out).array()[0].toObject();
+        EXPECT_EQ(km["run"].toInt(), 3);
+        EXPECT_NEAR(km["time_s"].toDouble(), 240, 1e-3);
+        EXPECT_TRUE(bests.err.isEmpty());
+    }
 }
 
 TEST(CliBests, JsonOneRowPerDistance)

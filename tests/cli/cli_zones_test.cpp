@@ -114,6 +114,8 @@ TEST(CliZones, WrongUsageExitsTwoAndWritesNothing)
         {{"add", "--from", "2024-06-01", "--method", "hrr", "--max", "180", "--rest", "180"},
          "nižší než maximální"},
         {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "260"}, "mimo rozsah 30–250"},
+        {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "30"},
+         "vyšla hranice zóny 15 tepů/min, mimo rozsah 30–250"},
         {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "abc"}, "není celé číslo"},
         {{"add", "--from", "2024-06-01", "--method", "custom", "--bounds", "100,120,110,130,140,150"},
          "musí stoupat"},

@@ -214,6 +214,51 @@ TEST(FileImport, SpeedIsTheFilesOwnElseTheLegsAndAltitudeFillsFromTheNextKnown)
     EXPECT_EQ(p[0].hr, 0);
 }
 
+// No heart beats above 250 a minute: a higher reading is a glitch and is
+// stored as none, in every format, so that it counts in no average.
+TEST(FileImport, HeartRatesAboveTheLimitAreNoReadings)
+{
+    const auto gpxPoint = [](int second, int hr) {
+        return QByteArray("<trkpt lat=\"49\" lon=\"16\"><time>2024-05-01T08:00:0") +
+               QByteArray::number(second) + "Z</time><extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>" +
+               QByteArray::number(hr) + "</gpxtpx:hr></gpxtpx:TrackPointExtension></extensions></trkpt>";
+    };
+    const auto tcxPoint = [](int second, int hr) {
+        return QByteArray("<Trackpoint><Time>2024-05-01T08:00:0") + QByteArray::number(second) +
+               "Z</Time><Position><LatitudeDegrees>49</LatitudeDegrees><LongitudeDegrees>16"
+               "</LongitudeDegrees></Position><HeartRateBpm><Value>" +
+               QByteArray::number(hr) + "</Value></HeartRateBpm></Trackpoint>";
+    };
+    const std::vector<int> rates = {250, 251, 255, 120};
+    const std::vector<qint32> stored = {250, 0, 0, 120};
+    QByteArray gpx = "<gpx><trk><trkseg>", tcx = "<TrainingCenterDatabase><Activities><Activity><Lap><Track>";
+    FitBuilder fit;
+    activityStart(fit);
+    for (int i = 0; i < int(rates.size()); ++i) {
+        gpx += gpxPoint(i, rates[size_t(i)]);
+        tcx += tcxPoint(i, rates[size_t(i)]);
+        record(fit, fitTime(2024, 5, 1, 8, 0, i), 49, 16, 300, rates[size_t(i)], 3);
+    }
+    gpx += "</trkseg></trk></gpx>";
+    tcx += "</Track></Lap></Activity></Activities></TrainingCenterDatabase>";
+    const struct {
+        const char *file;
+        QByteArray content;
+    } files[] = {{"h.gpx", gpx}, {"h.tcx", tcx}, {"h.fit", fit.file()}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        TempDir dir;
+        testsupport::writeFile(dir.file(QString::fromLatin1(f.file)), f.content);
+        TrackStore store(dir.file(QStringLiteral("behy.cds")));
+        ASSERT_EQ(importInto(store, dir.file(QString::fromLatin1(f.file))).storedPoints,
+                  qint64(rates.size()));
+        std::vector<qint32> hr;
+        for (const TrackPoint &p : store.points(1))
+            hr.push_back(p.hr);
+        EXPECT_EQ(hr, stored);
+    }
+}
+
 TEST(FileImport, LongCommentIsCutAsTheCommentDialogCutsIt)
 {
     TempDir dir;
@@ -310,6 +355,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2101-01-01T00:00:00Z</time></trkpt>"
                     "</trkseg></trk></gpx>",
                     "čas 2101-01-01T00:00:00Z leží mimo roky 1990 až 2100"},
+        // An altitude or a speed no runner reaches is refused as a position
+        // off the globe is, after a good run as well: stored, it showed as
+        // "inf km/h" and a climb of 300 digits.
+        RefusedCase{"gpx_altitude_1e300",
+                    "<gpx>" + kGoodTrack +
+                        "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><ele>1e300</ele>"
+                        "<time>2024-05-01T08:00:00Z</time></trkpt></trkseg></trk></gpx>",
+                    "nadmořská výška 1e+300 m mimo rozsah -500 až 9000 m"},
+        RefusedCase{"gpx_speed_1_7e308",
+                    "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time>"
+                    "<speed>1.7e308</speed></trkpt></trkseg></trk></gpx>",
+                    "rychlost 1.7e+308 m/s mimo rozsah (nejvýše 300 km/h)"},
+        RefusedCase{"gpx_extension_speed",
+                    "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time>"
+                    "<extensions><gpxtpx:TrackPointExtension><gpxtpx:speed>84</gpxtpx:speed>"
+                    "</gpxtpx:TrackPointExtension></extensions></trkpt></trkseg></trk></gpx>",
+                    "rychlost 84 m/s mimo rozsah"},
+        RefusedCase{"tcx_altitude_below_the_dead_sea",
+                    "<TrainingCenterDatabase><Activities><Activity><Lap><Track><Trackpoint>"
+                    "<Time>2024-05-01T08:00:00Z</Time><Position><LatitudeDegrees>1</LatitudeDegrees>"
+                    "<LongitudeDegrees>2</LongitudeDegrees></Position><AltitudeMeters>-9999</AltitudeMeters>"
+                    "</Trackpoint></Track></Lap></Activity></Activities></TrainingCenterDatabase>",
+                    "nadmořská výška -9999 m mimo rozsah"},
+        RefusedCase{"fit_altitude_above_everest",
+                    [] {
+                        FitBuilder fit;
+                        activityStart(fit);
+                        record(fit, fitTime(2024, 5, 1, 8, 0, 0), 1, 2, 300, 150, 3);
+                        record(fit, fitTime(2024, 5, 1, 8, 0, 1), 1, 2, 12000, 150, 3);
+                        return fit.file();
+                    }(),
+                    "nadmořská výška 12000 m mimo rozsah"},
         RefusedCase{"damaged_fit",
                     [] {
                         FitBuilder fit;

@@ -2,6 +2,7 @@
 #include "runs/run_details.h"
 #include "runs/run_summary_text.h"
 #include "runs/training.h"
+#include "runs/training_texts.h"
 #include "runs/zones.h"
 #include "store/track_store.h"
 #include "test_support.h"
@@ -209,6 +210,23 @@ void PrintTo(const BestCase &c, std::ostream *os)
 
 const QDateTime kMorning(QDate(2024, 5, 1), QTime(7, 30, 0));
 
+// The points with the one at `index` moved: a receiver's glitch that jumps
+// away and comes back at the next fix.
+std::vector<TrackPoint> withPointAt(std::vector<TrackPoint> points, size_t index, double lat, double lon)
+{
+    points[index].lat = lat;
+    points[index].lon = lon;
+    return points;
+}
+
+// The six kilometres of sixKm below with the point halfway through the fifth
+// on the far side of the globe: two legs of some 20,000 km in 30 s each.
+std::vector<TrackPoint> sixKmWithJump(qint32 run = 7, const QDateTime &start = kMorning)
+{
+    const auto sixKm = kilometres(run, start, {300, 300, 240, 300, 300, 300});
+    return withPointAt(sixKm, 45, -sixKm[45].lat, sixKm[45].lon - 180);
+}
+
 std::vector<BestCase> bestCases()
 {
     const auto sixKm = kilometres(7, kMorning, {300, 300, 240, 300, 300, 300});
@@ -224,6 +242,22 @@ std::vector<BestCase> bestCases()
     // third leg (60 s), at 240 + 30 s.
     RunBuilder mid(7, kMorning, 300, 12, 150);
     mid.add(400, 120, 300, 12, 150).add(400, 120, 300, 12, 150).add(400, 60, 300, 12, 150);
+    // Three kilometres at 5:00 with the point at 1.5 km 5 km off to the
+    // north: 5 km out and back in 30 s each.
+    const auto threeKm = kilometres(7, kMorning, {300, 300, 300});
+    const auto spike = withPointAt(threeKm, 15, threeKm[15].lat + 5.0 / 111.19, threeKm[15].lon);
+    // 100 m legs at 40 km/h: a sprint, but one a runner can run.
+    RunBuilder sprint(7, kMorning, 300, 40, 150);
+    for (int leg = 0; leg < 10; ++leg)
+        sprint.add(100, 9, 300, 40, 150);
+    // A kilometre at 5:00, then one leg of 100 m in 7 s (51 km/h) and 900 m
+    // at 5:00: across that leg the kilometre would take 4:37.
+    RunBuilder tooFast(7, kMorning, 300, 12, 150);
+    for (int leg = 0; leg < 10; ++leg)
+        tooFast.add(100, 30, 300, 12, 150);
+    tooFast.add(100, 7, 300, 51, 150);
+    for (int leg = 0; leg < 9; ++leg)
+        tooFast.add(100, 30, 300, 12, 150);
     return {
         {"SixKmOneKmBestStartsMidRun", sixKm, 1, 240, 600},
         {"SixKmFiveKm", sixKm, 5, 1440, 0},
@@ -232,6 +266,14 @@ std::vector<BestCase> bestCases()
         {"EndInterpolatedInItsLeg", mid.points(), 1, 270, 0},
         {"ExactlyTheDistance", kilometres(7, kMorning, {330}), 1, 330, 0},
         {"SinglePoint", kilometres(7, kMorning, {}), 1, std::nullopt, 0},
+        // A glitch of the position never makes a best; the run's real
+        // stretches on either side of it still do.
+        {"JumpToTheFarSideMakesNoMarathon", sixKmWithJump(), 42.195, std::nullopt, 0},
+        {"JumpToTheFarSideMakesNoFiveKm", sixKmWithJump(), 5, std::nullopt, 0},
+        {"JumpKeepsTheKilometreBeforeIt", sixKmWithJump(), 1, 240, 600},
+        {"SpikeOfFiveKmMakesNoKilometre", spike, 1, 300, 0},
+        {"SprintAtFortyKmhCounts", sprint.points(), 1, 90, 0},
+        {"LegAboveTheLimitIsNotCrossed", tooFast.points(), 1, 300, 0},
     };
 }
 
@@ -282,6 +324,40 @@ TEST(TrainingBests, PersonalBestsAcrossRuns)
                            cs.toString(QDate(2024, 5, 4), runtext::shortDateFormat(cs)), "2"}));
     EXPECT_EQ(training::bestsRow(bests[3], cs), QStringList({"Půlmaraton", "–", "–", "–", "–"}));
     EXPECT_EQ(training::bestName(42.195, cs), QStringLiteral("Maraton"));
+}
+
+TEST(TrainingBests, JumpsStayInTheDistanceAndNameTheirRunInTheOverview)
+{
+    const auto clean = kilometres(1, kMorning, {300, 300, 240, 300, 300, 300});
+    const training::RunFigures jump = training::runFigures(sixKmWithJump(2, kMorning.addDays(1)));
+    const training::RunFigures plain = training::runFigures(clean);
+    EXPECT_EQ(plain.impossibleLegs, 0);
+    EXPECT_EQ(jump.impossibleLegs, 2);
+    // The distance is what the points say, as the run list shows it.
+    EXPECT_EQ(jump.distanceKm, RunDetails(sixKmWithJump(2, kMorning.addDays(1))).distanceKm);
+    EXPECT_GT(jump.distanceKm, 39000);
+    EXPECT_FALSE(jump.bests[4]);
+
+    // Kept in the file as computed.
+    RunSummary summary;
+    summary.run = 2;
+    summary.pointCount = jump.pointCount;
+    summary.date = jump.date;
+    EXPECT_EQ(training::unpack(training::pack(jump), summary), jump);
+
+    const std::vector<training::RunFigures> runs = {plain, jump};
+    const auto week = training::totals(runs, Grouping::Week);
+    ASSERT_EQ(week.size(), 1u);
+    EXPECT_NEAR(week[0].distanceKm, plain.distanceKm + jump.distanceKm, kKmTol);
+    EXPECT_EQ(week[0].impossibleLegRuns, std::vector<qint32>{2});
+    EXPECT_EQ(training::impossibleLegRuns(runs), std::vector<qint32>{2});
+    EXPECT_EQ(training::impossibleLegsNotice({2, 9}),
+              QString::fromUtf8(trainingtext::kImpossibleLegs).arg(45).arg(QStringLiteral("2, 9")));
+    EXPECT_EQ(training::impossibleLegsNotice({}), QString());
+    // The marathon of a lifetime is not one of them.
+    const auto bests = training::personalBests(runs);
+    EXPECT_FALSE(bests[4].timeS);
+    EXPECT_EQ(bests[0].run, 1);
 }
 
 // ---- Climb ----------------------------------------------------------------
@@ -351,6 +427,52 @@ TEST(TrainingClimb, CleanClimbKeepsItsHeight)
     // Clean altitude is taken as it is, jittery altitude is averaged.
     EXPECT_EQ(RunDetails::climbHalfWindow(climbRun(4, hill, Jitter::None, 0)), 0);
     EXPECT_GT(RunDetails::climbHalfWindow(climbRun(4, hill, Jitter::Uniform3, 1)), 0);
+}
+
+// Altitudes no ground has, or one point far above or below both its
+// neighbours, are glitches of the receiver: they add no climb. A real step
+// that the points after it keep still counts.
+TEST(TrainingClimb, SpikesAndAltitudesOutOfRangeAddNothing)
+{
+    const auto base = climbRun(2, flat, Jitter::None, 0);
+    const size_t last = base.size() - 1;
+    const struct {
+        const char *name;
+        std::vector<std::pair<size_t, double>> altitudes; // point, altitude
+        Jitter jitter;
+        double gainM, lossM;
+    } cases[] = {
+        {"TwoSpikesApart", {{40, -9999}, {80, 9000}}, Jitter::None, 0, 0},
+        {"TwoSpikesSideBySide", {{40, -9999}, {41, 9000}}, Jitter::None, 0, 0},
+        {"SpikesInJitter", {{40, -9999}, {80, 9000}}, Jitter::Uniform3, 0, 0},
+        {"SpikeAtTheStart", {{0, 2000}}, Jitter::None, 0, 0},
+        {"SpikeAtTheEnd", {{last, -400}}, Jitter::None, 0, 0},
+        {"BelowTheDeadSea", {{40, -600}, {41, -600}, {42, -600}}, Jitter::None, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto points = c.jitter == Jitter::None ? base : climbRun(2, flat, c.jitter, 1);
+        for (const auto &[i, alt] : c.altitudes)
+            points[i].alt = alt;
+        const RunDetails d(points);
+        // Jitter leaves a few metres, as on any flat run.
+        const double tol = c.jitter == Jitter::None ? 1e-9 : 10;
+        EXPECT_NEAR(d.gainM, c.gainM, tol);
+        EXPECT_NEAR(d.lossM, c.lossM, tol);
+        EXPECT_NEAR(training::runFigures(points).gainM, d.gainM, 1e-9);
+    }
+    // A real step, which the points after it keep, is no spike.
+    auto step = base;
+    for (size_t i = 60; i < step.size(); ++i)
+        step[i].alt = 420;
+    EXPECT_NEAR(RunDetails(step).gainM, 120, 1e-9);
+    EXPECT_NEAR(RunDetails(step).lossM, 0, 1e-9);
+    // Nothing but impossible altitudes: no climb at all.
+    auto nowhere = base;
+    for (TrackPoint &p : nowhere)
+        p.alt = -9999;
+    EXPECT_EQ(RunDetails(nowhere).gainM, 0);
+    EXPECT_EQ(RunDetails(nowhere).lossM, 0);
 }
 
 // Before the smoothing, the flat run showed hundreds of metres: the case is

@@ -132,6 +132,13 @@ TEST(ZoneSetProblem, BadValuesAreRefusedWithTheirReason)
         {"Custom", kCustomFromJanuary, {}},
         {"MaxAtTheLimits", set(d, ZoneMethod::HrMax, 250, std::nullopt), {}},
         {"MaxTooHigh", set(d, ZoneMethod::HrMax, 251, std::nullopt), zonetext::rateOutOfRange(251, 30, 250)},
+        // A typed maximum in range can still give bounds no heart shows:
+        // 50 % of 30 is a Z1 from 15 bpm. 59 is the lowest whose 50 % is 30.
+        {"MaxGivesBoundsBelowRange", set(d, ZoneMethod::HrMax, 30, std::nullopt),
+         zonetext::boundOutOfRange(15, 30, 250)},
+        {"MaxGivesBoundsBelowRangeByOne", set(d, ZoneMethod::HrMax, 58, std::nullopt),
+         zonetext::boundOutOfRange(29, 30, 250)},
+        {"LowestMaxWhoseBoundsFit", set(d, ZoneMethod::HrMax, 59, std::nullopt), {}},
         {"RestTooLow", set(d, ZoneMethod::HrReserve, 180, 29), zonetext::rateOutOfRange(29, 30, 250)},
         {"RestAtMax", set(d, ZoneMethod::HrReserve, 180, 180), zonetext::restNotBelowMax()},
         {"RestAboveMax", set(d, ZoneMethod::HrReserve, 150, 170), zonetext::restNotBelowMax()},
