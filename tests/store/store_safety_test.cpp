@@ -6,6 +6,7 @@
 #include "damaged_file.h"
 #include "device/block_import.h"
 #include "devsim/record_encoder.h"
+#include "files_left_behind.h"
 #include "store/track_store.h"
 #include "store_fixtures.h"
 #include "test_support.h"
@@ -262,6 +263,7 @@ TEST(TrackStoreBackup, DamagedFileNeverReplacesTheLastGoodBackup)
     EXPECT_EQ(readFile(path + ".bak"), lastGood);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"behy.cds", "behy.cds.bak", "behy.cds.lock"}));
+    EXPECT_EQ(testsupport::expectEveryFileChecksOk(dir.path(), {"behy.cds"}), QStringList{"behy.cds.bak"});
 }
 
 TEST(TrackStoreCheck, CheckRunsInAnotherThreadAndIsHandedIn)
@@ -509,6 +511,7 @@ TEST(TrackStoreBackup, KeepsTheBackupsOfTheLastSevenDaysWritten)
     EXPECT_EQ(s.run(1)->comment, QStringLiteral("den %1").arg(kDays));
     EXPECT_EQ(TrackStore(path + ".bak", TrackStore::Mode::ReadOnly).run(1)->comment,
               QStringLiteral("den %1").arg(kDays - 1));
+    EXPECT_EQ(testsupport::expectEveryFileChecksOk(dir.path()).size(), TrackStore::kBackupGenerations);
 }
 
 // A window that goes before its check ended stops it; such a result is no

@@ -1,6 +1,7 @@
 // Zone sets in the file, and the file's move from format 1 to 2: a copy
 // first, the change in one transaction, readers that never migrate.
 #include "base/app_error.h"
+#include "files_left_behind.h"
 #include "store/track_store.h"
 #include "test_support.h"
 
@@ -268,6 +269,7 @@ TEST(FormatMigration, CopyIsAlwaysMadeUnderAFreeName)
         expected.removeDuplicates();
         expected.sort();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), expected);
+        testsupport::expectEveryFileChecksOk(dir.path());
     }
 }
 
@@ -319,6 +321,7 @@ TEST(FormatMigration, NoCopyNoMigration)
     EXPECT_EQ(rawUserVersion(path), 1);
     EXPECT_FALSE(QFileInfo::exists(path + ".v1.bak"));
     EXPECT_FALSE(QFileInfo::exists(path + ".v1.bak.tmp"));
+    testsupport::expectEveryFileChecksOk(dir.path());
 }
 
 TEST(FormatMigration, FailedMigrationWritesNothing)
