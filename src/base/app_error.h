@@ -43,7 +43,8 @@ struct StoreFault {
         Missing,   // a reader was given a name under which there is nothing
         InUse,     // another running Morvika holds the file
         Damaged,   // its check failed with problem `system`, so every write is refused;
-                   // `other` its backup, `flag` whether that exists
+                   // `other` its backups that exist, newest first, separated by ", " (or,
+                   // when `number` is 0, the name the newest would have)
         NoSuchRun, // the file holds no points of run `number`
         Other,     // raised outside the store, with words of its own
     };
@@ -70,6 +71,12 @@ struct StoreFault {
         BackupIsDataFile, // ... the data file itself, through a hard link
         BackupNotOurs,    // ... a file that is not a backup of ours
         MigrationCopy,    // the copy `other` before a format change failed, for `system`
+        MigrationNoName,  // every name for that copy up to `other` is taken by something else
+        HardLinked,       // the file has `number` names (hard links): a write is refused
+        FileReadOnly,     // the file itself may not be written (its rights, a read-only mount)
+        FolderReadOnly,   // the folder `other`, where a write keeps its journal, may not be written
+        JournalLeft,      // a reader met the journal `other` of a write that broke off, and could not
+                          // roll it back (`flag`: another program holds the writer's lock)
         BadZoneSetDate,   // a zone set with a date that does not parse
         DamagedSummary,   // the summary of run `number` does not decode
     };

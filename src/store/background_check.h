@@ -1,5 +1,5 @@
 #pragma once
-// The quick check of a track point file in a worker thread, for a program
+// The check before writing of a track point file in a worker thread, for a program
 // that must not wait for it at start-up. The worker reads the file through a
 // connection of its own, so its owner may go before the check ends without
 // waiting for the rest of a long file (which it stops reading).

@@ -1,5 +1,5 @@
-// The checks of the file: the quick check before the first write, the full
-// check of morvika-cli check, and the words a failed one is told in.
+// The checks of the file: the check before the first write, the full check
+// of morvika-cli check, and the words a failed one is told in.
 #include "store/track_store.h"
 
 #include "store/point_codec.h"
@@ -81,7 +81,7 @@ void TrackStore::CheckStop::end()
     m_db = nullptr;
 }
 
-TrackStore::CheckResult TrackStore::quickCheck(CheckStop *stop) const
+TrackStore::CheckResult TrackStore::checkForWriting(CheckStop *stop) const
 {
     CheckResult r;
     if (!m_db) {
@@ -91,7 +91,10 @@ TrackStore::CheckResult TrackStore::quickCheck(CheckStop *stop) const
     CheckConnection c(m_path);
     if (stop && !stop->begin(c.db))
         return r;
-    const QStringList rows = c.rows("PRAGMA quick_check");
+    // Not quick_check: it leaves out whether every index holds exactly the
+    // rows of its table, and a change made through an index that lacks a
+    // row misses that row.
+    const QStringList rows = c.rows("PRAGMA integrity_check");
     if (stop)
         stop->end(); // before the connection closes
     return checkResultOf(rows);
@@ -141,7 +144,12 @@ StoreFault TrackStore::checkFailure() const
     f.kind = StoreFault::Kind::Damaged;
     f.path = displayName(m_path);
     f.system = m_checkProblem;
-    f.other = displayName(backupPath());
-    f.flag = QFileInfo::exists(backupPath());
+    const QStringList backups = existingBackups();
+    f.number = backups.size();
+    QStringList names;
+    for (const QString &b : backups)
+        names << displayName(b);
+    f.other = backups.isEmpty() ? displayName(backupPath()) : names.join(QStringLiteral(", "));
+    f.flag = !backups.isEmpty();
     return f;
 }

@@ -1,6 +1,7 @@
 // The move of a file of an older format to the current one at its first
-// write: a byte-for-byte copy <file>.v<old>.bak first, then the change in
-// one transaction.
+// write: a byte-for-byte copy <file>.v<old>.bak first (or, when that name is
+// taken by something else, <file>.v<old>.<n>.bak), then the change in one
+// transaction.
 #include "store/track_store.h"
 
 #include "store/local_offsets.h"
@@ -9,9 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace storesql;
@@ -19,50 +23,94 @@ using namespace storesql;
 namespace
 {
 
-// Copies the file at `path` to `target` through a temporary name, synced
-// before the rename; returns the reason when it could not. The caller holds
-// a read transaction on `db`.
-QString copyFile(sqlite3 *db, const QString &path, const QString &target)
+// The data file as SQLite reads it. Through SQLite's own descriptor: one of
+// ours, closed again, would drop every POSIX lock this process holds on the
+// file, SQLite's read lock of the copy included.
+struct DataFile {
+    sqlite3_file *file = nullptr;
+    sqlite3_int64 size = 0;
+    bool read(void *into, int bytes, sqlite3_int64 offset) const
+    {
+        return file->pMethods->xRead(file, into, bytes, offset) == SQLITE_OK;
+    }
+};
+
+constexpr int kChunk = 1 << 20;
+
+// The system's words for errno `err`; never a shrug.
+QString systemReason(int err)
 {
-    // Reading a page takes SQLite's shared lock (and rolls back a journal
-    // left by a crash) before a byte of the file is copied.
-    Stmt s(db, "SELECT count(*) FROM sqlite_schema", path);
-    s.step();
-    QString reason;
-    const QString tmp = target + QStringLiteral(".tmp");
-    QFile::remove(tmp); // a leftover of a crash
-    QFile in(path);
-    QFile out(tmp);
-    if (!in.open(QIODevice::ReadOnly))
-        reason = in.errorString();
-    else if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        reason = out.errorString();
-    while (reason.isEmpty()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty()) {
-            if (in.error() != QFileDevice::NoError)
-                reason = in.errorString();
+    return qt_error_string(err != 0 ? err : EIO);
+}
+
+// Whether `path`, found to be `st`, is a regular file of exactly the data
+// file's bytes. (The caller has made sure it is not the data file itself
+// under another name, which must not be opened here.)
+bool holdsTheSameBytes(const DataFile &data, const QString &path, const struct stat &st)
+{
+    if (!S_ISREG(st.st_mode) || st.st_size != data.size)
+        return false;
+    QFile other(path);
+    if (!other.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray mine(kChunk, Qt::Uninitialized);
+    for (sqlite3_int64 off = 0; off < data.size; off += kChunk) {
+        const int n = int(std::min<sqlite3_int64>(kChunk, data.size - off));
+        const QByteArray theirs = other.read(n);
+        if (theirs.size() != n || !data.read(mine.data(), n, off) ||
+            std::memcmp(mine.constData(), theirs.constData(), size_t(n)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Copies the data file to `target` through a temporary name, synced before
+// the rename; returns the reason when it could not.
+QString copyFile(const DataFile &data, const QString &target)
+{
+    const QByteArray tmp = QFile::encodeName(target + QStringLiteral(".tmp"));
+    ::unlink(tmp.constData()); // a leftover of a crash
+    const int out = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (out < 0)
+        return systemReason(errno);
+    int err = 0;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (sqlite3_int64 off = 0; off < data.size && err == 0; off += kChunk) {
+        const int n = int(std::min<sqlite3_int64>(kChunk, data.size - off));
+        if (!data.read(chunk.data(), n, off)) {
+            err = EIO;
             break;
         }
-        if (out.write(chunk) != chunk.size())
-            reason = out.errorString();
+        for (int done = 0; done < n;) {
+            const ssize_t w = ::write(out, chunk.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                err = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += int(w);
+        }
     }
-    if (reason.isEmpty() && (!out.flush() || ::fsync(out.handle()) != 0))
-        reason = out.errorString().isEmpty() ? qt_error_string(errno) : out.errorString();
-    out.close();
-    if (reason.isEmpty() &&
-        ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
-        reason = qt_error_string(errno);
-    if (!reason.isEmpty())
-        QFile::remove(tmp);
-    return reason;
+    if (err == 0 && ::fsync(out) != 0)
+        err = errno;
+    if (::close(out) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tmp.constData(), QFile::encodeName(target).constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmp.constData());
+        return systemReason(err);
+    }
+    return {};
 }
 
 } // namespace
 
-QString TrackStore::migrationBackupPath(int version) const
+QString TrackStore::migrationBackupPath(int version, int n) const
 {
-    return m_path + QStringLiteral(".v%1.bak").arg(version);
+    return n == 0 ? m_path + QStringLiteral(".v%1.bak").arg(version)
+                  : m_path + QStringLiteral(".v%1.%2.bak").arg(version).arg(n);
 }
 
 void TrackStore::migrate()
@@ -71,9 +119,7 @@ void TrackStore::migrate()
     // The copy comes first and is made only once: a migration that did not
     // reach its commit leaves the file in its old format, and the next try
     // keeps the copy of that same file.
-    const QString copy = migrationBackupPath(from);
-    if (!QFileInfo::exists(copy))
-        copyForMigration(copy);
+    copyForMigration(migrationBackupPath(from));
 
     Transaction tx(m_db, m_path);
     if (from < 2) {
@@ -96,22 +142,58 @@ void TrackStore::copyForMigration(const QString &target)
     // other connection commits into the file while its bytes are read, and
     // a hot journal left by a crash has been rolled back before.
     exec("BEGIN");
-    QString reason;
+    QString made, reason;
+    bool noName = false;
     try {
-        reason = copyFile(m_db, m_path, target);
+        Stmt s(m_db, "SELECT count(*) FROM sqlite_schema", m_path);
+        s.step();
+        DataFile data;
+        if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &data.file) != SQLITE_OK ||
+            !data.file || !data.file->pMethods ||
+            data.file->pMethods->xFileSize(data.file, &data.size) != SQLITE_OK)
+            raiseFault(sqliteFault(m_path, SQLITE_IOERR, m_db));
+        struct stat dataStat {
+        };
+        const bool dataKnown = ::stat(QFile::encodeName(m_path).constData(), &dataStat) == 0;
+        // The copy is made once: a migration that did not reach its commit
+        // leaves the file as it was, and the next try finds its copy. Any
+        // other thing under the name (an empty file, a folder, the copy of
+        // an earlier file of that format) is left alone, and the copy takes
+        // the next free name.
+        noName = true;
+        for (int n = 0; n < kMigrationCopyNames && noName; ++n) {
+            const QString name = n == 0 ? target : target.chopped(4) + QStringLiteral(".%1.bak").arg(n);
+            struct stat st {
+            };
+            if (::lstat(QFile::encodeName(name).constData(), &st) != 0) {
+                noName = false;
+                made = name;
+                reason = errno == ENOENT ? copyFile(data, name) : systemReason(errno);
+            } else if (!(dataKnown && st.st_dev == dataStat.st_dev && st.st_ino == dataStat.st_ino) &&
+                       holdsTheSameBytes(data, name, st)) {
+                noName = false; // this very copy, from a try that broke off
+            }
+        }
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
     exec("COMMIT");
+    if (noName) {
+        StoreFault f = unusable(m_path, StoreFault::Cause::MigrationNoName);
+        f.other = displayName(target.chopped(4) + QStringLiteral(".%1.bak").arg(kMigrationCopyNames - 1));
+        raiseFault(f);
+    }
     if (!reason.isEmpty()) {
         StoreFault f = unusable(m_path, StoreFault::Cause::MigrationCopy);
-        f.other = displayName(target);
+        f.other = displayName(made);
         f.system = reason;
         raiseFault(f);
     }
+    if (made.isEmpty())
+        return;
     const int dir =
-        ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+        ::open(QFile::encodeName(QFileInfo(made).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

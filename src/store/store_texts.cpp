@@ -22,9 +22,15 @@ QString damaged(const StoreFault &f)
 {
     QString text = QStringLiteral("Soubor s daty %1 je poškozený (%2). Program do něj nic nezapíše.")
                        .arg(f.path, f.system);
-    if (f.flag)
+    if (f.number == 1)
         text += QStringLiteral(" Poslední záloha je v souboru %1: ukončete program a zkopírujte zálohu "
                                "na místo poškozeného souboru (postup popisuje README, oddíl "
+                               "\u201eData safety\u201c).")
+                    .arg(f.other);
+    else if (f.number > 1)
+        text += QStringLiteral(" Zálohy jsou v souborech %1 (nejnovější první): ukončete program a "
+                               "zkopírujte na místo poškozeného souboru nejnovější zálohu, kterou "
+                               "příkaz check shledá v pořádku (postup popisuje README, oddíl "
                                "\u201eData safety\u201c).")
                     .arg(f.other);
     else
@@ -117,6 +123,33 @@ QString causeText(const StoreFault &f)
     case C::MigrationCopy:
         return QStringLiteral("před převodem na nový formát nelze uložit kopii %1: %2")
             .arg(f.other, f.system);
+    case C::MigrationNoName:
+        return QStringLiteral("před převodem na nový formát nelze uložit kopii: všechny názvy až po %1 "
+                              "jsou obsazené jinými soubory; přesuňte je jinam")
+            .arg(f.other);
+    case C::HardLinked:
+        return QStringLiteral("soubor má víc názvů (pevných odkazů je %1) a zápis pod jedním z nich by "
+                              "pod ostatními mohl zanechat poškozený soubor. Číst ho lze; pro zápis si ho "
+                              "zkopírujte (cp) a pracujte s kopií, která má jen jeden název")
+            .arg(f.number);
+    case C::FileReadOnly:
+        return sqliteReason(SQLITE_READONLY, {});
+    case C::FolderReadOnly:
+        return QStringLiteral("do složky %1 nelze zapisovat a zápis v ní potřebuje založit deník")
+            .arg(f.other);
+    case C::JournalLeft: {
+        QString reason = QStringLiteral("zápis do něj byl přerušen (pád programu nebo výpadek proudu) a "
+                                        "jeho nedokončenou část v deníku %1 musí nejdřív vrátit program, "
+                                        "který do souboru smí zapisovat")
+                             .arg(f.other);
+        reason += f.flag ? QStringLiteral(" (právě ho drží jiný spuštěný program Morvika: ukončete ho "
+                                          "a zkuste to znovu)")
+                         : QStringLiteral(". Spusťte jednou příkaz, který do souboru zapisuje (například "
+                                          "morvika-cli comment), nebo otevřete soubor v okně programu "
+                                          "Morvika; ve složce, do které nelze zapisovat, to musí udělat "
+                                          "uživatel, který do ní zapisovat smí");
+        return reason;
+    }
     case C::BadZoneSetDate:
         return QStringLiteral("sada tepových zón má neplatné datum");
     case C::DamagedSummary:

@@ -23,5 +23,7 @@ inline constexpr char kNoFileName[] = "Není zadán název souboru s daty.";
 // %1 the output file, %2 the data file.
 inline constexpr char kOutputIsDataFile[] = "Do souboru %1 program nezapíše: je to soubor s daty %2.";
 inline constexpr char kOutputIsBackup[] = "Do souboru %1 program nezapíše: je to záloha souboru s daty %2.";
+inline constexpr char kOutputIsCompanion[] =
+    "Do souboru %1 program nezapíše: je to deník nebo zámek souboru s daty %2.";
 
 } // namespace storetext

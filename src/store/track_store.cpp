@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace storesql;
@@ -46,6 +47,7 @@ TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(nam
     if (fresh && readOnly)
         fail(StoreFault::Cause::Empty);
     const bool makesFile = m_lock && m_lock->createdFile();
+    const bool lockHeld = readOnly && rollBackForReadingIfNeeded();
 
     // No SQLITE_OPEN_URI: the absolute path is a file name and nothing else.
     const int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
@@ -69,10 +71,20 @@ TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(nam
             openExisting();
         }
     } catch (...) {
+        // A journal that no one could roll back makes every read-only read
+        // fail; the user is told what mends it instead of "read-only".
+        const bool journalLeft =
+            readOnly && m_db && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_ROLLBACK;
         sqlite3_close(m_db);
         m_db = nullptr;
         if (makesFile)
             removeOwnFile();
+        if (journalLeft) {
+            StoreFault f = unusable(m_path, StoreFault::Cause::JournalLeft);
+            f.other = displayName(m_path + QStringLiteral("-journal"));
+            f.flag = lockHeld;
+            raiseFault(f);
+        }
         throw;
     }
     m_madeFile = makesFile;
@@ -116,9 +128,56 @@ QString TrackStore::absolutePath(const QString &name)
     return QDir::cleanPath(abs);
 }
 
-QString TrackStore::backupPath() const
+bool TrackStore::rollBackForReadingIfNeeded()
 {
-    return m_path + QStringLiteral(".bak");
+    // A journal is left beside the file by a write that broke off (or is
+    // there for the moments of a running writer's transaction, which
+    // SQLite tells apart by its locks and leaves alone).
+    const QFileInfo journal(m_path + QStringLiteral("-journal"));
+    if (!journal.isFile() || journal.size() == 0)
+        return false;
+    const QString canonical = FileLock::canonicalPath(m_path);
+    if (::access(QFile::encodeName(QFileInfo(canonical).absolutePath()).constData(), W_OK) != 0)
+        return false; // no lock file can be made, and no journal deleted
+    try {
+        // Under the writer's lock no Morvika writes the file, so the
+        // rollback SQLite does at the first read of a read-write connection
+        // is the only change, and it puts back the last commit.
+        FileLock lock(m_path);
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kBusyWaitMs);
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db); // whatever failed, the read-only open says it
+    } catch (const StoreError &e) {
+        return e.fault().kind == StoreFault::Kind::InUse;
+    }
+    return false;
+}
+
+void TrackStore::refuseUnsafeWrite() const
+{
+    if (m_mode == Mode::ReadOnly)
+        fail(StoreFault::Cause::OpenedReadOnly);
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0 && st.st_nlink > 1) {
+        StoreFault f = unusable(m_path, StoreFault::Cause::HardLinked);
+        f.number = qint64(st.st_nlink);
+        raiseFault(f);
+    }
+    // SQLite opens a file it may not write read-only without a word; the
+    // write would fail only after the backup was made.
+    if (m_db && sqlite3_db_readonly(m_db, "main") == 1)
+        fail(StoreFault::Cause::FileReadOnly);
+    const QString folder = QFileInfo(FileLock::canonicalPath(m_path)).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0) {
+        StoreFault f = unusable(m_path, StoreFault::Cause::FolderReadOnly);
+        f.other = displayName(folder);
+        raiseFault(f);
+    }
 }
 
 void TrackStore::fail(StoreFault::Cause cause) const
@@ -644,18 +703,34 @@ bool TrackStore::setComment(qint32 run, const QString &text)
 
 void TrackStore::beforeWrite()
 {
-    if (m_mode == Mode::ReadOnly)
-        fail(StoreFault::Cause::OpenedReadOnly);
+    // Nothing is created (a backup, a copy) for a write that is refused.
+    refuseUnsafeWrite();
+    if (m_check == CheckState::Failed)
+        raiseFault(checkFailure());
+    // The day's backup comes first, before the migration or any other
+    // change. Its copy is checked, and that is the file's check too. Inside
+    // a batch the backup was made when the batch began; one taken now would
+    // hold half of it.
+    if (sqlite3_get_autocommit(m_db)) {
+        try {
+            backupIfDue();
+        } catch (const StoreError &) {
+            // A file that cannot even be read for its copy may be damaged:
+            // then the check says so, in the words of damage.
+            if (m_check == CheckState::Unchecked) {
+                acceptCheck(checkForWriting());
+                if (m_check == CheckState::Failed)
+                    raiseFault(checkFailure());
+            }
+            throw;
+        }
+    }
     if (m_check == CheckState::Unchecked)
-        acceptCheck(quickCheck());
+        acceptCheck(checkForWriting());
     if (m_check == CheckState::Failed)
         raiseFault(checkFailure());
     if (m_version < kFormatVersion)
         migrate();
-    // Inside a batch the backup was made when the batch began; one taken
-    // now would hold half of it.
-    if (sqlite3_get_autocommit(m_db))
-        backupIfDue();
 }
 
 static StoreFault noSuchRun(qint64 run, const QString &path)

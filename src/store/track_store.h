@@ -1,8 +1,9 @@
 #pragma once
 // The track point file behy.cds: an SQLite database holding every track point
 // and one summary row per run. Every change is committed when it happens.
-// Before the first write of a day a copy of the file is kept beside it as
-// <file>.bak (one generation), made with SQLite's online backup API.
+// Before the first write of a day a checked copy of the file is kept beside
+// it as <file>.bak, the copies of the six days written before that as
+// <file>.bak.1 (the newer) to <file>.bak.6.
 #include "base/app_error.h"
 #include "store/track_point.h"
 #include "store/zone_set.h"
@@ -48,7 +49,12 @@ class TrackStore
         ReadWrite,
         // Opens the file read-only and takes no lock file, so it works in a
         // read-only folder or mount and while a writer has the file open;
-        // SQLite's own locking keeps what it reads consistent. A missing file
+        // SQLite's own locking keeps what it reads consistent. The one
+        // exception is a journal left by a write that broke off (a crash):
+        // SQLite cannot roll it back read-only, so the reader takes the
+        // writer's lock for the moment of the rollback when it may write to
+        // the folder, and otherwise refuses with StoreError saying that the
+        // file needs a writer first. A missing file
         // is refused with StoreError ("Soubor s daty … neexistuje.") and
         // never created; so is an empty one. Every write is refused with
         // StoreError.
@@ -82,15 +88,23 @@ class TrackStore
 
     // The absolute path of the file.
     const QString &path() const { return m_path; }
-    // The daily copy kept beside the file: path() + ".bak".
-    QString backupPath() const;
+    // The daily copies kept beside the file, one per day on which it was
+    // written: generation 0 is path() + ".bak" (the newest), generation k
+    // path() + ".bak.<k>", up to kBackupGenerations - 1 (the oldest).
+    static constexpr int kBackupGenerations = 7;
+    QString backupPath(int generation = 0) const;
+    // The daily copies that exist, newest first.
+    QStringList existingBackups() const;
     Mode mode() const { return m_mode; }
     // The format of the file as it is now: an older one until the first
     // write migrates it.
     int formatVersion() const { return m_version; }
     // The copy kept before the file is migrated from `version`:
-    // path() + ".v<version>.bak".
-    QString migrationBackupPath(int version) const;
+    // path() + ".v<version>.bak", or, when that name holds something else
+    // than this very copy, the first free of path() + ".v<version>.<n>.bak"
+    // (n from 1).
+    QString migrationBackupPath(int version, int n = 0) const;
+    static constexpr int kMigrationCopyNames = 100;
     bool createdNew() const { return m_createdNew; }
 
     // Every run in rising run number.
@@ -209,11 +223,13 @@ class TrackStore
     bool setComment(qint32 run, const QString &text);
 
     // Writing into a damaged file can spread the damage (a damaged list of
-    // free pages hands out pages still in use), so the first write after an
-    // open waits for PRAGMA quick_check to pass. The first write runs the
-    // check itself unless a result was handed in with acceptCheck(); after a
-    // failed check every write throws StoreError naming the file and the
-    // backup, until the file is opened again.
+    // free pages hands out pages still in use, an index that lacks rows makes
+    // a change miss them), so the first write after an open waits for
+    // checkForWriting() to pass. The first write runs the check itself
+    // unless a result was handed in with acceptCheck(); the day's backup,
+    // when one is due, is checked as a copy and its verdict is the file's.
+    // After a failed check every write throws StoreError naming the file and
+    // the backups, until the file is opened again.
     enum class CheckState { Unchecked, Passed, Failed };
     struct CheckResult {
         bool ok = false;
@@ -237,14 +253,23 @@ class TrackStore
         sqlite3 *m_db = nullptr;
         bool m_stopped = false;
     };
-    // Runs PRAGMA quick_check on a read-only connection of its own. Changes
-    // nothing in this object, so it may run in a worker thread while this
-    // store is used (and written) elsewhere.
-    CheckResult quickCheck(CheckStop *stop = nullptr) const;
+    // The check a file must pass before its first write after an open, on a
+    // read-only connection of its own: the full PRAGMA integrity_check, which
+    // also compares every index with its table. The one place that decides
+    // which check that is. Changes nothing in this object, so it may run in
+    // a worker thread while this store is used (and written) elsewhere.
+    CheckResult checkForWriting(CheckStop *stop = nullptr) const;
+    // Throws StoreError when the file must not be written whatever its
+    // content: opened for reading, reachable by more than one name (a hard
+    // link: SQLite names its journal after the name it was opened by, so a
+    // crash would leave a journal the other names never see), or a file or
+    // folder this user may not write (the journal goes beside the file).
+    // Every write starts here, before anything (a backup) is created.
+    void refuseUnsafeWrite() const;
     // The verdict on the rows a check pragma returned, with the first lines
     // of its report as the problem, whichever check ran.
     static CheckResult checkResultOf(const QStringList &rows);
-    // Takes a result of quickCheck() as the check before the first write.
+    // Takes a result of checkForWriting() as the check before the first write.
     void acceptCheck(const CheckResult &result);
     CheckState checkState() const { return m_check; }
     // After a failed check: the message every write is refused with, naming
@@ -260,6 +285,10 @@ class TrackStore
 
   private:
     void openExisting();
+    // Rolls back a journal left by a write that broke off, under the
+    // writer's lock, when this user may write to the folder; true when
+    // another program held that lock.
+    bool rollBackForReadingIfNeeded();
     void createSchema();
     void createZoneSets();
     void beforeWrite();
@@ -267,6 +296,7 @@ class TrackStore
     void migrate();
     void copyForMigration(const QString &target);
     void writeBackup();
+    void rotateBackups();
     [[noreturn]] void fail(StoreFault::Cause cause) const;
     StoreFault checkFailure() const;
     void exec(const char *sql) const;

@@ -73,9 +73,11 @@ void Workspace::checkBeforeWriting()
     // The worker's verdict is the check: a failure is told by the write that
     // is refused, once. Without a worker the check runs here, on this
     // connection.
+    if (m_access == Access::Write)
+        m_store->refuseUnsafeWrite();
     takeWorkerVerdict(false);
     if (m_access == Access::Write && m_store->checkState() == TrackStore::CheckState::Unchecked)
-        m_store->acceptCheck(m_store->quickCheck());
+        m_store->acceptCheck(m_store->checkForWriting());
     if (m_store->checkState() == TrackStore::CheckState::Failed)
         throw StoreError(m_store->checkFailureText());
 }

@@ -72,6 +72,16 @@ TEST(CliOutput, NeverWritesOverTheDataFileOrItsBackups)
         {"zaloha.gpx", "behy.cds.bak"},
         {"behy.cds.v1.bak", "behy.cds.v1.bak"},
         {"behy.cds.v7.bak", nullptr}, // a format backup still to come
+        {"behy.cds.bak.3", nullptr},  // an older day's backup still to come
+        {"behy.cds.v1.2.bak", nullptr},
+        {"behy.cds.bak.tmp", nullptr},
+        // What SQLite and the writer's lock keep beside the file: a page
+        // written there is taken for part of the file.
+        {"behy.cds-journal", nullptr},
+        {"behy.cds-wal", nullptr},
+        {"behy.cds-shm", nullptr},
+        {"behy.cds.lock", nullptr},
+        {"sub/../behy.cds-journal", nullptr},
     };
     for (const QStringList &command : {kExport, kMap}) {
         for (const Case &c : cases) {

@@ -178,11 +178,14 @@ TEST(CliDbNames, EmptyNameNeverTalksToTheDevice)
 
 // The check command, and every write command refusing a damaged file in the
 // words of the check, the file left as it was.
-TEST(CliCheck, DamagedFileIsReportedAndNeverWritten)
+namespace
+{
+
+void damagedFileIsReportedAndNeverWritten(QByteArray (*writeDamaged)(const QString &))
 {
     TempDir dir;
     const QString path = dir.file("behy.cds");
-    const QByteArray damaged = testsupport::writeDamagedFile(path);
+    const QByteArray damaged = writeDamaged(path);
     ASSERT_FALSE(damaged.isEmpty());
     writeFile(dir.file("blok.bin"), kExampleBlock);
 
@@ -221,6 +224,17 @@ TEST(CliCheck, DamagedFileIsReportedAndNeverWritten)
     const auto ok = cli(sound, {"check"});
     EXPECT_EQ(ok.exitCode, 0) << ok.err.constData();
     EXPECT_EQ(ok.out, QByteArray("ok\n"));
+}
+
+} // namespace
+
+// Two kinds of damage: a child pointer of the index to a page the file does
+// not have, and an entry in a leaf of the index that names the wrong point,
+// which only the full check sees.
+TEST(CliCheck, DamagedFileIsReportedAndNeverWritten)
+{
+    for (auto write : {testsupport::writeDamagedFile, testsupport::writeFileWithDamagedIndexLeaf})
+        damagedFileIsReportedAndNeverWritten(write);
 }
 
 namespace

@@ -145,10 +145,26 @@ TEST(StoreFault, WordsFollowTheDetails)
         {fault(K::Unusable, C::MigrationCopy, "/d/behy.cds.v1.bak", "Permission denied", 0, false),
          prefix + "před převodem na nový formát nelze uložit kopii /d/behy.cds.v1.bak: Permission denied."},
         {fault(K::Unusable, C::DamagedSummary, "", "", 12, false), prefix + "souhrn běhu 12 je poškozený."},
-        {fault(K::Damaged, C::None, "/d/behy.cds.bak", "row 3 missing from index", 0, true),
+        {fault(K::Damaged, C::None, "/d/behy.cds.bak", "row 3 missing from index", 1, true),
          "Soubor s daty /d/behy.cds je poškozený (row 3 missing from index). Program do něj nic nezapíše. "
          "Poslední záloha je v souboru /d/behy.cds.bak: ukončete program a zkopírujte zálohu na místo "
          "poškozeného souboru (postup popisuje README, oddíl \u201eData safety\u201c)."},
+        {fault(K::Damaged, C::None, "/d/behy.cds.bak, /d/behy.cds.bak.1", "row 3 missing from index", 2,
+               true),
+         "Soubor s daty /d/behy.cds je poškozený (row 3 missing from index). Program do něj nic nezapíše. "
+         "Zálohy jsou v souborech /d/behy.cds.bak, /d/behy.cds.bak.1 (nejnovější první): ukončete program "
+         "a zkopírujte na místo poškozeného souboru nejnovější zálohu, kterou příkaz check shledá "
+         "v pořádku (postup popisuje README, oddíl \u201eData safety\u201c)."},
+        {fault(K::Unusable, C::HardLinked, "", "", 2, false),
+         prefix + "soubor má víc názvů (pevných odkazů je 2) a zápis pod jedním z nich by pod ostatními "
+                  "mohl zanechat poškozený soubor. Číst ho lze; pro zápis si ho zkopírujte (cp) a pracujte "
+                  "s kopií, která má jen jeden název."},
+        {fault(K::Unusable, C::JournalLeft, "/d/behy.cds-journal", "", 0, false),
+         prefix + "zápis do něj byl přerušen (pád programu nebo výpadek proudu) a jeho nedokončenou část "
+                  "v deníku /d/behy.cds-journal musí nejdřív vrátit program, který do souboru smí "
+                  "zapisovat. Spusťte jednou příkaz, který do souboru zapisuje (například morvika-cli "
+                  "comment), nebo otevřete soubor v okně programu Morvika; ve složce, do které nelze "
+                  "zapisovat, to musí udělat uživatel, který do ní zapisovat smí."},
         {fault(K::Damaged, C::None, "/d/behy.cds.bak", "row 3 missing from index", 0, false),
          "Soubor s daty /d/behy.cds je poškozený (row 3 missing from index). Program do něj nic nezapíše. "
          "Záloha /d/behy.cds.bak neexistuje."},

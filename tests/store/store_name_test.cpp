@@ -78,12 +78,20 @@ TEST(TrackStoreWriterLock, BelongsToTheFileNotToItsName)
     }
     EXPECT_EQ(readFile(data), before);
 
-    // Once the writer is gone, any name may write, one at a time.
+    // Once the writer is gone, one name at a time holds the lock. A file
+    // with two hard links is never written, under either name.
     ASSERT_TRUE(writer.release());
-    TrackStore viaLink(dir.file("h.cds"));
-    EXPECT_THROW(TrackStore{dir.file("a.cds")}, StoreError);
+    {
+        TrackStore viaLink(dir.file("h.cds"));
+        EXPECT_THROW(TrackStore{dir.file("a.cds")}, StoreError);
+        EXPECT_THROW(TrackStore{data}, StoreError);
+        EXPECT_THROW(viaLink.setComment(1, QStringLiteral("přes odkaz")), StoreError);
+    }
+    EXPECT_EQ(readFile(data), before);
+    ASSERT_EQ(::unlink(QFile::encodeName(dir.file("h.cds")).constData()), 0);
+    TrackStore viaSymlink(dir.file("a.cds"));
     EXPECT_THROW(TrackStore{data}, StoreError);
-    EXPECT_TRUE(viaLink.setComment(1, QStringLiteral("přes odkaz")));
+    EXPECT_TRUE(viaSymlink.setComment(1, QStringLiteral("přes odkaz")));
     EXPECT_EQ(TrackStore(data, TrackStore::Mode::ReadOnly).run(1)->comment, QStringLiteral("přes odkaz"));
 }
 
@@ -174,8 +182,14 @@ TEST(TrackStoreBackup, OnlyABackupOfOursCounts)
                 s.appendPoints(pointOfRun(2, 2));
                 ADD_FAILURE() << "stored without a backup";
             } catch (const StoreError &e) {
-                EXPECT_TRUE(e.userText().contains(bak)) << e.userText().toStdString();
-                EXPECT_TRUE(e.userText().contains(QStringLiteral("zálohu"))) << e.userText().toStdString();
+                // A hard link makes the data file one of two names, which
+                // is refused before the backup is looked at.
+                const bool hardLinked = e.fault().cause == StoreFault::Cause::HardLinked;
+                EXPECT_EQ(hardLinked, QString::fromUtf8(c.what).contains(QStringLiteral("hard link")));
+                EXPECT_TRUE(hardLinked || e.userText().contains(bak)) << e.userText().toStdString();
+                EXPECT_TRUE(e.userText().contains(hardLinked ? QStringLiteral("pevných odkazů")
+                                                             : QStringLiteral("zálohu")))
+                    << e.userText().toStdString();
             }
             EXPECT_EQ(s.runCount(), 1);
             EXPECT_EQ(readFile(data), dataBefore);

@@ -6,11 +6,13 @@
 #include "damaged_file.h"
 #include "device/block_import.h"
 #include "devsim/record_encoder.h"
+#include "files_left_behind.h"
 #include "store/track_store.h"
 #include "store_fixtures.h"
 #include "test_support.h"
 #include "writer_process.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +44,20 @@ void rawExec(const QString &path, const char *sql)
     EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
     sqlite3_free(err);
     sqlite3_close(db);
+}
+
+QByteArray rawQuickCheck(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    QByteArray out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out += reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
 }
 
 qint64 rawCount(const QString &path)
@@ -147,43 +164,106 @@ TEST(TrackStoreNames, EmptyNameIsRefusedAndCreatesNothing)
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-// One flipped byte in an index page: the child pointer of a cell of the
-// index on (ID_beh, ID) then names a page the file does not have.
+// One flipped byte in an index page: a child pointer of the index on
+// (ID_beh, ID) that names a page the file does not have, or an entry in one
+// of its leaves that names point 0 instead of point 1, which only the full
+// check sees (PRAGMA quick_check passes such a file).
 TEST(TrackStoreCheck, DamagedFileIsNeverWritten)
+{
+    const struct {
+        const char *what;
+        QByteArray (*write)(const QString &);
+        bool quickCheckSeesIt;
+    } cases[] = {
+        {"interior page", testsupport::writeDamagedFile, true},
+        {"leaf page", testsupport::writeFileWithDamagedIndexLeaf, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QString path = dir.file("behy.cds");
+        const QByteArray d = c.write(path);
+        ASSERT_FALSE(d.isEmpty());
+        EXPECT_EQ(rawQuickCheck(path) == "ok", !c.quickCheckSeesIt);
+
+        TrackStore s(path);
+        const TrackStore::CheckResult check = s.checkForWriting();
+        EXPECT_FALSE(check.ok);
+        EXPECT_FALSE(check.problem.isEmpty());
+        if (!c.quickCheckSeesIt)
+            EXPECT_TRUE(check.problem.contains(QStringLiteral("row 1 missing from index track_points_beh")))
+                << check.problem.toStdString();
+        const QStringList full = s.integrityCheck();
+        EXPECT_NE(full, QStringList{QStringLiteral("ok")});
+        EXPECT_EQ(s.checkState(), TrackStore::CheckState::Unchecked);
+
+        SilentMessenger messenger;
+        const QByteArray block = encodeBlock({DeviceRecordFields{}});
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                importDownloadedRecords(s, block, messenger);
+                ADD_FAILURE() << "a damaged file took the import";
+            } catch (const StoreError &e) {
+                EXPECT_TRUE(e.userText().contains(QStringLiteral("behy.cds.bak")))
+                    << e.userText().toStdString();
+                EXPECT_TRUE(e.userText().contains(QStringLiteral("poškozený"))) << e.userText().toStdString();
+            }
+            EXPECT_EQ(s.checkState(), TrackStore::CheckState::Failed);
+        }
+        EXPECT_THROW(s.setComment(1, QStringLiteral("x")), StoreError);
+        EXPECT_EQ(readFile(path), d);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{"behy.cds", "behy.cds.lock"}))
+            << "a refused write made something";
+        EXPECT_TRUE(s.checkFailureText().contains(QStringLiteral("neexistuje")));
+        // With backups present the text names them, newest first, and tells
+        // how to put one back.
+        writeFile(path + ".bak", "stand-in");
+        EXPECT_TRUE(s.checkFailureText().contains(QStringLiteral("zkopírujte zálohu")))
+            << s.checkFailureText().toStdString();
+        writeFile(path + ".bak.3", "stand-in");
+        EXPECT_TRUE(s.checkFailureText().contains(path + ".bak, " + path + ".bak.3 (nejnovější první)"))
+            << s.checkFailureText().toStdString();
+    }
+}
+
+// The day's backup is a copy checked before it takes its name: a file
+// damaged since its last check (here: since a check handed in as passed)
+// never replaces a good backup, and nothing new is left beside it.
+TEST(TrackStoreBackup, DamagedFileNeverReplacesTheLastGoodBackup)
 {
     TempDir dir;
     const QString path = dir.file("behy.cds");
-    const QByteArray d = testsupport::writeDamagedFile(path);
-    ASSERT_FALSE(d.isEmpty());
+    const QByteArray damaged = testsupport::writeFileWithDamagedIndexLeaf(path);
+    ASSERT_FALSE(damaged.isEmpty());
+    // A sound backup of the same file, from before the damage.
+    testsupport::writeLongFile(dir.file("zdroj.cds"));
+    ASSERT_TRUE(QFile::copy(dir.file("zdroj.cds"), path + ".bak"));
+    QFile::remove(dir.file("zdroj.cds"));
+    const QByteArray lastGood = readFile(path + ".bak");
+    {
+        const qint64 yesterday = QDateTime::currentDateTime().addDays(-1).toSecsSinceEpoch();
+        const timeval times[2] = {{yesterday, 0}, {yesterday, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(path + ".bak").constData(), times), 0);
+    }
 
     TrackStore s(path);
-    const TrackStore::CheckResult quick = s.quickCheck();
-    EXPECT_FALSE(quick.ok);
-    EXPECT_FALSE(quick.problem.isEmpty());
-    const QStringList full = s.integrityCheck();
-    EXPECT_NE(full, QStringList{QStringLiteral("ok")});
-    EXPECT_EQ(s.checkState(), TrackStore::CheckState::Unchecked);
-
-    SilentMessenger messenger;
-    const QByteArray block = encodeBlock({DeviceRecordFields{}});
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            importDownloadedRecords(s, block, messenger);
-            ADD_FAILURE() << "a damaged file took the import";
-        } catch (const StoreError &e) {
-            EXPECT_TRUE(e.userText().contains(QStringLiteral("behy.cds.bak"))) << e.userText().toStdString();
-            EXPECT_TRUE(e.userText().contains(QStringLiteral("poškozený"))) << e.userText().toStdString();
-        }
-        EXPECT_EQ(s.checkState(), TrackStore::CheckState::Failed);
+    s.acceptCheck(TrackStore::CheckResult{true, {}}); // as a worker's verdict of long ago
+    try {
+        s.setComment(1, QStringLiteral("x"));
+        ADD_FAILURE() << "written";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.fault().kind, StoreFault::Kind::Damaged);
+        EXPECT_TRUE(e.userText().contains(QStringLiteral("row 1 missing from index")))
+            << e.userText().toStdString();
+        EXPECT_TRUE(e.userText().contains(path + ".bak")) << e.userText().toStdString();
     }
-    EXPECT_THROW(s.setComment(1, QStringLiteral("x")), StoreError);
-    EXPECT_EQ(readFile(path), d);
-    EXPECT_FALSE(QFileInfo::exists(path + ".bak"));
-    EXPECT_TRUE(s.checkFailureText().contains(QStringLiteral("neexistuje")));
-    // With a backup present the text tells how to put it back.
-    writeFile(path + ".bak", "stand-in");
-    EXPECT_TRUE(s.checkFailureText().contains(QStringLiteral("zkopírujte zálohu")))
-        << s.checkFailureText().toStdString();
+    EXPECT_EQ(s.checkState(), TrackStore::CheckState::Failed);
+    EXPECT_EQ(readFile(path), damaged);
+    EXPECT_EQ(readFile(path + ".bak"), lastGood);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"behy.cds", "behy.cds.bak", "behy.cds.lock"}));
+    EXPECT_EQ(testsupport::expectEveryFileChecksOk(dir.path(), {"behy.cds"}), QStringList{"behy.cds.bak"});
 }
 
 TEST(TrackStoreCheck, CheckRunsInAnotherThreadAndIsHandedIn)
@@ -192,7 +272,7 @@ TEST(TrackStoreCheck, CheckRunsInAnotherThreadAndIsHandedIn)
     const QString path = dir.file("behy.cds");
     testsupport::writeLongFile(path);
     TrackStore s(path);
-    auto check = std::async(std::launch::async, [&s] { return s.quickCheck(); });
+    auto check = std::async(std::launch::async, [&s] { return s.checkForWriting(); });
     EXPECT_EQ(s.runs().size(), 30u); // the store is used while the check runs
     const TrackStore::CheckResult r = check.get();
     EXPECT_TRUE(r.ok) << r.problem.toStdString();
@@ -232,7 +312,7 @@ TEST(TrackStoreReadOnly, ReadsBesideAWriterAndTakesNoLock)
     EXPECT_EQ(reader.runs().size(), 30u);
     EXPECT_EQ(reader.points(2).size(), 100u);
     EXPECT_EQ(reader.numberingBase().lastId, 3000);
-    EXPECT_EQ(reader.quickCheck().ok, true);
+    EXPECT_EQ(reader.checkForWriting().ok, true);
     // The writer's commit is seen by the reader's next read.
     writer.appendPoints({makePoint(3001, 31, 0)});
     EXPECT_EQ(reader.runs().size(), 31u);
@@ -383,6 +463,57 @@ TEST(TrackStoreBackup, FirstWriteOfADayKeepsACopy)
     EXPECT_EQ(copy.run(1)->comment, QStringLiteral("ráno"));
 }
 
+// Seven days on which the file was written keep seven backups: behy.cds.bak
+// the newest, behy.cds.bak.1 the day before, … behy.cds.bak.6 the oldest.
+TEST(TrackStoreBackup, KeepsTheBackupsOfTheLastSevenDaysWritten)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    testsupport::writeLongFile(path, 300);
+    TrackStore s(path);
+    const QDate first = QDate::currentDate().addDays(10);
+    constexpr int kDays = 9;
+    for (int day = 1; day <= kDays; ++day) {
+        // Every other day passes without a write, which makes no backup.
+        s.setToday([first, day] { return first.addDays(2 * day); });
+        s.setComment(1, QStringLiteral("den %1").arg(day));
+        s.setComment(2, QStringLiteral("den %1").arg(day)); // the same day: no second backup
+    }
+    // The backup of day d holds the file before its first write: the
+    // comment of day d - 1.
+    for (int g = 0; g < TrackStore::kBackupGenerations; ++g) {
+        SCOPED_TRACE(g);
+        const QString name = g == 0 ? path + ".bak" : path + ".bak." + QString::number(g);
+        EXPECT_EQ(s.backupPath(g), name);
+        TrackStore copy(name, TrackStore::Mode::ReadOnly);
+        EXPECT_EQ(copy.run(1)->comment, QStringLiteral("den %1").arg(kDays - 1 - g));
+        EXPECT_EQ(copy.run(2)->comment, QStringLiteral("den %1").arg(kDays - 1 - g));
+        EXPECT_EQ(copy.integrityCheck(), QStringList{QStringLiteral("ok")});
+    }
+    EXPECT_EQ(s.existingBackups().size(), TrackStore::kBackupGenerations);
+    EXPECT_EQ(s.existingBackups().first(), path + ".bak");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+              2 + TrackStore::kBackupGenerations)
+        << "nothing else: no older generation, no temporary copy";
+
+    // Something of the user's under an older generation's name is neither
+    // moved nor overwritten: the write waits until it is moved away.
+    QFile::remove(path + ".bak.4");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("behy.cds.bak.4"));
+    s.setToday([first] { return first.addDays(100); });
+    try {
+        s.setComment(1, QStringLiteral("později"));
+        ADD_FAILURE() << "written";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.fault().cause, StoreFault::Cause::BackupIsFolder);
+        EXPECT_TRUE(e.userText().contains(path + ".bak.4")) << e.userText().toStdString();
+    }
+    EXPECT_EQ(s.run(1)->comment, QStringLiteral("den %1").arg(kDays));
+    EXPECT_EQ(TrackStore(path + ".bak", TrackStore::Mode::ReadOnly).run(1)->comment,
+              QStringLiteral("den %1").arg(kDays - 1));
+    EXPECT_EQ(testsupport::expectEveryFileChecksOk(dir.path()).size(), TrackStore::kBackupGenerations);
+}
+
 // A window that goes before its check ended stops it; such a result is no
 // verdict on the file.
 TEST(TrackStoreCheck, StoppedCheckIsNoVerdict)
@@ -392,12 +523,12 @@ TEST(TrackStoreCheck, StoppedCheckIsNoVerdict)
     testsupport::writeLongFile(path);
     TrackStore s(path);
     TrackStore::CheckStop running;
-    EXPECT_TRUE(s.quickCheck(&running).ok);
+    EXPECT_TRUE(s.checkForWriting(&running).ok);
     EXPECT_FALSE(running.stopped());
 
     TrackStore::CheckStop stopped;
     stopped.stop();
-    EXPECT_FALSE(s.quickCheck(&stopped).ok);
+    EXPECT_FALSE(s.checkForWriting(&stopped).ok);
     EXPECT_TRUE(stopped.stopped());
     EXPECT_EQ(s.checkState(), TrackStore::CheckState::Unchecked);
 }

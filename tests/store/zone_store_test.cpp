@@ -1,13 +1,19 @@
 // Zone sets in the file, and the file's move from format 1 to 2: a copy
 // first, the change in one transaction, readers that never migrate.
 #include "base/app_error.h"
+#include "files_left_behind.h"
 #include "store/track_store.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +207,121 @@ TEST(FormatMigration, CrashBetweenCopyAndCommitLeavesTheOldFormatUsable)
     EXPECT_EQ(after.formatVersion(), TrackStore::kFormatVersion);
     EXPECT_EQ(after.run(1)->comment, QStringLiteral("po pádu"));
     EXPECT_EQ(after.run(2)->comment, QStringLiteral("Večerní běh, žádné zóny"));
+}
+
+// The copy before the migration is made whatever lies under its name: that
+// very copy (from a try that broke off) is kept, anything else is left as
+// it is and the copy takes the next free name.
+TEST(FormatMigration, CopyIsAlwaysMadeUnderAFreeName)
+{
+    const struct {
+        const char *what;
+        std::function<void(const QString &path)> occupy; // given the data file
+        const char *copyName;                            // where the copy of the old file is afterwards
+    } cases[] = {
+        {"an empty file", [](const QString &p) { testsupport::writeFile(p + ".v1.bak", {}); },
+         "behy.cds.v1.1.bak"},
+        {"a folder", [](const QString &p) { QDir().mkdir(p + ".v1.bak"); }, "behy.cds.v1.1.bak"},
+        {"a stale copy of another file of format 1",
+         [](const QString &p) {
+             testsupport::writeFile(p + ".v1.bak", readFile(kV1File));
+             sqlite3 *db = nullptr;
+             sqlite3_open(QFile::encodeName(p + ".v1.bak").constData(), &db);
+             sqlite3_exec(db, "UPDATE runs SET komentar = 'jiný soubor'", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "behy.cds.v1.1.bak"},
+        {"the first two names taken",
+         [](const QString &p) {
+             testsupport::writeFile(p + ".v1.bak", "x");
+             QDir().mkdir(p + ".v1.1.bak");
+         },
+         "behy.cds.v1.2.bak"},
+        {"that very copy", [](const QString &p) { testsupport::writeFile(p + ".v1.bak", readFile(p)); },
+         "behy.cds.v1.bak"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const QString path = copyOfV1(dir);
+        const QByteArray original = readFile(path);
+        c.occupy(path);
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QMap<QString, QByteArray> bytesBefore;
+        for (const QString &name : before)
+            if (QFileInfo(dir.file(name)).isFile())
+                bytesBefore[name] = readFile(dir.file(name));
+        {
+            TrackStore s(path);
+            s.putZoneSet(karvonen(QDate(2024, 5, 1)));
+            EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+        }
+        const QString copy = dir.file(QString::fromUtf8(c.copyName));
+        EXPECT_EQ(readFile(copy), original) << "no byte-for-byte copy of the old file";
+        EXPECT_EQ(rawUserVersion(copy), 1);
+        EXPECT_FALSE(QFileInfo::exists(copy + ".tmp"));
+        for (auto it = bytesBefore.cbegin(); it != bytesBefore.cend(); ++it)
+            if (it.key() != QStringLiteral("behy.cds"))
+                EXPECT_EQ(readFile(dir.file(it.key())), it.value())
+                    << it.key().toStdString() << " was changed";
+        QStringList expected = before;
+        expected << QString::fromUtf8(c.copyName) << QStringLiteral("behy.cds.bak");
+        expected.removeDuplicates();
+        expected.sort();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), expected);
+        testsupport::expectEveryFileChecksOk(dir.path());
+    }
+}
+
+// A copy that cannot be written refuses the migration with the system's
+// reason (here a limit on the size of a file this process may write), and
+// the file stays in its old format.
+TEST(FormatMigration, NoCopyNoMigration)
+{
+    TempDir dir;
+    const QString path = copyOfV1(dir);
+    const QByteArray original = readFile(path);
+    // Today's backup exists, so the copy is the first thing written.
+    testsupport::writeFile(path + ".bak", original);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QByteArray message = "written";
+        try {
+            TrackStore s(path);
+            s.putZoneSet(karvonen(QDate(2024, 5, 1)));
+        } catch (const StoreError &e) {
+            message = e.userText().toUtf8();
+        } catch (...) {
+            message = "another exception";
+        }
+        (void)!::write(pipeFds[1], message.constData(), size_t(message.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray message;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        message.append(buf, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QString text = QString::fromUtf8(message);
+    EXPECT_TRUE(text.contains(QStringLiteral("před převodem na nový formát nelze uložit kopii %1.v1.bak: %2")
+                                  .arg(path, qt_error_string(EFBIG))))
+        << message.constData();
+    EXPECT_FALSE(text.contains(QStringLiteral("Unknown error"))) << message.constData();
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(rawUserVersion(path), 1);
+    EXPECT_FALSE(QFileInfo::exists(path + ".v1.bak"));
+    EXPECT_FALSE(QFileInfo::exists(path + ".v1.bak.tmp"));
+    testsupport::expectEveryFileChecksOk(dir.path());
 }
 
 TEST(FormatMigration, FailedMigrationWritesNothing)

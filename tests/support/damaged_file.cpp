@@ -44,4 +44,46 @@ QByteArray writeDamagedFile(const QString &path)
     return d;
 }
 
+QByteArray writeFileWithDamagedIndexLeaf(const QString &path)
+{
+    writeLongFile(path);
+    QByteArray d = readFile(path);
+    const int pageSize = (quint8(d[16]) << 8) | quint8(d[17]);
+    auto be16 = [&](qsizetype at) { return (quint8(d[at]) << 8) | quint8(d[at + 1]); };
+    auto be32 = [&](qsizetype at) {
+        return (quint32(quint8(d[at])) << 24) | (quint32(quint8(d[at + 1])) << 16) |
+               (quint32(quint8(d[at + 2])) << 8) | quint32(quint8(d[at + 3]));
+    };
+    int page = rootPageOf(path, "track_points_beh");
+    // Down the leftmost child of each interior page to the first leaf.
+    for (int depth = 0; page > 1 && depth < 8; ++depth) {
+        const qsizetype at = qsizetype(page - 1) * pageSize;
+        if (d[at] == char(0x0A))
+            break;
+        if (d[at] != char(0x02)) {
+            ADD_FAILURE() << "page " << page << " is no index page";
+            return {};
+        }
+        page = int(be32(at + be16(at + 12)));
+    }
+    const qsizetype at = qsizetype(page - 1) * pageSize;
+    // The first cell holds the entry of run 1, point 1: a payload of a few
+    // bytes that is all record header, whose serial types are each 09 (the
+    // constant 1). Type 08 is the constant 0; the last column is the row.
+    const qsizetype cell = at + be16(at + 8);
+    const int payload = quint8(d[cell]);
+    const int header = quint8(d[cell + 1]);
+    bool allOnes = page > 1 && d[at] == char(0x0A) && payload == header && header >= 3 && header < 8;
+    for (int i = 2; allOnes && i <= header; ++i)
+        allOnes = d[cell + i] == char(0x09);
+    if (!allOnes) {
+        ADD_FAILURE() << "the first entry of the index is not run 1, point 1 in a leaf: "
+                      << d.mid(cell, 8).toHex(' ').constData();
+        return {};
+    }
+    d[cell + header] = char(0x08);
+    writeFile(path, d);
+    return d;
+}
+
 } // namespace testsupport

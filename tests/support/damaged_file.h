@@ -15,6 +15,15 @@ namespace testsupport
 // not span several pages.
 QByteArray writeDamagedFile(const QString &path);
 
+// Writes a file of 3000 points in 30 runs at `path`, then changes one byte
+// in the first cell of the first leaf page of the index on (ID_beh, ID): the
+// entry of point 1 then names point 0. Every page is still well formed and
+// in order, so PRAGMA quick_check passes; only integrity_check, which
+// compares the index with its table, reports "row 1 missing from index
+// track_points_beh". Returns the damaged file's bytes; fails the calling
+// test (and returns an empty array) when the page is not as expected.
+QByteArray writeFileWithDamagedIndexLeaf(const QString &path);
+
 // The root page of a table or index in an SQLite file, 0 when not found.
 int rootPageOf(const QString &path, const char *name);
 
