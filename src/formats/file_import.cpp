@@ -297,6 +297,15 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
                            .arg(deviceformat::kRecordSize),
                        FileImportResult::Refusal::NoWholeRecord);
             const BlockImportResult r = importDownloadedRecords(store, block);
+            if (r.notRecords) {
+                // Not a device block after all: refused as any file of an
+                // unknown kind is, with the records' count as the reason.
+                result.kind = FileKind::Unknown;
+                refuse(QString::fromUtf8(formatstext::kNotDeviceBlock)
+                           .arg(QString::fromUtf8(formatstext::kUnknown))
+                           .arg(r.skipped.size())
+                           .arg(r.recordCount));
+            }
             result.recordCount = r.recordCount;
             result.skippedRecords = r.skipped;
             if (!r.stored)

@@ -317,6 +317,51 @@ TEST(DeviceLink, CliCancelAfterImportLeavesTheRecordsNew)
     EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 4);
 }
 
+// A damaged record from the device is left out and named, the rest stored
+// and marked; a block of mostly impossible records stores nothing, says why,
+// and leaves the records new in the device.
+TEST(DeviceLink, CliDownloadTellsOfImpossibleRecords)
+{
+    // Record i of a block starts at 1 + 23 * i; its latitude degrees are byte 3.
+    const auto damaged = [](QByteArray block, std::initializer_list<int> records) {
+        for (int i : records)
+            block[1 + 23 * i + 3] = char(0x95); // 95° north
+        return block;
+    };
+    const struct {
+        const char *what;
+        QByteArray block;
+        int exitCode;
+        qint64 stored;
+        QString warning;
+        bool marked;
+    } cases[] = {
+        {"one of five", damaged(makeBlock(5), {2}), 0, 4,
+         QStringLiteral(
+             "Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum, čas nebo "
+             "polohu. Neuloženo: 1 z 5 (záznam č. 3)."),
+         true},
+        {"three of five", damaged(makeBlock(5), {0, 2, 4}), 1, 0,
+         QStringLiteral("Varování: Data nebyla uložena: většina záznamů má neplatné datum, čas nebo polohu, "
+                        "nejde tedy o záznamy ze zařízení. Neplatné: 3 z 5 (záznamy č. 1, 3, 5)."),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Simulator sim({QStringLiteral("--block"), writeBlock(dir, c.block)});
+        const CliRun r = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kMark});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.warning + QLatin1Char('\n'))) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(kMarkDone), c.marked) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QStringLiteral("Pri ukladani dat nastala chyba.")), !c.marked);
+        EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), c.stored);
+        // Unmarked, the records are still new in the device.
+        const CliRun again = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kNoMark});
+        EXPECT_EQ(again.err.contains(askNew(5)), !c.marked) << again.err.toStdString();
+    }
+}
+
 TEST(DeviceLink, CliPortThatDoesNotExist)
 {
     TempDir dir;
