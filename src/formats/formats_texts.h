@@ -10,8 +10,6 @@ namespace formatstext
 
 // An export fails to write in the words of any output file.
 using basetext::kWriteFailed;
-// %1 the system's reason.
-inline constexpr char kStdoutFailed[] = "Standardní výstup nelze otevřít: %1";
 
 // ---- Import ----
 

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #ifndef MORVIKA_DEVSIM_PATH
@@ -360,6 +362,32 @@ TEST(DeviceLink, CliDownloadTellsOfImpossibleRecords)
         const CliRun again = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kNoMark});
         EXPECT_EQ(again.err.contains(askNew(5)), !c.marked) << again.err.toStdString();
     }
+}
+
+// The line of points stored goes to standard output; on a full disk the
+// download is still stored and marked, and the status and the last line say
+// that the output was not written.
+TEST(DeviceLink, CliDownloadWithStandardOutputOnAFullDisk)
+{
+    TempDir dir;
+    Simulator sim({QStringLiteral("--block"), writeBlock(dir, makeBlock(3))});
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &kv : kFastEnv)
+        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(MORVIKA_CLI_PATH), {QStringLiteral("--db"), dir.file(QStringLiteral("behy.cds")),
+                                               kDownload, QStringLiteral("--port"), sim.path(), kYes, kMark});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(kMarkDone)) << err.toStdString();
+    EXPECT_TRUE(err.endsWith(QStringLiteral("Na standardní výstup se nepodařilo zapsat všechno: %1.\n")
+                                 .arg(qt_error_string(ENOSPC))))
+        << err.toStdString();
+    EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 3);
 }
 
 TEST(DeviceLink, CliPortThatDoesNotExist)
