@@ -74,8 +74,8 @@ void DecodeRecords(benchmark::State &state)
 }
 BENCHMARK(DecodeRecords);
 
-// What the import does per record before the file: decode, check the date
-// and time, make the track point.
+// What the import does per record before the file: decode, check the date,
+// time and position, make the track point.
 void DecodeToTrackPoints(benchmark::State &state)
 {
     const QByteArray &block = decodeBlock();
@@ -83,7 +83,7 @@ void DecodeToTrackPoints(benchmark::State &state)
     for (auto _ : state) {
         for (qsizetype i = 0; i < n; ++i) {
             const DeviceRecord d = decodeDeviceRecord(recordAt(block, i));
-            if (hasPossibleDateTime(d)) {
+            if (isPossibleRecord(d)) {
                 TrackPoint p = toTrackPoint(d, qint32(i + 1), d.runOffset);
                 benchmark::DoNotOptimize(p);
             }

@@ -1,6 +1,7 @@
 // Any block, stored into a real track file: the import either stores exactly
-// the records with a possible date and time, numbered on without gaps, or
-// fails cleanly with nothing stored; never a crash or undefined behaviour.
+// the records with a possible date, time and position, numbered on without
+// gaps, or (when most are impossible, or it fails cleanly) nothing; never a
+// crash or undefined behaviour.
 #include "base/app_error.h"
 #include "device/block_import.h"
 #include "device/device_texts.h"
@@ -46,7 +47,8 @@ struct State {
     }
 };
 
-// What the import must have stored: the possible records in block order.
+// What the import must have stored: the possible records in block order,
+// none when most are impossible.
 std::vector<TrackPoint> expectedPoints(const uint8_t *data, size_t size, TrackStore::NumberingBase base)
 {
     std::vector<TrackPoint> out;
@@ -54,9 +56,11 @@ std::vector<TrackPoint> expectedPoints(const uint8_t *data, size_t size, TrackSt
     for (qsizetype i = 0; i < n; ++i) {
         const DeviceRecord d = decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(
             data + deviceformat::kBlockLeadSize + i * deviceformat::kRecordSize, deviceformat::kRecordSize));
-        if (hasPossibleDateTime(d))
+        if (isPossibleRecord(d))
             out.push_back(toTrackPoint(d, base.lastId + qint32(out.size()) + 1, base.lastRun + d.runOffset));
     }
+    if (mostlyImpossible(n - qsizetype(out.size()), n))
+        out.clear();
     return out;
 }
 
@@ -83,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<TrackPoint> expected = expectedPoints(data, size, before);
     FUZZ_CHECK(r.recordCount == deviceformat::recordCount(qsizetype(size)));
     FUZZ_CHECK(r.storedCount == int(expected.size()));
-    FUZZ_CHECK(r.storedCount + int(r.skipped.size()) == r.recordCount);
+    FUZZ_CHECK(r.notRecords ? r.storedCount == 0 && 2 * r.skipped.size() > size_t(r.recordCount)
+                            : r.storedCount + int(r.skipped.size()) == r.recordCount);
     FUZZ_CHECK(r.stored == (r.storedCount > 0));
     FUZZ_CHECK(std::is_sorted(r.skipped.begin(), r.skipped.end()));
     // The records left out are told in words that name them.

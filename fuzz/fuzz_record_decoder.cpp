@@ -60,5 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(d.hours >= 24 || d.minutes >= 60 || d.seconds >= 60 ||
                    !QDate::isValid(d.year, d.month, d.day));
     }
+    // A possible position is one a map can show.
+    FUZZ_CHECK(hasPossiblePosition(d) == (d.latitude <= 90 && d.longitude <= 180 &&
+                                          d.latitudeMinutesE5 < 6000000 && d.longitudeMinutesE5 < 6000000));
+    FUZZ_CHECK(!hasPossiblePosition(d) || (d.latitude >= 0 && d.longitude >= 0));
     return 0;
 }

@@ -25,7 +25,7 @@ struct Context {
     QString dbPath;       // --db, default behy.cds in the working directory
     QStringList args;     // the command's own arguments, without its name
     Messenger &messenger; // every message the program would show in a box
-    QTextStream &out;     // standard output
+    QTextStream &out;     // standard output; main tells when it fails
     QTextStream &err;     // standard error
     // The command's own arguments as the system gave them: a file name
     // goes to the system from here, byte for byte, since one that is not

@@ -1,18 +1,14 @@
 // export (RUN… | --all) --format gpx|tcx [-o FILE]: runs for other programs.
 #include "base/app_error.h"
-#include "base/output_file.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
 #include "cli/cli_usage_texts.h"
-#include "formats/formats_texts.h"
+#include "cli/standard_output.h"
 #include "formats/track_format.h"
 #include "store/track_store.h"
 #include "workspace/workspace.h"
 
-#include <QFile>
 #include <QStringList>
-#include <cerrno>
-#include <cstdio>
 
 namespace
 {
@@ -72,14 +68,11 @@ int exportRuns(cli::Context &ctx)
     }
     const std::vector<RunSummary> summaries = runsToExport(store, runs);
     ctx.out.flush();
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly))
-        throw AppError(QString::fromUtf8(formatstext::kStdoutFailed).arg(out.errorString()));
-    writeRuns(store, summaries, *fmt, out, QStringLiteral("-"));
-    errno = 0;
-    if (!out.flush())
-        throw AppError(QString::fromUtf8(formatstext::kWriteFailed)
-                           .arg(QStringLiteral("-"), writeFailureReason(out, errno)));
+    // A failure of standard output is told by main, as for every command;
+    // nothing more is written after it.
+    cli::PieceWriter out(*ctx.out.device());
+    fmt->write(store, summaries, out, QTimeZone::systemTimeZone());
+    out.flushPiece();
     return 0;
 }
 

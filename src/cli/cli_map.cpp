@@ -15,7 +15,6 @@
 
 #include <QIODevice>
 #include <cerrno>
-#include <cstdio>
 
 namespace
 {
@@ -61,10 +60,9 @@ int map(cli::Context &ctx)
         MapPage::html(route.latLngs, MapSettings::read(settingsIniPath()).tileUrl, &route.colours);
 
     if (outPath.isEmpty()) {
+        // Bytes as they are; a failure is told by main, as for every command.
         ctx.out.flush();
-        if (std::fwrite(html.constData(), 1, size_t(html.size()), stdout) != size_t(html.size()) ||
-            std::fflush(stdout) != 0)
-            throw AppError(QString::fromUtf8(clitext::kPageToStdoutFailed));
+        ctx.out.device()->write(html);
         return 0;
     }
     writeOutputFile(outPath, [&](QIODevice &file) {

@@ -26,6 +26,9 @@ inline constexpr char kUnknownCommand[] = "neznámý příkaz %1";
 // follows a question, and what follows one that a switch has answered.
 inline constexpr char kErrorLead[] = "Chyba: ";
 inline constexpr char kWarningLead[] = "Varování: ";
+// Standard output did not take everything a command wrote (a full disk, a
+// closed pipe): %1 the system's reason.
+inline constexpr char kStdoutFailed[] = "Na standardní výstup se nepodařilo zapsat všechno: %1.";
 inline constexpr char kAnswerPrompt[] = " [a = OK / n = Storno]: ";
 inline constexpr char kAnsweredOk[] = " [OK]";
 inline constexpr char kAnsweredCancel[] = " [Storno]";
@@ -74,7 +77,6 @@ inline constexpr char kBlockWithoutRecord[] =
 // map
 inline constexpr char kOneOutputFile[] = "za -o patří jeden název souboru";
 inline constexpr char kColourChoice[] = "--colour je none, speed nebo hr";
-inline constexpr char kPageToStdoutFailed[] = "Stránku se nepodařilo zapsat na standardní výstup.";
 
 // totals. %1 the value as given.
 inline constexpr char kGroupingChoiceNot[] = "--by: zadejte week, month nebo year, ne „%1“";

@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
 #include "cli/cli_usage_texts.h"
+#include "cli/standard_output.h"
 #include "store/track_store.h"
 
 #include <QCoreApplication>
@@ -11,11 +12,14 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace cli
 {
@@ -77,6 +81,23 @@ static bool commandDraws(const QByteArrayList &args)
     return false;
 }
 
+// A standard descriptor the caller closed (morvika-cli runs >&-) would be the
+// next file opened, and the output meant for it would go into that file.
+// Each one missing is held by /dev/null opened for reading only: a write to
+// it fails with the system's reason, which the command then tells.
+static void holdClosedStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 static void printUsage(QTextStream &err)
 {
     err << cliusage::kProgram;
@@ -87,6 +108,7 @@ static void printUsage(QTextStream &err)
 
 int main(int argc, char **argv)
 {
+    holdClosedStandardDescriptors();
     // The arguments as the system gave them, before anything can change
     // argv: a file name is a string of bytes, and one that is not valid in
     // the locale's encoding must still reach the system unchanged.
@@ -111,9 +133,22 @@ int main(int argc, char **argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QTextStream out(stdout), err(stderr);
+    // The device outlives the stream, whose destructor would write to it.
+    cli::StandardOutput stdoutDevice;
+    QTextStream out(&stdoutDevice), err(stderr);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
+    // Every way out passes here: whatever the command did, its output must
+    // have arrived whole, or the status says it did not.
+    const auto done = [&](int status) {
+        out.flush();
+        if (const int error = stdoutDevice.finish()) {
+            err << QString::fromUtf8(clitext::kStdoutFailed).arg(qt_error_string(error)) << '\n';
+            err.flush();
+            return status == 0 ? 1 : status;
+        }
+        return status;
+    };
 
     QStringList args;
     for (const QByteArray &a : rawArgs)
@@ -126,7 +161,7 @@ int main(int argc, char **argv)
             if (args.isEmpty()) {
                 err << "morvika-cli: " << clitext::kDbNeedsFile << '\n';
                 printUsage(err);
-                return 2;
+                return done(2);
             }
             db = args.takeFirst();
             rawArgs.removeFirst();
@@ -134,19 +169,19 @@ int main(int argc, char **argv)
             db = opt.mid(5);
         } else if (opt == QLatin1String("--help")) {
             printUsage(out);
-            return 0;
+            return done(0);
         } else if (opt == QLatin1String("--version")) {
             out << "morvika-cli " << morvikaVersion() << '\n';
-            return 0;
+            return done(0);
         } else {
             err << "morvika-cli: " << QString::fromUtf8(clitext::kUnknownOption).arg(opt) << '\n';
             printUsage(err);
-            return 2;
+            return done(2);
         }
     }
     if (args.isEmpty()) {
         printUsage(err);
-        return 2;
+        return done(2);
     }
     const QString name = args.takeFirst();
     rawArgs.removeFirst();
@@ -154,7 +189,7 @@ int main(int argc, char **argv)
     if (it == cli::commands().end()) {
         err << "morvika-cli: " << QString::fromUtf8(clitext::kUnknownCommand).arg(name) << '\n';
         printUsage(err);
-        return 2;
+        return done(2);
     }
     cli::TerminalMessenger messenger;
     cli::Context ctx{db, args, messenger, out, err, rawArgs};
@@ -164,7 +199,7 @@ int main(int argc, char **argv)
         TrackStore::absolutePath(db);
         int rc = it->second.run(ctx);
         out.flush();
-        return rc;
+        return done(rc);
     } catch (const AppError &e) {
         out.flush();
         if (e.kind() == FaultKind::Usage) {
@@ -173,10 +208,10 @@ int main(int argc, char **argv)
         } else {
             err << e.userText() << '\n';
         }
-        return cli::exitStatus(e.kind());
+        return done(cli::exitStatus(e.kind()));
     } catch (const std::exception &e) {
         out.flush();
         err << "morvika-cli: " << e.what() << '\n';
-        return 1;
+        return done(1);
     }
 }

@@ -44,9 +44,9 @@ BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView bloc
     for (qsizetype i = 0; i < n; ++i) {
         const DeviceRecord rec = decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSize>(
             bytes + i * deviceformat::kRecordSize, deviceformat::kRecordSize));
-        // Such a record would need a date or time that does not exist; the
-        // rest of the block is still good and is kept.
-        if (!hasPossibleDateTime(rec)) {
+        // Such a record would need a date, time or place that does not
+        // exist; the rest of the block is still good and is kept.
+        if (!isPossibleRecord(rec)) {
             result.skipped.push_back(int(i + 1));
             continue;
         }
@@ -59,6 +59,13 @@ BlockImportResult importDownloadedRecords(TrackStore &store, QByteArrayView bloc
         points.push_back(std::move(p));
     }
 
+    // A damaged record or two are the device's; a block made mostly of
+    // impossible records is a file of something else (a text, a table) read
+    // as records, and the few that happen to decode are no runs.
+    if (mostlyImpossible(qsizetype(result.skipped.size()), n)) {
+        result.notRecords = true;
+        return result;
+    }
     result.changedRuns = store.appendPoints(points);
     result.storedCount = int(points.size());
     result.stored = result.storedCount > 0;

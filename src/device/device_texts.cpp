@@ -1,5 +1,7 @@
 #include "device/device_texts.h"
 
+#include "device/block_import.h"
+
 #include <QStringList>
 
 using namespace devicetext;
@@ -146,10 +148,13 @@ QString skippedRecordsWarning(const std::vector<int> &skipped, int recordCount)
     if (skipped.size() > size_t(kListedSkipped))
         numbers << QStringLiteral("…");
     const int count = int(skipped.size());
-    const char *lead = count == 1 ? kSkippedOne : count == recordCount ? kSkippedAll : kSkippedSome;
+    const QString records = text(count == 1 ? kRecordOne : kRecordMany);
+    const QString list = numbers.join(QStringLiteral(", "));
+    if (mostlyImpossible(count, recordCount))
+        return text(kNotRecords).arg(count).arg(recordCount).arg(records, list);
     return text(kSkippedList)
-        .arg(text(lead))
+        .arg(text(count == 1 ? kSkippedOne : kSkippedSome))
         .arg(count)
         .arg(recordCount)
-        .arg(text(count == 1 ? kRecordOne : kRecordMany), numbers.join(QStringLiteral(", ")));
+        .arg(records, list);
 }

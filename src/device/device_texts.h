@@ -46,13 +46,16 @@ inline constexpr char kNumberingOverflow[] =
     "největší hodnotu, kterou soubor s daty dovoluje (%1). Nic nebylo "
     "uloženo.";
 inline constexpr char kSkippedOne[] =
-    "Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas.";
-inline constexpr char kSkippedAll[] =
-    "Žádný záznam ze zařízení nebyl uložen, protože všechny mají neplatné datum nebo čas.";
+    "Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum, čas nebo polohu.";
 inline constexpr char kSkippedSome[] =
-    "Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas.";
+    "Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum, čas nebo polohu.";
 // %1 the lead above, %2 how many, %3 of how many, %4 kRecordOne or kRecordMany, %5 their numbers.
 inline constexpr char kSkippedList[] = "%1 Neuloženo: %2 z %3 (%4 č. %5).";
+// Most records impossible: nothing of the block is stored. %1 how many,
+// %2 of how many, %3 kRecordOne or kRecordMany, %4 their numbers.
+inline constexpr char kNotRecords[] =
+    "Data nebyla uložena: většina záznamů má neplatné datum, čas nebo polohu, nejde tedy o záznamy "
+    "ze zařízení. Neplatné: %1 z %2 (%3 č. %4).";
 inline constexpr char kRecordOne[] = "záznam";
 inline constexpr char kRecordMany[] = "záznamy";
 
@@ -100,4 +103,6 @@ std::vector<DeviceMessage> deviceOutcomeMessages(const DeviceOutcome &outcome);
 
 // The warning for records left out of a block of recordCount records;
 // skipped holds their numbers, rising. Long lists are cut after 20 numbers.
+// When they are most of the block (mostlyImpossible), it says that nothing
+// of the block was stored.
 QString skippedRecordsWarning(const std::vector<int> &skipped, int recordCount);

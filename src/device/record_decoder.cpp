@@ -52,12 +52,14 @@ DeviceRecord decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSiz
     const int latMinutes =
         bcd(r[4]) * 100000 + hi(r[5]) * 10000 + lo(r[5]) * 1000 + hi(r[6]) * 100 + lo(r[6]) * 10 + hi(r[7]);
     d.latitude = degreesFromMinutes(bcd(r[3]), latMinutes);
+    d.latitudeMinutesE5 = latMinutes;
 
     // Longitude: three degree digits, then the minutes packed one nibble on.
     const int lonDegrees = hi(r[8]) * 100 + lo(r[8]) * 10 + hi(r[9]);
     const int lonMinutes = (lo(r[9]) * 10 + hi(r[10])) * 100000 + lo(r[10]) * 10000 + hi(r[11]) * 1000 +
                            lo(r[11]) * 100 + hi(r[12]) * 10 + lo(r[12]);
     d.longitude = degreesFromMinutes(lonDegrees, lonMinutes);
+    d.longitudeMinutesE5 = lonMinutes;
 
     // Speed over ground in knots, four digits in one of two layouts. The
     // digits are taken as an integer count of the last place and multiplied by
@@ -87,6 +89,18 @@ bool hasPossibleDateTime(const DeviceRecord &d)
 {
     return d.hours >= 0 && d.hours < 24 && d.minutes >= 0 && d.minutes < 60 && d.seconds >= 0 &&
            d.seconds < 60 && QDate::isValid(d.year, d.month, d.day);
+}
+
+bool hasPossiblePosition(const DeviceRecord &d)
+{
+    constexpr int kMinuteE5 = 60 * 100000;
+    return d.latitudeMinutesE5 < kMinuteE5 && d.longitudeMinutesE5 < kMinuteE5 && d.latitude <= 90.0 &&
+           d.longitude <= 180.0;
+}
+
+bool isPossibleRecord(const DeviceRecord &d)
+{
+    return hasPossibleDateTime(d) && hasPossiblePosition(d);
 }
 
 TrackPoint toTrackPoint(const DeviceRecord &d, qint32 id, qint32 run)

@@ -10,7 +10,7 @@
 // The values of one device record as the device wrote them. Date and time are
 // kept as plain numbers: the device does not validate its binary-coded digits,
 // so a damaged record may name hour 25 or month 13, and it is the caller who
-// decides what to do with such a record (see hasPossibleDateTime).
+// decides what to do with such a record (see isPossibleRecord).
 struct DeviceRecord {
     int hours = 0;
     int minutes = 0;
@@ -20,10 +20,14 @@ struct DeviceRecord {
     int year = 0;         // 2000 + the two digits of the record
     double latitude = 0;  // degrees north, rounded to 7 decimals
     double longitude = 0; // degrees east, rounded to 7 decimals
-    double altitude = 0;  // metres, one decimal
-    double speedKmh = 0;  // knots * 1.852, not rounded
-    int heartRate = 0;    // 0..255
-    int runOffset = 0;    // 0..255, added to the highest stored run number
+    // The minutes of each angle as written, in hundred-thousandths: a
+    // damaged record may give 60 or more, which the degrees above hide.
+    int latitudeMinutesE5 = 0;
+    int longitudeMinutesE5 = 0;
+    double altitude = 0; // metres, one decimal
+    double speedKmh = 0; // knots * 1.852, not rounded
+    int heartRate = 0;   // 0..255
+    int runOffset = 0;   // 0..255, added to the highest stored run number
 
     bool operator==(const DeviceRecord &) const = default;
 };
@@ -36,8 +40,17 @@ DeviceRecord decodeDeviceRecord(std::span<const quint8, deviceformat::kRecordSiz
 // seconds a time of day (hour < 24, minute < 60, second < 60).
 bool hasPossibleDateTime(const DeviceRecord &record);
 
-// The track point made of a decoded record. The record must have a possible
-// date and time (hasPossibleDateTime); otherwise datum or cas is invalid.
+// True when both angles have fewer than 60 minutes, the latitude is 90
+// degrees at most and the longitude 180 at most.
+bool hasPossiblePosition(const DeviceRecord &record);
+
+// A record the device can have written: a possible date, time of day and
+// position. Anything else is a damaged record, or bytes that are no device
+// record at all.
+bool isPossibleRecord(const DeviceRecord &record);
+
+// The track point made of a decoded record. The record must be possible
+// (isPossibleRecord); otherwise datum or cas may be invalid.
 TrackPoint toTrackPoint(const DeviceRecord &record, qint32 id, qint32 run);
 
 // Rounds to the nearest multiple of 0.0000001 degree, an exact half going to

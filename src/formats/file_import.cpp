@@ -7,6 +7,7 @@
 #include "device/device_texts.h"
 #include "formats/fit_decoder.h"
 #include "formats/formats_texts.h"
+#include "formats/xml_stream.h"
 #include "formats/xml_track_reader.h"
 #include "store/track_store.h"
 
@@ -88,6 +89,57 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Where a document type ends, past its internal subset: a '>' inside the
+// subset's declarations (<!ENTITY x "y">) or inside quotes does not end it.
+// 0 when the head ends first.
+qsizetype doctypeEnd(QByteArrayView rest)
+{
+    int brackets = 0;
+    char quote = 0;
+    for (qsizetype q = 0; q < rest.size(); ++q) {
+        const char c = rest[q];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            --brackets;
+        } else if (c == '>' && brackets <= 0) {
+            return q + 1;
+        }
+    }
+    return 0;
+}
+
+FileKind kindOfRoot(QByteArrayView localName)
+{
+    if (localName == QByteArrayView("gpx"))
+        return FileKind::Gpx;
+    if (localName == QByteArrayView("TrainingCenterDatabase"))
+        return FileKind::Tcx;
+    return FileKind::UnknownXml;
+}
+
+// The kind of an XML document whose root element lies past the head (a long
+// document type, an entity list, many comments): the XML reader goes to it,
+// and refuses the file with line and column if it is not well-formed so far.
+FileKind sniffWhole(int fd, QString *root)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        refuse(QString::fromUtf8(formatstext::kReadFailed).arg(systemReason(errno)));
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        refuse(QString::fromUtf8(formatstext::kUnreadable).arg(in.errorString()));
+    XmlStream xml(in);
+    if (xml.next() != XmlStream::Token::StartElement)
+        return FileKind::UnknownXml;
+    *root = QString::fromUtf8(xml.name().first(std::min<qsizetype>(xml.name().size(), 80)));
+    return kindOfRoot(xml.name());
+}
+
 } // namespace
 
 FileKind sniff(QByteArrayView head, QString *root)
@@ -96,6 +148,13 @@ FileKind sniff(QByteArrayView head, QString *root)
         return FileKind::Empty;
     if (looksLikeFit(head))
         return FileKind::Fit;
+    // A document in UTF-16 is told by its UTF-8 form: a code unit cut at the
+    // end of the head is dropped with the rest of what is not read yet.
+    if (const std::optional<Utf16Start> wide = utf16Start(head)) {
+        QStringDecoder decoder(wide->encoding, QStringDecoder::Flag::Stateless);
+        const QByteArray utf8 = QString(decoder.decode(head.sliced(wide->markSize))).toUtf8();
+        return utf8.isEmpty() ? FileKind::UnknownXml : sniff(utf8, root);
+    }
     qsizetype i = 0;
     if (head.startsWith("\xEF\xBB\xBF"))
         i = 3;
@@ -116,6 +175,8 @@ FileKind sniff(QByteArrayView head, QString *root)
             close = rest.indexOf("?>") + 2;
         else if (rest.startsWith("<!--"))
             close = rest.indexOf("-->") + 3;
+        else if (rest.startsWith("<!DOCTYPE"))
+            close = doctypeEnd(rest);
         else if (rest.startsWith("<!"))
             close = rest.indexOf(">") + 1;
         else
@@ -127,17 +188,16 @@ FileKind sniff(QByteArrayView head, QString *root)
     qsizetype e = ++i;
     while (e < head.size() && !isSpace(head[e]) && head[e] != '>' && head[e] != '/')
         ++e;
+    // The head ends before the name does: the root is not known yet.
+    if (e == head.size())
+        return FileKind::UnknownXml;
     QByteArrayView name = head.sliced(i, e - i);
     if (root)
         *root = QString::fromUtf8(name.first(std::min<qsizetype>(name.size(), 80)));
     const qsizetype colon = name.lastIndexOf(':');
     if (colon >= 0)
         name = name.sliced(colon + 1);
-    if (name == QByteArrayView("gpx"))
-        return FileKind::Gpx;
-    if (name == QByteArrayView("TrainingCenterDatabase"))
-        return FileKind::Tcx;
-    return FileKind::UnknownXml;
+    return kindOfRoot(name);
 }
 
 namespace
@@ -277,6 +337,8 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
         QByteArray head = readUpTo(fd, kSniffBytes - 1);
         QString root;
         result.kind = sniff(head, &root);
+        if (result.kind == FileKind::UnknownXml && root.isEmpty())
+            result.kind = sniffWhole(fd, &root);
         if (result.kind == FileKind::DeviceBlock && !options.deviceBlocks)
             result.kind = FileKind::Unknown;
         switch (result.kind) {
@@ -297,6 +359,15 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
                            .arg(deviceformat::kRecordSize),
                        FileImportResult::Refusal::NoWholeRecord);
             const BlockImportResult r = importDownloadedRecords(store, block, options.zone);
+            if (r.notRecords) {
+                // Not a device block after all: refused as any file of an
+                // unknown kind is, with the records' count as the reason.
+                result.kind = FileKind::Unknown;
+                refuse(QString::fromUtf8(formatstext::kNotDeviceBlock)
+                           .arg(QString::fromUtf8(formatstext::kUnknown))
+                           .arg(r.skipped.size())
+                           .arg(r.recordCount));
+            }
             result.recordCount = r.recordCount;
             result.skippedRecords = r.skipped;
             if (!r.stored)

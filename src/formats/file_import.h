@@ -28,8 +28,10 @@ enum class FileKind {
 
 // What a file is, from its first bytes (a few kilobytes are plenty), never
 // from its name: a FIT header with ".FIT", an XML root element gpx or
-// TrainingCenterDatabase, and anything else a device block. `root` gets the
-// root element's name of an XML file.
+// TrainingCenterDatabase (in UTF-8, ISO-8859-1 or UTF-16 with or without its
+// byte order mark), and anything else a device block. `root` gets the root
+// element's name of an XML file; UnknownXml with `root` left empty when the
+// head ends before the root element (importFile then reads on to it).
 FileKind sniff(QByteArrayView head, QString *root = nullptr);
 
 struct ImportOptions {

@@ -10,8 +10,6 @@ namespace formatstext
 
 // An export fails to write in the words of any output file.
 using basetext::kWriteFailed;
-// %1 the system's reason.
-inline constexpr char kStdoutFailed[] = "Standardní výstup nelze otevřít: %1";
 
 // ---- Import ----
 
@@ -81,6 +79,10 @@ inline constexpr char kBlockTooLarge[] =
 // %1 the file's size, %2 the size of a record.
 inline constexpr char kBlockNoRecord[] =
     "neobsahuje žádný celý záznam ze zařízení (má %1 B; blok je úvodní bajt a za ním záznamy po %2 B)";
+// A file taken for a device block whose records are mostly impossible: %1
+// kUnknown, %2 how many records are impossible, %3 of how many.
+inline constexpr char kNotDeviceBlock[] =
+    "%1; ani jako blok dat ze zařízení ho číst nelze: %2 z %3 záznamů má neplatné datum, čas nebo polohu";
 inline constexpr char kCancelled[] = "Import byl zrušen.";
 
 // What became of one activity of a file. %1 the run number.

@@ -136,7 +136,34 @@ bool startsWith(const char *p, const char *end, QByteArrayView prefix)
     return end - p >= prefix.size() && std::memcmp(p, prefix.data(), size_t(prefix.size())) == 0;
 }
 
+// One character of the start of a document in UTF-16 without its mark.
+bool isAsciiStart(char c, bool first)
+{
+    return first ? c == '<' || isSpace(c) : isSpace(c) || (c >= 0x20 && c < 0x7F);
+}
+
 } // namespace
+
+std::optional<Utf16Start> utf16Start(QByteArrayView head)
+{
+    if (head.startsWith("\xFE\xFF"))
+        return Utf16Start{QStringConverter::Utf16BE, 2};
+    if (head.startsWith("\xFF\xFE"))
+        return Utf16Start{QStringConverter::Utf16LE, 2};
+    if (head.size() < 4)
+        return std::nullopt;
+    // Whichever byte of each pair is zero tells the order; both pairs must
+    // agree, and neither may be two zero bytes.
+    const auto ascii = [&](qsizetype zero, qsizetype value) {
+        return head[zero] == 0 && head[zero + 2] == 0 && isAsciiStart(head[value], true) &&
+               isAsciiStart(head[value + 2], false);
+    };
+    if (ascii(0, 1))
+        return Utf16Start{QStringConverter::Utf16BE, 0};
+    if (ascii(1, 0))
+        return Utf16Start{QStringConverter::Utf16LE, 0};
+    return std::nullopt;
+}
 
 XmlStream::XmlStream(QIODevice &in) : m_in(in) {}
 
@@ -173,12 +200,11 @@ void XmlStream::start()
     qsizetype skip = 0;
     if (head.startsWith("\xEF\xBB\xBF")) {
         skip = 3;
-    } else if (head.startsWith("\xFE\xFF") || head.startsWith(QByteArrayView("\0<\0?", 4))) {
-        encoding = QStringConverter::Utf16BE;
-        skip = head.startsWith("\xFE\xFF") ? 2 : 0;
-    } else if (head.startsWith("\xFF\xFE") || head.startsWith(QByteArrayView("<\0?\0", 4))) {
-        encoding = QStringConverter::Utf16LE;
-        skip = head.startsWith("\xFF\xFE") ? 2 : 0;
+    } else if (const std::optional<Utf16Start> wide = utf16Start(head)) {
+        // The declaration inside may name another encoding (a file converted
+        // without changing it): the bytes themselves are what counts.
+        encoding = wide->encoding;
+        skip = wide->markSize;
     } else if (head.startsWith("<?xml")) {
         const qsizetype close = head.indexOf("?>");
         const QByteArrayView decl = head.first(close < 0 ? head.size() : close);
@@ -194,7 +220,7 @@ void XmlStream::start()
                 if (name == "iso-8859-1" || name == "latin1" || name == "latin-1" || name == "l1")
                     encoding = QStringConverter::Latin1;
                 else if (name != "utf-8" && name != "utf8" && name != "us-ascii" && name != "ascii" &&
-                         name != "utf-16") // UTF-16 with its mark was found above
+                         name != "utf-16") // UTF-16 was told above by its bytes
                     failAt(q, text(formatstext::kXmlEncoding).arg(QString::fromLatin1(name.left(40))));
             }
         }

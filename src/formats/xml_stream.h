@@ -13,9 +13,9 @@
 // reads the same. Entities a document type declares are not expanded (an
 // undeclared entity is an error, as it is for a document without one).
 //
-// UTF-8 and US-ASCII are read as they are; UTF-16 (with its byte order mark)
-// and ISO-8859-1 are converted to UTF-8 as they are read; any other encoding
-// is refused.
+// UTF-8 and US-ASCII are read as they are; UTF-16 (with or without its byte
+// order mark, see utf16Start) and ISO-8859-1 are converted to UTF-8 as they
+// are read; any other encoding is refused.
 //
 // Every error is thrown as AppError (DataFormat) with its line and column.
 #include <QByteArray>
@@ -30,6 +30,19 @@ class QIODevice;
 
 namespace formats
 {
+
+// How a document in UTF-16 starts: its byte order, and the size of its byte
+// order mark (0 or 2).
+struct Utf16Start {
+    QStringConverter::Encoding encoding;
+    qsizetype markSize;
+};
+
+// UTF-16 told from the first bytes: by its byte order mark, or without one by
+// the zero byte beside each of the first two characters, of which the first
+// is '<' or white space and the second printable ASCII, as every XML
+// document starts. Nothing for any other file.
+std::optional<Utf16Start> utf16Start(QByteArrayView head);
 
 class XmlStream
 {

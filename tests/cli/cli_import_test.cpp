@@ -2,8 +2,10 @@
 #include "example_block.h"
 #include "store/track_store.h"
 #include "test_support.h"
+#include "track_fixtures.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using testsupport::kExampleBlock;
@@ -93,8 +95,8 @@ TEST(CliImport, ReportsRunsCompactlyAndSkippedRecordsOnStandardError)
     EXPECT_EQ(QString::fromUtf8(imp.out), QStringLiteral("Uloženo 6 bodů do běhů 1–3, 5.\n"));
     EXPECT_EQ(
         QString::fromUtf8(imp.err),
-        QStringLiteral("Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
-                       "Neuloženo: 1 z 7 (záznam č. 3).\n"));
+        QStringLiteral("Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum, čas nebo "
+                       "polohu. Neuloženo: 1 z 7 (záznam č. 3).\n"));
 }
 
 TEST(CliImport, FailuresExitWithOneClearLine)
@@ -137,8 +139,9 @@ TEST(CliImport, FailuresExitWithOneClearLine)
          {"import", "blok.bin"},
          1,
          QStringLiteral(
-             "Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
-             "Neuloženo: 1 z 1 (záznam č. 1).\nPri ukladani dat nastala chyba.\n"),
+             "blok.bin: nelze importovat, neznámý formát souboru (čtou se soubory GPX, TCX a FIT); "
+             "ani jako blok dat ze zařízení ho číst nelze: 1 z 1 záznamů má neplatné datum, čas "
+             "nebo polohu. Nic z něj nebylo uloženo.\n"),
          false}, // nothing was stored: the file it made is gone again
         {"no file named", {}, {"import"}, 2, QStringLiteral("morvika-cli: "), false},
     };
@@ -177,4 +180,58 @@ TEST(CliImport, ImportThatStoresNothingLeavesNoNewFile)
     const QByteArray stored = testsupport::readFile(dir.file("behy.cds"));
     EXPECT_EQ(cli(dir, {"import", "b.xml", "c.bin"}).exitCode, 1);
     EXPECT_EQ(testsupport::readFile(dir.file("behy.cds")), stored);
+}
+
+// Files that are not blocks of device records read as records decode to a
+// few by chance (a time, a date and a place that exist); they once gave
+// runs in 2031 at longitude 334°. Most of their records are impossible, so
+// nothing of them is stored and the line says why.
+TEST(CliImport, FilesThatAreNoDeviceBlocksStoreNothing)
+{
+    TempDir dir;
+    {
+        TrackStore store(dir.file("behy.cds"));
+        std::vector<TrackPoint> points;
+        for (int i = 0; i < 120; ++i)
+            points.push_back(testsupport::trackPoint(i + 1, 1 + i / 3, QDate(2024, 1, 1).addDays(i / 3),
+                                                     QTime(7, 0).addSecs(i % 3 * 10), 49.2 + i * 1e-4, 16.6,
+                                                     250, 10, 140));
+        store.appendPoints(points);
+    }
+    const auto runs = cli(dir, {"runs"});
+    ASSERT_EQ(runs.exitCode, 0) << runs.err.constData();
+    writeFile(dir.file("runs.tsv"), runs.out);
+    const auto points = cli(dir, {"points", "3"});
+    ASSERT_EQ(points.exitCode, 0) << points.err.constData();
+    writeFile(dir.file("points.csv"), points.out);
+    writeFile(dir.file("services"), "# Network services, Internet style\n"
+                                    "tcpmux\t\t1/tcp\t\t\t\t# TCP port service multiplexer\n"
+                                    "echo\t\t7/tcp\n"
+                                    "echo\t\t7/udp\n"
+                                    "discard\t\t9/tcp\t\tsink null\n"
+                                    "systat\t\t11/tcp\t\tusers\n"
+                                    "daytime\t\t13/tcp\n"
+                                    "netstat\t\t15/tcp\n"
+                                    "qotd\t\t17/tcp\t\tquote\n"
+                                    "chargen\t\t19/tcp\t\tttytst source\n");
+    QStringList files{"runs.tsv", "points.csv", "services"};
+    if (QFile::exists("/etc/services"))
+        files << "/etc/services";
+    const QByteArray before = testsupport::readFile(dir.file("behy.cds"));
+    static const QRegularExpression line(
+        "^(.*): nelze importovat, neznámý formát souboru \\(čtou se soubory GPX, TCX a FIT\\); ani jako blok "
+        "dat "
+        "ze zařízení ho číst nelze: ([0-9]+) z ([0-9]+) záznamů má neplatné datum, čas nebo polohu\\. Nic z "
+        "něj nebylo uloženo\\.\n$");
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const auto r = cli(dir, {"import", file});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(r.err));
+        ASSERT_TRUE(m.hasMatch()) << r.err.constData();
+        EXPECT_EQ(m.captured(1), file);
+        EXPECT_GT(2 * m.captured(2).toInt(), m.captured(3).toInt());
+        EXPECT_EQ(testsupport::readFile(dir.file("behy.cds")), before);
+    }
 }

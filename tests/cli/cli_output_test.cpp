@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,4 +266,134 @@ TEST(CliOutput, AWriteThatFailsBeforeStoringLeavesNoNewFile)
     EXPECT_EQ(ok.exitCode, 0) << ok.err.constData();
     EXPECT_EQ(TrackStore(dir.file("behy.cds"), TrackStore::Mode::ReadOnly).run(1)->comment,
               QStringLiteral("x"));
+}
+
+namespace
+{
+
+// Runs morvika-cli with standard output on `out` (a device or a file).
+testsupport::ProcessResult cliTo(const TempDir &dir, const QStringList &args, const QString &out)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.setStandardOutputFile(out);
+    p.start(QStringLiteral(MORVIKA_CLI_PATH), args);
+    testsupport::ProcessResult r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QByteArray stdoutFailure(int error)
+{
+    return QStringLiteral("Na standardní výstup se nepodařilo zapsat všechno: %1.\n")
+        .arg(qt_error_string(error))
+        .toUtf8();
+}
+
+} // namespace
+
+// Standard output on a full disk: every command that writes to it exits 1
+// and says why, in the system's words, on the last line of standard error;
+// none reports a success it did not have.
+TEST(CliOutput, EveryCommandWritingToAFullDiskExitsOneWithTheReason)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    ASSERT_EQ(cli(dir, {"comment", "1", "Ranní běh"}).exitCode, 0);
+    ASSERT_EQ(
+        cli(dir, {"zones", "add", "--from", "2024-01-01", "--method", "hrmax", "--max", "190"}).exitCode, 0);
+    testsupport::writeFile(dir.file("a.gpx"),
+                           "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\">"
+                           "<time>2024-06-01T08:00:00Z</time></trkpt></trkseg></trk></gpx>");
+    const QStringList commands[] = {
+        {"points", "1"},
+        {"runs"},
+        {"runs", "--json"},
+        {"stats", "1"},
+        {"stats", "1", "--json"},
+        {"totals"},
+        {"totals", "--by", "month", "--json"},
+        {"bests"},
+        {"bests", "--json"},
+        {"zones"},
+        {"zones", "--json"},
+        {"comment", "1"},
+        {"check"},
+        {"export", "--all", "--format", "gpx"},
+        {"export", "1", "--format", "tcx"},
+        {"map", "1"},
+        {"import", "a.gpx"},
+        {"--help"},
+        {"--version"},
+    };
+    for (const QStringList &command : commands) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const auto full = cliTo(dir, command, "/dev/full");
+        EXPECT_EQ(full.exitCode, 1);
+        EXPECT_TRUE(full.err.endsWith(stdoutFailure(ENOSPC))) << full.err.constData();
+        // And to a file, the whole output and success.
+        const auto whole = cliTo(dir, command, dir.file("out.txt"));
+        EXPECT_EQ(whole.exitCode, 0) << whole.err.constData();
+        EXPECT_FALSE(testsupport::readFile(dir.file("out.txt")).isEmpty());
+    }
+    const auto check = cli(dir, {"check"});
+    EXPECT_EQ(check.out, "ok\n") << check.err.constData();
+}
+
+// A file that stops growing part-way (the size limit of a shell's ulimit -f):
+// what was written stays, and the reason is the one of that write, not a
+// vague one found at the end.
+TEST(CliOutput, OutputCutPartWayTellsTheReasonOfTheWriteThatFailed)
+{
+    TempDir dir;
+    {
+        TrackStore s(dir.file("behy.cds"));
+        std::vector<TrackPoint> points;
+        for (int i = 0; i < 400; ++i)
+            points.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 5, 1), QTime(7, 0).addSecs(i),
+                                                     50.0 + i * 1e-5, 14.0, 250, 10, 140));
+        s.appendPoints(points);
+    }
+    const auto r =
+        runProgram(QStringLiteral("/bin/sh"),
+                   {"-c", QStringLiteral("trap '' XFSZ; ulimit -f 8; exec '%1' points 1 > body.csv")
+                              .arg(QStringLiteral(MORVIKA_CLI_PATH))},
+                   dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, stdoutFailure(EFBIG));
+    const qint64 size = QFileInfo(dir.file("body.csv")).size();
+    EXPECT_GT(size, 0);
+    const auto all = cli(dir, {"points", "1"});
+    EXPECT_GT(all.out.size(), size);
+    EXPECT_TRUE(all.out.startsWith(testsupport::readFile(dir.file("body.csv"))));
+}
+
+// Standard output closed by the caller is not taken over by a file the
+// command opens: the output fails with the system's reason, and the data
+// file is untouched.
+TEST(CliOutput, ClosedStandardOutputIsAFailureAndNoFileTakesItsPlace)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    const QByteArray before = readFile(dir.file("behy.cds"));
+    for (const char *command : {"runs", "points 1", "export --all --format gpx"}) {
+        SCOPED_TRACE(command);
+        const auto r = runProgram(
+            QStringLiteral("/bin/sh"),
+            {"-c", QStringLiteral("exec '%1' %2 >&-").arg(QStringLiteral(MORVIKA_CLI_PATH), command)},
+            dir.path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.endsWith(stdoutFailure(EBADF))) << r.err.constData();
+        EXPECT_EQ(readFile(dir.file("behy.cds")), before);
+    }
+    // A command that writes nothing there does not mind.
+    const auto comment = runProgram(
+        QStringLiteral("/bin/sh"),
+        {"-c", QStringLiteral("exec '%1' comment 2 text >&-").arg(QStringLiteral(MORVIKA_CLI_PATH))},
+        dir.path());
+    EXPECT_EQ(comment.exitCode, 0) << comment.err.constData();
+    EXPECT_EQ(cli(dir, {"check"}).out, "ok\n");
 }

@@ -176,11 +176,11 @@ TEST_F(BlockImport, ImpossibleDatesAreSkippedAndNamed)
     EXPECT_EQ(messenger.shown()[0].kind, MsgKind::Warning);
     EXPECT_EQ(
         messenger.shown()[0].text,
-        QStringLiteral("Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas. "
-                       "Neuloženo: 2 z 10 (záznamy č. 3, 7)."));
+        QStringLiteral("Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum, čas nebo "
+                       "polohu. Neuloženo: 2 z 10 (záznamy č. 3, 7)."));
 }
 
-TEST_F(BlockImport, EveryImpossibleDateOrTimeIsSkipped)
+TEST_F(BlockImport, EveryImpossibleDateTimeOrPositionIsSkipped)
 {
     const struct {
         const char *what;
@@ -196,6 +196,10 @@ TEST_F(BlockImport, EveryImpossibleDateOrTimeIsSkipped)
         {"minute 60", {{1, 0x60}}},
         {"second 60", {{2, 0x60}}},
         {"hour nibble 0xF0", {{0, 0xF0}}},
+        {"latitude 91°", {{3, 0x91}}},
+        {"latitude minute 60", {{4, 0x60}}},
+        {"longitude 334°", {{8, 0x33}, {9, 0x41}}},
+        {"longitude minute 60", {{9, 0x66}, {10, 0x05}}},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -214,8 +218,8 @@ TEST_F(BlockImport, EveryImpossibleDateOrTimeIsSkipped)
         EXPECT_EQ(pts[1].hr, 3);
         ASSERT_EQ(messenger.texts().size(), 1);
         EXPECT_EQ(messenger.texts()[0],
-                  QStringLiteral("Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
-                                 "Neuloženo: 1 z 3 (záznam č. 2)."));
+                  QStringLiteral("Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum, čas nebo "
+                                 "polohu. Neuloženo: 1 z 3 (záznam č. 2)."));
     }
 }
 
@@ -226,15 +230,53 @@ TEST_F(BlockImport, BlockWithOnlyImpossibleRecordsStoresNothing)
     const QByteArray bad = patched(kExample1, {{16, 0x00}});
     const BlockImportResult r = importDownloadedRecords(store, block({bad, bad, bad}), messenger);
     EXPECT_FALSE(r.stored);
+    EXPECT_TRUE(r.notRecords);
     EXPECT_EQ(r.recordCount, 3);
     EXPECT_EQ(r.storedCount, 0);
     EXPECT_EQ(r.skipped, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(r.changedRuns.empty());
     EXPECT_EQ(store.pointCount(), 1);
     EXPECT_EQ(messenger.texts(),
-              QStringList{
-                  QStringLiteral("Žádný záznam ze zařízení nebyl uložen, protože všechny mají neplatné datum "
-                                 "nebo čas. Neuloženo: 3 z 3 (záznamy č. 1, 2, 3).")});
+              QStringList{QStringLiteral(
+                  "Data nebyla uložena: většina záznamů má neplatné datum, čas nebo polohu, nejde tedy o "
+                  "záznamy ze zařízení. Neplatné: 3 z 3 (záznamy č. 1, 2, 3).")});
+}
+
+// A damaged record or two are stored around; when most records are
+// impossible the bytes are something else, and the good-looking rest is
+// stored neither.
+TEST_F(BlockImport, MostlyImpossibleRecordsAreNoBlockAndNothingIsStored)
+{
+    const QByteArray good = numbered(1);
+    const QByteArray badDate = patched(good, {{16, 0x13}});
+    const QByteArray badPlace = patched(good, {{8, 0x33}, {9, 0x41}});
+    const struct {
+        const char *what;
+        std::initializer_list<QByteArray> records;
+        bool notRecords;
+        int stored;
+    } cases[] = {
+        {"one of one", {badPlace}, true, 0},
+        {"two of three", {badDate, good, badPlace}, true, 0},
+        {"three of five", {good, badDate, badPlace, good, badDate}, true, 0},
+        {"half: two of four", {badDate, good, badPlace, good}, false, 2},
+        {"one of three", {good, badPlace, good}, false, 2},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackStore store(dir.file(QStringLiteral("most%1.cds").arg(n++)));
+        store.appendPoints({storedPoint(5, 2)});
+        const BlockImportResult r = importDownloadedRecords(store, block(c.records));
+        EXPECT_EQ(r.notRecords, c.notRecords);
+        EXPECT_EQ(r.stored, c.stored > 0);
+        EXPECT_EQ(r.storedCount, c.stored);
+        EXPECT_EQ(store.pointCount(), 1 + c.stored);
+        EXPECT_EQ(store.runCount(), c.stored > 0 ? 2 : 1);
+        const QString warning = skippedRecordsWarning(r.skipped, r.recordCount);
+        EXPECT_EQ(warning.startsWith(QStringLiteral("Data nebyla uložena")), c.notRecords)
+            << warning.toStdString();
+    }
 }
 
 TEST(BlockImportWarning, LongListsAreCut)
@@ -244,12 +286,18 @@ TEST(BlockImportWarning, LongListsAreCut)
         skipped.push_back(i * 2);
     EXPECT_EQ(skippedRecordsWarning(skipped, 60),
               QStringLiteral(
-                  "Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum nebo čas. "
+                  "Některé záznamy ze zařízení nebyly uloženy, protože mají neplatné datum, čas nebo polohu. "
                   "Neuloženo: 25 z 60 (záznamy č. 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, "
                   "32, 34, 36, 38, 40, …)."));
+    EXPECT_EQ(
+        skippedRecordsWarning(skipped, 40),
+        QStringLiteral(
+            "Data nebyla uložena: většina záznamů má neplatné datum, čas nebo polohu, nejde tedy o "
+            "záznamy ze zařízení. Neplatné: 25 z 40 (záznamy č. 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, "
+            "24, 26, 28, 30, 32, 34, 36, 38, 40, …)."));
     EXPECT_EQ(skippedRecordsWarning({1}, 1),
-              QStringLiteral("Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum nebo čas. "
-                             "Neuloženo: 1 z 1 (záznam č. 1)."));
+              QStringLiteral("Data nebyla uložena: většina záznamů má neplatné datum, čas nebo polohu, nejde "
+                             "tedy o záznamy ze zařízení. Neplatné: 1 z 1 (záznam č. 1)."));
 }
 
 // A block whose run offsets go down (2, then 1) leaves the highest point

@@ -243,3 +243,37 @@ TEST(RecordDecoder, PossibleDateAndTime)
         }
     }
 }
+
+TEST(RecordDecoder, PossiblePosition)
+{
+    // Patched bytes of the example record (49°11.23456' N 16°13.57912' E).
+    const struct {
+        std::vector<std::pair<int, int>> bytes;
+        bool possible;
+        const char *what;
+    } cases[] = {
+        {{}, true, "the example"},
+        {{{3, 0x90}, {4, 0x00}, {5, 0x00}, {6, 0x00}, {7, 0x00}}, true, "latitude 90°00.00000'"},
+        {{{3, 0x89}, {4, 0x59}, {5, 0x99}, {6, 0x99}, {7, 0x90}}, true, "latitude 89°59.99999'"},
+        {{{8, 0x18}, {9, 0x00}, {10, 0x00}, {11, 0x00}, {12, 0x00}}, true, "longitude 180°00.00000'"},
+        {{{3, 0x00}, {4, 0x00}, {5, 0x00}, {6, 0x00}, {7, 0x00}, {8, 0x00}, {9, 0x00}, {10, 0x00}},
+         true,
+         "0° 0°"},
+        {{{3, 0x90}, {4, 0x00}, {5, 0x00}, {6, 0x00}, {7, 0x10}}, false, "latitude 90°00.00001'"},
+        {{{3, 0x91}}, false, "latitude 91°"},
+        {{{3, 0xF0}}, false, "latitude degrees 0xF0 (150°)"},
+        {{{4, 0x60}}, false, "latitude minute 60"},
+        {{{4, 0x59}, {5, 0xFF}}, false, "latitude minute decimals 0xFF past 60"},
+        {{{8, 0x18}, {9, 0x00}, {10, 0x00}, {11, 0x00}, {12, 0x01}}, false, "longitude 180°00.00001'"},
+        {{{8, 0x18}, {9, 0x11}}, false, "longitude 181°"},
+        {{{8, 0x33}, {9, 0x41}}, false, "longitude 334°"},
+        {{{9, 0x66}, {10, 0x05}}, false, "longitude minute 60"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DeviceRecord d = decode(patched(kExample1, c.bytes));
+        EXPECT_TRUE(hasPossibleDateTime(d));
+        EXPECT_EQ(hasPossiblePosition(d), c.possible);
+        EXPECT_EQ(isPossibleRecord(d), c.possible);
+    }
+}

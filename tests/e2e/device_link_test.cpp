@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #ifndef MORVIKA_DEVSIM_PATH
@@ -315,6 +317,77 @@ TEST(DeviceLink, CliCancelAfterImportLeavesTheRecordsNew)
     EXPECT_EQ(third.exitCode, 0);
     EXPECT_TRUE(third.err.contains(kNoNewData)) << third.err.toStdString();
     EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 4);
+}
+
+// A damaged record from the device is left out and named, the rest stored
+// and marked; a block of mostly impossible records stores nothing, says why,
+// and leaves the records new in the device.
+TEST(DeviceLink, CliDownloadTellsOfImpossibleRecords)
+{
+    // Record i of a block starts at 1 + 23 * i; its latitude degrees are byte 3.
+    const auto damaged = [](QByteArray block, std::initializer_list<int> records) {
+        for (int i : records)
+            block[1 + 23 * i + 3] = char(0x95); // 95° north
+        return block;
+    };
+    const struct {
+        const char *what;
+        QByteArray block;
+        int exitCode;
+        qint64 stored;
+        QString warning;
+        bool marked;
+    } cases[] = {
+        {"one of five", damaged(makeBlock(5), {2}), 0, 4,
+         QStringLiteral(
+             "Varování: Jeden záznam ze zařízení nebyl uložen, protože má neplatné datum, čas nebo "
+             "polohu. Neuloženo: 1 z 5 (záznam č. 3)."),
+         true},
+        {"three of five", damaged(makeBlock(5), {0, 2, 4}), 1, 0,
+         QStringLiteral("Varování: Data nebyla uložena: většina záznamů má neplatné datum, čas nebo polohu, "
+                        "nejde tedy o záznamy ze zařízení. Neplatné: 3 z 5 (záznamy č. 1, 3, 5)."),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Simulator sim({QStringLiteral("--block"), writeBlock(dir, c.block)});
+        const CliRun r = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kMark});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.warning + QLatin1Char('\n'))) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(kMarkDone), c.marked) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QStringLiteral("Pri ukladani dat nastala chyba.")), !c.marked);
+        EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), c.stored);
+        // Unmarked, the records are still new in the device.
+        const CliRun again = runCli(dir, {kDownload, QStringLiteral("--port"), sim.path(), kYes, kNoMark});
+        EXPECT_EQ(again.err.contains(askNew(5)), !c.marked) << again.err.toStdString();
+    }
+}
+
+// The line of points stored goes to standard output; on a full disk the
+// download is still stored and marked, and the status and the last line say
+// that the output was not written.
+TEST(DeviceLink, CliDownloadWithStandardOutputOnAFullDisk)
+{
+    TempDir dir;
+    Simulator sim({QStringLiteral("--block"), writeBlock(dir, makeBlock(3))});
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &kv : kFastEnv)
+        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(MORVIKA_CLI_PATH), {QStringLiteral("--db"), dir.file(QStringLiteral("behy.cds")),
+                                               kDownload, QStringLiteral("--port"), sim.path(), kYes, kMark});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(kMarkDone)) << err.toStdString();
+    EXPECT_TRUE(err.endsWith(QStringLiteral("Na standardní výstup se nepodařilo zapsat všechno: %1.\n")
+                                 .arg(qt_error_string(ENOSPC))))
+        << err.toStdString();
+    EXPECT_EQ(pointsIn(dir.file(QStringLiteral("behy.cds"))), 3);
 }
 
 TEST(DeviceLink, CliPortThatDoesNotExist)

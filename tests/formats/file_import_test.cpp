@@ -14,6 +14,7 @@
 #include "track_fixtures.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace importtest;
@@ -21,6 +22,10 @@ using testsupport::TempDir;
 
 namespace
 {
+
+const QByteArray kGoodTrack =
+    "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time></trkpt>"
+    "</trkseg></trk>";
 
 // Made when asked: a zone made while static objects are built may miss the
 // zone data another test of this program sets up then.
@@ -107,6 +112,94 @@ INSTANTIATE_TEST_SUITE_P(
                       WriterCase{"tcx", "gtrnctr,course=0,sport=Running", "run.tcx", true, 1e-9, 1e-9, 2},
                       WriterCase{"fit", "garmin_fit", "run.fit", false, 1e-6, 0.2, 1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// gpsbabel's GPX and TCX converted to UTF-16 by iconv, as an editor or a
+// Windows tool may save them: with and without a byte order mark, in either
+// byte order, their declaration still saying UTF-8. Each reads as the UTF-8
+// file does; they were once taken for device blocks.
+TEST(FileImport, GpsbabelFilesInUtf16ReadAsInUtf8)
+{
+    const struct {
+        const char *file;
+        const char *format;
+        formats::FileKind kind;
+    } writers[] = {
+        {"run.gpx", "gpx,gpxver=1.1,garminextensions", formats::FileKind::Gpx},
+        {"run.tcx", "gtrnctr,course=0,sport=Running", formats::FileKind::Tcx},
+    };
+    const struct {
+        const char *what;
+        const char *encoding; // iconv's name
+        QByteArray mark;      // put before iconv's output
+        QByteArray starts;    // what the file then starts with
+    } forms[] = {
+        {"UTF-16LE without mark", "UTF-16LE", {}, QByteArray("<\0?\0x\0", 6)},
+        {"UTF-16BE without mark", "UTF-16BE", {}, QByteArray("\0<\0?\0x", 6)},
+        {"UTF-16 with iconv's mark", "UTF-16", {}, QByteArray("\xFF\xFE<\0", 4)},
+        {"UTF-16BE with a mark", "UTF-16BE", "\xFE\xFF", QByteArray("\xFE\xFF\0<", 4)},
+    };
+    int n = 0;
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.file);
+        TempDir dir;
+        const QString file = QString::fromUtf8(w.file);
+        ASSERT_NO_FATAL_FAILURE(writeWithGpsbabel(dir.path(), file, QString::fromUtf8(w.format)));
+        TrackStore plain(dir.file(QStringLiteral("plain.cds")));
+        ASSERT_EQ(importInto(plain, dir.file(file)).storedPoints, 7);
+        const std::vector<TrackPoint> want = plain.points(1);
+        for (const auto &f : forms) {
+            SCOPED_TRACE(f.what);
+            const testsupport::ProcessResult conv =
+                testsupport::runProgram(QStringLiteral("iconv"),
+                                        {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                         QString::fromUtf8(f.encoding), file},
+                                        dir.path());
+            ASSERT_EQ(conv.exitCode, 0) << conv.err.constData();
+            const QByteArray wide = f.mark + conv.out;
+            ASSERT_TRUE(wide.startsWith(f.starts)) << wide.left(8).toHex().constData();
+            EXPECT_EQ(formats::sniff(QByteArrayView(wide).first(4096)), w.kind);
+            const QString widePath = dir.file(QStringLiteral("wide-") + file);
+            testsupport::writeFile(widePath, wide);
+
+            TrackStore store(dir.file(QStringLiteral("wide%1.cds").arg(n++)));
+            const formats::FileImportResult r = importInto(store, widePath);
+            ASSERT_FALSE(r.failed) << r.reason.toStdString();
+            EXPECT_EQ(r.kind, w.kind);
+            EXPECT_EQ(r.storedPoints, 7);
+            const std::vector<TrackPoint> got = store.points(1);
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].date, want[i].date);
+                EXPECT_EQ(got[i].time, want[i].time);
+                EXPECT_EQ(got[i].lat, want[i].lat);
+                EXPECT_EQ(got[i].lon, want[i].lon);
+                EXPECT_EQ(got[i].alt, want[i].alt);
+                EXPECT_EQ(got[i].hr, want[i].hr);
+            }
+        }
+    }
+}
+
+// A document type's internal subset (entity declarations, an entity bomb)
+// is passed over to the root element, also when it is longer than what the
+// first look at a file reads; its entities are never expanded.
+TEST(FileImport, DocumentTypeWithEntitiesIsPassedOverToTheRoot)
+{
+    QByteArray entities;
+    for (int i = 0; i < 200; ++i)
+        entities += "<!ENTITY e" + QByteArray::number(i) + " \"&e" + QByteArray::number(i + 1) + ";&e" +
+                    QByteArray::number(i + 1) + ";>\">\n";
+    const QByteArray gpx =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n" + entities + "]>\n<gpx>" + kGoodTrack + "</gpx>";
+    ASSERT_GT(gpx.indexOf("<gpx>"), 4096);
+    TempDir dir;
+    testsupport::writeFile(dir.file(QStringLiteral("e.gpx")), gpx);
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    const formats::FileImportResult r = importInto(store, dir.file(QStringLiteral("e.gpx")));
+    ASSERT_FALSE(r.failed) << r.reason.toStdString();
+    EXPECT_EQ(r.kind, formats::FileKind::Gpx);
+    EXPECT_EQ(r.storedPoints, 1);
+}
 
 TEST(FileImport, SecondImportOfTheSameFilesStoresNothing)
 {
@@ -324,10 +417,6 @@ TEST_P(RefusedFiles, AreRefusedWholeWithTheirReason)
     EXPECT_EQ(store.numberingBase().lastId, 1);
 }
 
-const QByteArray kGoodTrack =
-    "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time></trkpt>"
-    "</trkseg></trk>";
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedFiles,
     ::testing::Values(
@@ -336,6 +425,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknown", "hello, world\n", "neznámý formát souboru (čtou se"},
         RefusedCase{"other_xml", "<?xml version=\"1.0\"?><!-- x --><kml></kml>",
                     "neznámý formát souboru: XML s kořenovým prvkem kml"},
+        RefusedCase{
+            "doctype_with_entities",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [\n<!ENTITY a \"x>y\">\n<!ENTITY b '&a;&a;'>\n]>\n"
+            "<kml></kml>",
+            "neznámý formát souboru: XML s kořenovým prvkem kml (čtou se soubory GPX, TCX a FIT)"},
+        RefusedCase{"doctype_past_the_first_look",
+                    "<!DOCTYPE kml [\n" + QByteArray(5000, ' ') + "<!ENTITY a \"b\">]><kml/>",
+                    "neznámý formát souboru: XML s kořenovým prvkem kml (čtou se soubory GPX, TCX a FIT)"},
+        RefusedCase{"declared_entity_used",
+                    "<!DOCTYPE gpx [<!ENTITY a \"b\"><!ENTITY c \"&a;&a;\">]>\n<gpx><trk><desc>&c;</desc>"
+                    "</trk></gpx>",
+                    "chybné XML na řádku 2, ve sloupci 17: neplatný nebo neznámý odkaz na entitu"},
+        RefusedCase{"doctype_never_closed", "<!DOCTYPE kml [<!ENTITY a \"b\">",
+                    "chybné XML na řádku 1, ve sloupci"},
         RefusedCase{"malformed_after_a_good_run", "<gpx>" + kGoodTrack + "\n<trk><trkseg></trk></gpx>",
                     "chybné XML na řádku 2, ve sloupci"},
         RefusedCase{"latitude_out_of_range",
@@ -444,6 +547,27 @@ TEST(FileSniff, RecognisesContentNotNames)
               formats::FileKind::Fit);
     EXPECT_EQ(formats::sniff(testsupport::kExampleBlock), formats::FileKind::DeviceBlock);
     EXPECT_EQ(formats::sniff(""), formats::FileKind::Empty);
+    // The internal subset's '>' does not end the document type.
+    EXPECT_EQ(formats::sniff("<!DOCTYPE x [<!ENTITY a \"<b>\">]><gpx>", &root), formats::FileKind::Gpx);
+    EXPECT_EQ(root, QStringLiteral("gpx"));
+    // UTF-16 in either order, with or without its mark.
+    const QString text = QStringLiteral("\n<TrainingCenterDatabase>");
+    const auto wide = [&](QStringConverter::Encoding e) {
+        return QByteArray(QStringEncoder(e).encode(text));
+    };
+    const QByteArrayList heads{wide(QStringConverter::Utf16LE), wide(QStringConverter::Utf16BE),
+                               QByteArray("\xFF\xFE") + wide(QStringConverter::Utf16LE),
+                               QByteArray("\xFE\xFF") + wide(QStringConverter::Utf16BE)};
+    for (const QByteArray &head : heads) {
+        SCOPED_TRACE(head.left(6).toHex().constData());
+        EXPECT_EQ(formats::sniff(head, &root), formats::FileKind::Tcx);
+        EXPECT_EQ(root, QStringLiteral("TrainingCenterDatabase"));
+    }
+    // A block whose first bytes read as UTF-16 white space (lead byte 0,
+    // 9 h 0 min 20 s) is still a block: no '<' follows.
+    QByteArray block = testsupport::kExampleBlock;
+    block[1] = char(0x09), block[2] = char(0x00), block[3] = char(0x20);
+    EXPECT_EQ(formats::sniff(block), formats::FileKind::DeviceBlock);
 }
 
 } // namespace

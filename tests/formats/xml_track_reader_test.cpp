@@ -342,7 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
                                .replace(QStringLiteral("UTF-8"), QStringLiteral("ISO-8859-1"))
                                .toLatin1()},
         FormCase{"utf16_little_endian", utf16(QByteArray(plainGpx()).replace("UTF-8", "UTF-16"), true)},
-        FormCase{"utf16_big_endian", utf16(QByteArray(plainGpx()).replace("UTF-8", "UTF-16"), false)}),
+        FormCase{"utf16_big_endian", utf16(QByteArray(plainGpx()).replace("UTF-8", "UTF-16"), false)},
+        // Without the mark, and without a declaration to start with "<?".
+        FormCase{"utf16_little_endian_without_mark", utf16(plainGpx().mid(39), true).mid(2)},
+        FormCase{"utf16_big_endian_without_mark", utf16(plainGpx().mid(38), false).mid(2)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Files far larger than the reader's buffer: values and tags cut by its
