@@ -1,5 +1,6 @@
-// The check a program start makes before its first write (PRAGMA
-// quick_check), and the full integrity check of `morvika-cli check`, on a
+// The check a program makes before its first write (now the full PRAGMA
+// integrity_check, with its verdict), and the plain integrity check of
+// `morvika-cli check`, on a
 // long history (1,000,000 points in 2,000 runs), in bytes of file per second.
 // The file is read from the page cache after the first iteration.
 //   build/bin/bench_check --benchmark_repetitions=5
@@ -16,12 +17,12 @@ namespace
 constexpr int kRuns = 2000;
 constexpr int kPoints = 1000000;
 
-void QuickCheck(benchmark::State &state)
+void CheckForWriting(benchmark::State &state)
 {
     const QString path = benchdata::historyFile(kRuns, kPoints);
     TrackStore store(path, TrackStore::Mode::ReadOnly);
     for (auto _ : state) {
-        const TrackStore::CheckResult r = store.quickCheck();
+        const TrackStore::CheckResult r = store.checkForWriting();
         if (!r.ok)
             state.SkipWithError(r.problem.toStdString().c_str());
     }
@@ -42,7 +43,7 @@ void IntegrityCheck(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(QuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(CheckForWriting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(IntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();

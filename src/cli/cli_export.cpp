@@ -71,7 +71,7 @@ int exportRuns(cli::Context &ctx)
     // A failure of standard output is told by main, as for every command;
     // nothing more is written after it.
     cli::PieceWriter out(*ctx.out.device());
-    fmt->write(store, summaries, out, QTimeZone::systemTimeZone());
+    fmt->write(store, summaries, out);
     out.flushPiece();
     return 0;
 }

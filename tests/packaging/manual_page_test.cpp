@@ -162,7 +162,8 @@ TEST(ManualPage, NamesTheFilesAndTheVersion)
 {
     const QString page = renderedPage();
     EXPECT_EQ(tags(section(page, QStringLiteral("SOUBORY"))),
-              (QStringList{QStringLiteral("behy.cds"), QStringLiteral("behy.cds.bak"),
+              (QStringList{QStringLiteral("behy.cds"),
+                           QStringLiteral("behy.cds.bak, behy.cds.bak.1 … behy.cds.bak.6"),
                            QStringLiteral("setting.ini")}));
     EXPECT_TRUE(section(page, QStringLiteral("SOUBORY"))
                     .join(QLatin1Char(' '))
