@@ -1,7 +1,8 @@
 // The move of a long history (1,000,000 points in 2,000 runs) from format 1
-// to format 2 at its first write, beside the daily backup of the same file:
-// the migration's copy of the old file is a plain byte copy, so the two
-// should take about as long, and the change itself is a few pages.
+// to the current one at its first write, beside the daily backup of the same
+// file: the migration's copy of the old file is a plain byte copy, and the
+// change gives every point its offset from UTC and every run its summary
+// again, a pass over the points.
 //   build/bin/bench_migration --benchmark_repetitions=3
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "store/track_store.h"
@@ -30,15 +31,19 @@ void rawExec(const QString &path, const char *sql)
 }
 
 // The history as format 1 wrote it: format 2 added the zone_sets table and
-// the runs' figures column.
+// the runs' figures column, format 3 the points' offsets and a field of the
+// summary.
 QString formatOneFile()
 {
-    const QString path = QDir(benchdata::cacheDir()).filePath(QStringLiteral("history-as-format1.cds"));
+    const QString path =
+        QDir(benchdata::cacheDir())
+            .filePath(QStringLiteral("history-as-format1-from-v%1.cds").arg(TrackStore::kFormatVersion));
     if (!QFile::exists(path)) {
         const QString tmp =
             benchdata::copyOf(benchdata::historyFile(kRuns, kPoints), QStringLiteral("f1.tmp"));
-        rawExec(tmp, "DROP TABLE IF EXISTS zone_sets; ALTER TABLE runs DROP COLUMN figures; PRAGMA "
-                     "user_version = 1; VACUUM");
+        rawExec(tmp, "DROP TABLE IF EXISTS zone_sets; ALTER TABLE runs DROP COLUMN figures; ALTER TABLE "
+                     "track_points DROP COLUMN utc_offset; UPDATE runs SET summary = substr(summary, 1, 88); "
+                     "PRAGMA user_version = 1; VACUUM");
         QFile::rename(tmp, path);
     }
     return path;
@@ -67,8 +72,9 @@ QString prepare(const QString &source, bool backupDue)
 }
 
 // From the first write's start to its end: the copy behy.cds.v1.bak and the
-// transaction that adds the zone table and the figures column (the check before the first write and
-// the daily backup are left out: they are measured on their own).
+// transaction that adds the zone table, the figures column and the offsets
+// (the check before the first write and the daily backup are left out: they
+// are measured on their own).
 void Migrate(benchmark::State &state)
 {
     const QString source = formatOneFile();
@@ -85,13 +91,15 @@ void Migrate(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(source).size());
 }
 
-// The daily backup of the same history, already in format 2, made by the
-// same first write.
+// The daily backup of the same history, already in the current format, made
+// by the same first write.
 void DailyBackup(benchmark::State &state)
 {
-    // A copy of its own in format 2, made once: the cached history may be
-    // in format 1 and is shared with programs that read only that.
-    const QString source = QDir(benchdata::cacheDir()).filePath(QStringLiteral("history-as-format2.cds"));
+    // A copy of its own in the current format, made once from the one of
+    // format 1.
+    const QString source =
+        QDir(benchdata::cacheDir())
+            .filePath(QStringLiteral("history-migrated-to-v%1.cds").arg(TrackStore::kFormatVersion));
     if (!QFile::exists(source)) {
         const QString tmp = benchdata::copyOf(formatOneFile(), QStringLiteral("f2.tmp"));
         {
