@@ -13,6 +13,7 @@
 #include "runs/training.h"
 #include "store/track_store.h"
 #include "test_support.h"
+#include "track_fixtures.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -269,4 +270,31 @@ TEST(SummerTime, FileOfTheFirstFormatGetsTheOffsetsOfItsDays)
         EXPECT_EQ(a.startLocalMs(), b.minStampMs) << "the start the list shows stays";
         EXPECT_EQ(a.startOffsetS, 7200);
     }
+}
+
+TEST(SummerTime, ClockSetBackMakesNoNegativeFigure)
+{
+    // Ten minutes a second apart, then the clock goes back ten minutes (a
+    // device reset, or the repeated hour read the wrong way) and the run
+    // goes on for ten more: the leg back is a gap, never negative time.
+    std::vector<TrackPoint> points;
+    for (int i = 0; i < 1200; ++i) {
+        const int second = i < 600 ? i : i - 600;
+        points.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 6, 1), QTime(10, 0).addSecs(second),
+                                                 49.2 + i * kDegPerSecond, 16.6, 250, 10.8, 140));
+    }
+    const RunDetails d(points);
+    EXPECT_EQ(d.elapsedS, 599);
+    EXPECT_GE(d.movingS, 0);
+    ASSERT_FALSE(d.splits.empty());
+    for (const RunDetails::Split &s : d.splits) {
+        EXPECT_GE(s.elapsedS, 0) << "km " << s.km;
+        EXPECT_GE(s.movingS, 0) << "km " << s.km;
+    }
+    // Each half holds 1.8 km: a kilometre in a little over five minutes, and
+    // no two kilometres, which only a stretch across the gap could make.
+    const std::optional<training::Best> km1 = training::bestOver(points, 1.0);
+    ASSERT_TRUE(km1);
+    EXPECT_NEAR(km1->timeS, 1000.0 / (kDegPerSecond * 111195.0), 2.0);
+    EXPECT_FALSE(training::bestOver(points, 2.0));
 }
