@@ -89,31 +89,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Where a document type ends, past its internal subset: a '>' inside the
-// subset's declarations (<!ENTITY x "y">) or inside quotes does not end it.
-// 0 when the head ends first.
-qsizetype doctypeEnd(QByteArrayView rest)
-{
-    int brackets = 0;
-    char quote = 0;
-    for (qsizetype q = 0; q < rest.size(); ++q) {
-        const char c = rest[q];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '[') {
-            ++brackets;
-        } else if (c == ']') {
-            --brackets;
-        } else if (c == '>' && brackets <= 0) {
-            return q + 1;
-        }
-    }
-    return 0;
-}
-
 FileKind kindOfRoot(QByteArrayView localName)
 {
     if (localName == QByteArrayView("gpx"))

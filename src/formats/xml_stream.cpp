@@ -746,11 +746,19 @@ XmlStream::Step XmlStream::skipTo(qsizetype i, const char *terminator, qsizetype
 // whole: its declarations are not used.
 XmlStream::Step XmlStream::doctype(qsizetype i, qsizetype *end)
 {
-    const char *b = m_buf.constData();
+    const qsizetype n = doctypeEnd(QByteArrayView(m_buf.constData() + i, m_end - i));
+    if (n == 0)
+        return Step::NeedMore;
+    *end = i + n;
+    return Step::Done;
+}
+
+qsizetype doctypeEnd(QByteArrayView rest)
+{
     int brackets = 0;
     char quote = 0;
-    for (qsizetype q = i; q < m_end; ++q) {
-        const char c = b[q];
+    for (qsizetype q = 0; q < rest.size(); ++q) {
+        const char c = rest[q];
         if (quote) {
             if (c == quote)
                 quote = 0;
@@ -761,11 +769,10 @@ XmlStream::Step XmlStream::doctype(qsizetype i, qsizetype *end)
         } else if (c == ']') {
             --brackets;
         } else if (c == '>' && brackets <= 0) {
-            *end = q + 1;
-            return Step::Done;
+            return q + 1;
         }
     }
-    return Step::NeedMore;
+    return 0;
 }
 
 // The text of [begin, end) with entities and character references resolved

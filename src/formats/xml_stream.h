@@ -44,6 +44,11 @@ struct Utf16Start {
 // document starts. Nothing for any other file.
 std::optional<Utf16Start> utf16Start(QByteArrayView head);
 
+// Where a document type that `rest` starts inside of ends, past its internal
+// subset: a '>' inside the subset's declarations (<!ENTITY x "y">) or inside
+// quotes does not end it. 0 when `rest` ends first.
+qsizetype doctypeEnd(QByteArrayView rest);
+
 class XmlStream
 {
   public:

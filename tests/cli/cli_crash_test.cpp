@@ -36,19 +36,33 @@ testsupport::ProcessResult cli(const QString &workDir, const QStringList &args)
     return testsupport::runProgram(QStringLiteral(MORVIKA_CLI_PATH), args, workDir);
 }
 
+// morvika-cli's argument vector for execv, made before a fork.
+class CliArgv
+{
+  public:
+    explicit CliArgv(const QStringList &args) : m_bytes{QByteArray(MORVIKA_CLI_PATH)}
+    {
+        for (const QString &a : args)
+            m_bytes << QFile::encodeName(a);
+        for (QByteArray &b : m_bytes)
+            m_pointers.push_back(b.data());
+        m_pointers.push_back(nullptr);
+    }
+    char *program() const { return m_pointers[0]; }
+    char *const *data() { return m_pointers.data(); }
+
+  private:
+    QByteArrayList m_bytes;
+    std::vector<char *> m_pointers;
+};
+
 // A morvika-cli running in the background, to be killed at a chosen moment.
 class CliChild
 {
   public:
     CliChild(const QString &workDir, const QStringList &args)
     {
-        QByteArrayList bytes{QByteArray(MORVIKA_CLI_PATH)};
-        for (const QString &a : args)
-            bytes << QFile::encodeName(a);
-        std::vector<char *> argv;
-        for (QByteArray &b : bytes)
-            argv.push_back(b.data());
-        argv.push_back(nullptr);
+        CliArgv argv(args);
         const QByteArray work = QFile::encodeName(workDir);
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -57,7 +71,7 @@ class CliChild
             ::dup2(devNull, 1);
             ::dup2(devNull, 2);
             if (::chdir(work.constData()) == 0)
-                ::execv(argv[0], argv.data());
+                ::execv(argv.program(), argv.data());
             ::_exit(127);
         }
     }
@@ -390,13 +404,7 @@ testsupport::ProcessResult cliAsUser(const QString &workDir, const QStringList &
 {
     const QByteArray outPath = QFile::encodeName(QDir::tempPath() + "/cli-as-user-out");
     const QByteArray errPath = QFile::encodeName(QDir::tempPath() + "/cli-as-user-err");
-    QByteArrayList bytes{QByteArray(MORVIKA_CLI_PATH)};
-    for (const QString &a : args)
-        bytes << QFile::encodeName(a);
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
+    CliArgv argv(args);
     const QByteArray work = QFile::encodeName(workDir);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -409,7 +417,7 @@ testsupport::ProcessResult cliAsUser(const QString &workDir, const QStringList &
         if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(126);
         if (::chdir(work.constData()) == 0)
-            ::execv(argv[0], argv.data());
+            ::execv(argv.program(), argv.data());
         ::_exit(127);
     }
     int status = 0;

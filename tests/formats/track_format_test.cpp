@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
-#include <ctime>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,14 +20,6 @@ using testsupport::TempDir;
 
 namespace
 {
-
-// The conversion reads the computer's zone; these tests run in one with
-// summer time, set before anything asks for it.
-const bool kPragueTime = [] {
-    qputenv("TZ", "Europe/Prague");
-    tzset();
-    return true;
-}();
 
 QByteArray exportToBytes(const QString &db, const QList<qint32> &runs, const TrackFormat &format)
 {
