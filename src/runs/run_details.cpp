@@ -147,7 +147,7 @@ std::vector<double> RunDetails::climbAltitudes(std::span<const TrackPoint> point
     return out;
 }
 
-RunDetails::RunDetails(std::span<const TrackPoint> points)
+RunDetails::RunDetails(std::span<const TrackPoint> points, std::optional<double> routeKm)
 {
     pointCount = int(points.size());
     if (points.empty())
@@ -166,7 +166,12 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
     qint64 clockMs = firstMs;
     qint64 earliestMs = firstMs, latestMs = firstMs;
     geo::Route route;
-    route.add(first.lat, first.lon);
+    geo::QuickRoute quick;
+    const bool known = routeKm.has_value();
+    if (known)
+        quick.add(first.lat, first.lon);
+    else
+        route.add(first.lat, first.lon);
     const std::vector<double> altitude = climbAltitudes(points);
     double reference = altitude[0];
     double distance = 0;
@@ -198,7 +203,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         const qint64 dt = std::max<qint64>(0, ms - prevMs);
         earliestMs = std::min(earliestMs, ms);
         latestMs = std::max(latestMs, ms);
-        const double len = route.add(p.lat, p.lon);
+        const double len = known ? quick.add(p.lat, p.lon) : route.add(p.lat, p.lon);
         const bool moving = movingLeg(dt, p.speed);
 
         // Cut the leg at every whole kilometre it reaches; time and moving
@@ -267,7 +272,9 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         clockMs += dt;
     }
 
-    distanceKm = distance;
+    // The known length and the sum of the quick legs differ by far less
+    // than a metre on any run; what is shown is the run list's.
+    distanceKm = known ? *routeKm : distance;
     elapsedS = double(latestMs - earliestMs) / 1000.0;
     movingS = double(movingMs) / 1000.0;
     if (movingS > 0) {
@@ -280,7 +287,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         maxHr = hrMax;
     }
 
-    const double restKm = distance - double(splits.size());
+    const double restKm = distanceKm - double(splits.size());
     if (!splits.empty() && restKm < kMinRestKm) {
         // The rest joins the last whole kilometre.
         Split &last = splits.last();
