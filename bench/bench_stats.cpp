@@ -6,6 +6,7 @@
 #include "app/run_details_dialog.h"
 #include "runs/run_details.h"
 #include "runs/zones.h"
+#include "store/geo.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
 #include "support/ratio_main.h"
@@ -22,11 +23,22 @@ namespace
 constexpr int kLargestRun = 726594;
 constexpr int kWindowRun = 100000;
 
+// The route length the store sums as the points are written and keeps in
+// the run's summary, which the details are given with the points.
+double storedRouteKm(const std::vector<TrackPoint> &points)
+{
+    geo::Route route;
+    for (const TrackPoint &p : points)
+        route.add(p.lat, p.lon);
+    return route.km();
+}
+
 void Compute(benchmark::State &state)
 {
     const std::vector<TrackPoint> points = benchdata::runPoints(1, 1, kLargestRun, QDate(2024, 5, 1));
+    const double routeKm = storedRouteKm(points);
     for (auto _ : state) {
-        RunDetails d(points);
+        RunDetails d(points, routeKm);
         benchmark::DoNotOptimize(d.distanceKm);
     }
     state.SetItemsProcessed(state.iterations() * kLargestRun);
@@ -47,9 +59,10 @@ std::vector<ZoneSet> zoneSets()
 void ComputeWithZones(benchmark::State &state)
 {
     const std::vector<TrackPoint> points = benchdata::runPoints(1, 1, kLargestRun, QDate(2024, 5, 1));
+    const double routeKm = storedRouteKm(points);
     const std::vector<ZoneSet> sets = zoneSets();
     for (auto _ : state) {
-        RunDetails d(points);
+        RunDetails d(points, routeKm);
         const std::optional<zones::RunZones> z = zones::forRun(points, sets);
         benchmark::DoNotOptimize(d.distanceKm);
         benchmark::DoNotOptimize(z->seconds[3]);
@@ -76,7 +89,7 @@ void OpenWindow(benchmark::State &state)
     const QLocale locale(QLocale::Czech, QLocale::CzechRepublic);
     for (auto _ : state) {
         const std::vector<TrackPoint> points = store.points(1);
-        RunDetailsDialog d(RunDetails(points), locale);
+        RunDetailsDialog d(RunDetails(points, store.run(1)->routeKm), locale);
         d.show();
         d.repaint();
         QApplication::processEvents();
@@ -96,7 +109,8 @@ void OpenWindowWithZones(benchmark::State &state)
     const QLocale locale(QLocale::Czech, QLocale::CzechRepublic);
     for (auto _ : state) {
         const std::vector<TrackPoint> points = store.points(1);
-        RunDetailsDialog d(RunDetails(points), zones::forRun(points, store.zoneSets()), locale);
+        RunDetailsDialog d(RunDetails(points, store.run(1)->routeKm), zones::forRun(points, store.zoneSets()),
+                           locale);
         d.show();
         d.repaint();
         QApplication::processEvents();

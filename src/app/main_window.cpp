@@ -538,10 +538,11 @@ void MainWindow::showTrainingOverview()
 
 void MainWindow::showRunDetails(qint32 run)
 {
+    const std::optional<RunSummary> summary = store().run(run);
     const std::vector<TrackPoint> points = store().points(run);
-    if (points.empty())
+    if (!summary || points.empty())
         return;
-    RunDetailsDialog dialog(RunDetails(points), zones::forRun(points, store().zoneSets()), m_opt.locale,
-                            this);
+    RunDetailsDialog dialog(RunDetails(points, summary->routeKm), zones::forRun(points, store().zoneSets()),
+                            m_opt.locale, this);
     dialog.exec();
 }

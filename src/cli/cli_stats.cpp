@@ -74,10 +74,11 @@ int stats(cli::Context &ctx)
 
     const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
     const TrackStore &store = workspace.store();
-    if (!store.run(run))
+    const std::optional<RunSummary> summary = store.run(run);
+    if (!summary)
         throw noSuchRunError(run, ctx.dbPath);
     const std::vector<TrackPoint> points = store.points(run);
-    const RunDetails details(points);
+    const RunDetails details(points, summary->routeKm);
     const std::optional<zones::RunZones> runZones = zones::forRun(points, store.zoneSets());
 
     if (json) {

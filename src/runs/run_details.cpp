@@ -37,21 +37,29 @@ RunDetails::Split closeSplit(const OpenSplit &o, qint64 km, double lengthKm, dou
     return s;
 }
 
+// Whether the leg ending at each point is moving (never the first point's):
+// the stretches below and the climb read it twice, and the moments behind it
+// are dates and times that cost more to turn into milliseconds than the test.
+std::vector<unsigned char> movingLegs(std::span<const TrackPoint> points)
+{
+    std::vector<unsigned char> moving(points.size(), 0);
+    qint64 prevMs = points.empty() ? 0 : points[0].instantMs();
+    for (size_t i = 1; i < points.size(); ++i) {
+        const qint64 ms = points[i].instantMs();
+        moving[i] = RunDetails::movingLeg(ms - prevMs, points[i].speed);
+        prevMs = ms;
+    }
+    return moving;
+}
+
 // The stretches of a run between stops and pauses: [first, last] point
 // indices joined by moving legs. A stop is where GPS altitude drifts while
 // nothing is climbed, so no average reaches across one.
-template <typename Fn> void forEachMovingStretch(std::span<const TrackPoint> points, Fn fn)
+template <typename Fn> void forEachMovingStretch(const std::vector<unsigned char> &moving, Fn fn)
 {
     size_t begin = 0;
-    qint64 prevMs = points.empty() ? 0 : points[0].instantMs();
-    for (size_t i = 1; i <= points.size(); ++i) {
-        bool moving = false;
-        if (i < points.size()) {
-            const qint64 ms = points[i].instantMs();
-            moving = RunDetails::movingLeg(ms - prevMs, points[i].speed);
-            prevMs = ms;
-        }
-        if (!moving) {
+    for (size_t i = 1; i <= moving.size(); ++i) {
+        if (i == moving.size() || !moving[i]) {
             fn(begin, i - 1);
             begin = i;
         }
@@ -66,34 +74,45 @@ template <typename Fn> void forEachMovingStretch(std::span<const TrackPoint> poi
 // otherwise count as thousands of metres.
 std::vector<double> usableAltitudes(std::span<const TrackPoint> points)
 {
-    std::vector<size_t> inRange;
-    inRange.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        if (plausible::altitudeInRange(points[i].alt))
-            inRange.push_back(i);
+    const size_t count = points.size();
+    const auto inRange = [&](size_t i) { return plausible::altitudeInRange(points[i].alt); };
+    const auto nextInRange = [&](size_t i) {
+        while (i < count && !inRange(i))
+            ++i;
+        return i;
+    };
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i)
+        n += inRange(i) ? 1 : 0;
     // A spike is judged against the neighbours that are in range, so that
     // two spikes side by side (one of them out of range) are both caught.
     const auto far = [&](size_t a, size_t b) {
-        return std::abs(points[inRange[a]].alt - points[inRange[b]].alt) > plausible::kAltitudeSpikeM;
+        return std::abs(points[a].alt - points[b].alt) > plausible::kAltitudeSpikeM;
     };
-    std::vector<bool> kept(points.size(), false);
-    const size_t n = inRange.size();
-    for (size_t k = 0; k < n; ++k) {
-        bool spike = false;
+    std::vector<double> out(count, 0.0);
+    size_t filled = 0; // out is final below this
+    bool anyKept = false;
+    double last = 0;
+    const size_t none = count;
+    size_t prev = none;
+    for (size_t cur = nextInRange(0); cur < count;) {
+        const size_t next = nextInRange(cur + 1);
         // At either end of the run a point has one neighbour; two points
         // alone cannot tell which of them is wrong.
-        if (n >= 3)
-            spike = (k == 0 || far(k, k - 1)) && (k + 1 == n || far(k, k + 1));
-        kept[inRange[k]] = !spike;
+        const bool spike = n >= 3 && (prev == none || far(cur, prev)) && (next == none || far(cur, next));
+        if (!spike) {
+            // The points before the first kept one take its altitude.
+            const double before = anyKept ? last : points[cur].alt;
+            std::fill(out.begin() + std::ptrdiff_t(filled), out.begin() + std::ptrdiff_t(cur), before);
+            last = points[cur].alt;
+            anyKept = true;
+            out[cur] = last;
+            filled = cur + 1;
+        }
+        prev = cur;
+        cur = next;
     }
-    std::vector<double> out(points.size(), 0.0);
-    const auto firstKept = std::find(kept.begin(), kept.end(), true);
-    double last = firstKept == kept.end() ? 0.0 : points[size_t(firstKept - kept.begin())].alt;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (kept[i])
-            last = points[i].alt;
-        out[i] = last;
-    }
+    std::fill(out.begin() + std::ptrdiff_t(filled), out.end(), last);
     return out;
 }
 
@@ -101,11 +120,15 @@ std::vector<double> usableAltitudes(std::span<const TrackPoint> points)
 // steady slope has none, so what is left is the noise of the fixes. For
 // independent noise of deviation s they spread with deviation s·√6; their
 // median absolute value, scaled as for a normal spread, is an estimate that
-// a few real bumps or turns of the slope do not sway.
-int halfWindowOf(std::span<const TrackPoint> points, const std::vector<double> &alt)
+// a few real bumps or turns of the slope do not sway. `scratch` is left
+// for the caller to use again.
+int halfWindowOf(const std::vector<unsigned char> &moving, const std::vector<double> &alt,
+                 std::vector<double> &scratch)
 {
-    std::vector<double> d2;
-    forEachMovingStretch(points, [&](size_t first, size_t last) {
+    std::vector<double> &d2 = scratch;
+    d2.clear();
+    d2.reserve(alt.size() + 1);
+    forEachMovingStretch(moving, [&](size_t first, size_t last) {
         for (size_t i = first + 1; i + 1 <= last; ++i)
             d2.push_back(std::abs(alt[i - 1] - 2 * alt[i] + alt[i + 1]));
     });
@@ -121,23 +144,18 @@ int halfWindowOf(std::span<const TrackPoint> points, const std::vector<double> &
     return std::min(RunDetails::kMaxHalfWindow, int(std::ceil((n - 1) / 2)));
 }
 
-} // namespace
-
-int RunDetails::climbHalfWindow(std::span<const TrackPoint> points)
-{
-    return halfWindowOf(points, usableAltitudes(points));
-}
-
-std::vector<double> RunDetails::climbAltitudes(std::span<const TrackPoint> points)
+std::vector<double> climbAltitudesOf(std::span<const TrackPoint> points,
+                                     const std::vector<unsigned char> &moving)
 {
     std::vector<double> out = usableAltitudes(points);
-    const int k = halfWindowOf(points, out);
+    std::vector<double> prefix;
+    const int k = halfWindowOf(moving, out, prefix);
     if (k == 0)
         return out;
-    std::vector<double> prefix(points.size() + 1, 0.0);
+    prefix.assign(points.size() + 1, 0.0);
     for (size_t i = 0; i < points.size(); ++i)
         prefix[i + 1] = prefix[i] + out[i];
-    forEachMovingStretch(points, [&](size_t first, size_t last) {
+    forEachMovingStretch(moving, [&](size_t first, size_t last) {
         for (size_t i = first; i <= last; ++i) {
             // Symmetric, so a straight slope is left as it is up to its ends.
             const size_t h = std::min({size_t(k), i - first, last - i});
@@ -147,7 +165,20 @@ std::vector<double> RunDetails::climbAltitudes(std::span<const TrackPoint> point
     return out;
 }
 
-RunDetails::RunDetails(std::span<const TrackPoint> points)
+} // namespace
+
+int RunDetails::climbHalfWindow(std::span<const TrackPoint> points)
+{
+    std::vector<double> scratch;
+    return halfWindowOf(movingLegs(points), usableAltitudes(points), scratch);
+}
+
+std::vector<double> RunDetails::climbAltitudes(std::span<const TrackPoint> points)
+{
+    return climbAltitudesOf(points, movingLegs(points));
+}
+
+RunDetails::RunDetails(std::span<const TrackPoint> points, std::optional<double> routeKm)
 {
     pointCount = int(points.size());
     if (points.empty())
@@ -166,8 +197,14 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
     qint64 clockMs = firstMs;
     qint64 earliestMs = firstMs, latestMs = firstMs;
     geo::Route route;
-    route.add(first.lat, first.lon);
-    const std::vector<double> altitude = climbAltitudes(points);
+    geo::QuickRoute quick;
+    const bool known = routeKm.has_value();
+    if (known)
+        quick.add(first.lat, first.lon);
+    else
+        route.add(first.lat, first.lon);
+    const std::vector<unsigned char> movingAt = movingLegs(points);
+    const std::vector<double> altitude = climbAltitudesOf(points, movingAt);
     double reference = altitude[0];
     double distance = 0;
     qint64 movingMs = 0;
@@ -198,8 +235,8 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         const qint64 dt = std::max<qint64>(0, ms - prevMs);
         earliestMs = std::min(earliestMs, ms);
         latestMs = std::max(latestMs, ms);
-        const double len = route.add(p.lat, p.lon);
-        const bool moving = movingLeg(dt, p.speed);
+        const double len = known ? quick.add(p.lat, p.lon) : route.add(p.lat, p.lon);
+        const bool moving = movingAt[i] != 0;
 
         // Cut the leg at every whole kilometre it reaches; time and moving
         // time are shared out in proportion to the length on either side.
@@ -267,7 +304,9 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         clockMs += dt;
     }
 
-    distanceKm = distance;
+    // The known length and the sum of the quick legs differ by far less
+    // than a metre on any run; what is shown is the run list's.
+    distanceKm = known ? *routeKm : distance;
     elapsedS = double(latestMs - earliestMs) / 1000.0;
     movingS = double(movingMs) / 1000.0;
     if (movingS > 0) {
@@ -280,7 +319,7 @@ RunDetails::RunDetails(std::span<const TrackPoint> points)
         maxHr = hrMax;
     }
 
-    const double restKm = distance - double(splits.size());
+    const double restKm = distanceKm - double(splits.size());
     if (!splits.empty() && restKm < kMinRestKm) {
         // The rest joins the last whole kilometre.
         Split &last = splits.last();

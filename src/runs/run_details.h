@@ -101,8 +101,14 @@ class RunDetails
         qsizetype m_count = 0;
     };
 
-    // Computes the details from the points of one run in rising ID.
-    explicit RunDetails(std::span<const TrackPoint> points);
+    // Computes the details from the points of one run in rising ID. With
+    // routeKm, the route length the store keeps for these points
+    // (RunSummary::routeKm), that is the distance, and the legs that cut the
+    // splits are measured by geo::QuickRoute: the cosine rule in long double
+    // that the store sums to get it costs more than all the rest of the
+    // details together. Without it the details sum the same route
+    // themselves, to the same last bit.
+    explicit RunDetails(std::span<const TrackPoint> points, std::optional<double> routeKm = std::nullopt);
 
     // Whether a leg of dtMs milliseconds ending at a point with this speed
     // counts as moving.

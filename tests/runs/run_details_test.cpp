@@ -417,4 +417,16 @@ TEST(RunDetails, DistanceIsTheRunListsRouteLength)
     const RunDetails d(store.points(1));
     EXPECT_EQ(d.distanceKm, store.run(1)->routeKm);
     EXPECT_GT(d.distanceKm, 5.0);
+
+    // Given the length the store keeps, the details show it and cut the
+    // same splits by the quicker legs.
+    const RunDetails given(store.points(1), store.run(1)->routeKm);
+    EXPECT_EQ(given.distanceKm, store.run(1)->routeKm);
+    ASSERT_EQ(given.splits.size(), d.splits.size());
+    for (qsizetype i = 0; i < d.splits.size(); ++i) {
+        EXPECT_NEAR(given.splits[i].lengthKm, d.splits[i].lengthKm, 1e-9) << i;
+        EXPECT_NEAR(given.splits[i].elapsedS, d.splits[i].elapsedS, 1e-6) << i;
+    }
+    EXPECT_EQ(given.movingS, d.movingS);
+    EXPECT_EQ(given.gainM, d.gainM);
 }
