@@ -37,7 +37,7 @@ void BackgroundCheck::start(QObject *context, std::function<void()> ready)
     std::thread([job = m_job, path = m_path] {
         std::optional<TrackStore::CheckResult> result;
         try {
-            result = TrackStore(path, TrackStore::Mode::ReadOnly).checkForWriting(&job->stop);
+            result = TrackStore(path, TrackStore::Mode::ReadOnly).fullCheck(&job->stop);
         } catch (...) {
         }
         if (job->stop.stopped())

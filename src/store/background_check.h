@@ -1,6 +1,7 @@
 #pragma once
-// The check before writing of a track point file in a worker thread, for a program
-// that must not wait for it at start-up. The worker reads the file through a
+// The full check of a track point file in a worker thread, for a program
+// that must not wait for it at start-up; its pass is recorded, so that the
+// writes after it need only the light check. The worker reads the file through a
 // connection of its own, so its owner may go before the check ends without
 // waiting for the rest of a long file (which it stops reading).
 #include "store/track_store.h"

@@ -1,5 +1,7 @@
 #include "store/sqlite_statement.h"
 
+#include "store/check_record.h"
+
 #include "store/store_texts.h"
 
 namespace storesql
@@ -31,6 +33,10 @@ StoreFault unusable(const QString &path, StoreFault::Cause cause)
 
 StoreFault sqliteFault(const QString &path, int rc, sqlite3 *db)
 {
+    // Damage met on the way: the file is no longer vouched for by its last
+    // full check, and the next write checks it whole.
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+        checkrecord::forget(path);
     StoreFault f = unusable(path, StoreFault::Cause::Sqlite);
     f.number = rc;
     f.system = sqliteMessage(rc, db);

@@ -9,9 +9,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace storesql;
 
@@ -45,6 +51,124 @@ QStringList checkCopy(const QString &path, int applicationId)
         rows << reasonText(rc, db);
     sqlite3_close(db);
     return rows;
+}
+
+// What says that the copy at `path` is a whole copy of ours: it opens as
+// our own file and holds every page its header counts. The pages are the
+// file's own bytes, and the file passed its check before the copy.
+QString copyProblem(const QString &path, int applicationId, qint64 expectedSize)
+{
+    sqlite3 *db = nullptr;
+    QString problem;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto value = [&](const char *sql) -> qint64 {
+        sqlite3_stmt *st = nullptr;
+        qint64 v = -1;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                v = sqlite3_column_int64(st, 0);
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(st);
+        return v;
+    };
+    const qint64 appId = value("PRAGMA application_id");
+    const qint64 pages = value("PRAGMA page_count");
+    const qint64 pageSize = value("PRAGMA page_size");
+    if (rc != SQLITE_OK)
+        problem = reasonText(rc, db);
+    else if (appId != applicationId)
+        problem = QStringLiteral("application_id");
+    else if (QFileInfo(path).size() != expectedSize || pages * pageSize > expectedSize)
+        problem = QStringLiteral("page_count %1").arg(pages);
+    sqlite3_close(db);
+    return problem;
+}
+
+// The descriptor SQLite reads the main file through. Our own descriptor of
+// the file must never be closed while SQLite holds its locks: closing any
+// descriptor of a file drops every POSIX lock the process holds on it. The
+// unix VFS keeps its descriptor right after the methods, the VFS and the
+// inode's record; the descriptor is used only when it is this very file.
+int sqliteDescriptor(sqlite3 *db, const QString &path)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file)
+        return -1;
+    sqlite3_vfs *vfs = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs ||
+        !vfs->zName || std::strncmp(vfs->zName, "unix", 4) != 0)
+        return -1;
+    struct UnixFileHead {
+        const sqlite3_io_methods *methods;
+        sqlite3_vfs *vfs;
+        void *inode;
+        int fd;
+    };
+    const int fd = reinterpret_cast<const UnixFileHead *>(file)->fd;
+    struct stat byFd {
+    }, byName{};
+    if (fd < 0 || ::fstat(fd, &byFd) != 0 || ::stat(QFile::encodeName(path).constData(), &byName) != 0 ||
+        byFd.st_dev != byName.st_dev || byFd.st_ino != byName.st_ino || !S_ISREG(byFd.st_mode))
+        return -1;
+    return fd;
+}
+
+// Copies `size` bytes from `in` to the empty `out` by the kernel: a reflink
+// where the file system shares blocks (no data moves at all), else
+// copy_file_range (inside the kernel, without user space), else read and
+// write for file systems that offer neither. false with errno on failure.
+bool kernelCopy(int in, int out, qint64 size)
+{
+#ifdef FICLONE
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+#endif
+    loff_t inOff = 0;
+    bool fallback = false;
+    while (inOff < size) {
+        // In steps, so that a copy of a long file can be stopped between them.
+        const size_t step = size_t(std::min<qint64>(size - inOff, qint64(64) << 20));
+        const ssize_t n = ::copy_file_range(in, &inOff, out, nullptr, step, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) &&
+            inOff == 0) {
+            fallback = true;
+            break;
+        }
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break; // the file got shorter: the size check says so
+    }
+    if (!fallback)
+        return true;
+    std::vector<char> buf(size_t(1) << 20);
+    qint64 off = 0;
+    while (off < size) {
+        const ssize_t n =
+            ::pread(in, buf.data(), size_t(std::min<qint64>(qint64(buf.size()), size - off)), off);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return false;
+            done += w;
+        }
+        off += n;
+    }
+    return true;
 }
 
 void syncFolder(const QString &file)
@@ -115,11 +239,58 @@ void TrackStore::backupIfDue()
     m_backupDay = today;
 }
 
+bool TrackStore::copyWithKernel(const QString &target, QString *reason)
+{
+    // Under SQLite's shared lock, held by a read transaction of our own
+    // connection: no other program commits while the bytes are copied, so
+    // the copy is one state of the file. Our own writes are all committed
+    // (no transaction is open), so the file holds every page.
+    const int in = sqliteDescriptor(m_db, m_path);
+    if (in < 0)
+        return false;
+    exec("BEGIN");
+    auto end = [&] { sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); };
+    qint64 size = -1;
+    try {
+        Stmt s(m_db, "SELECT count(*) FROM sqlite_schema", m_path);
+        s.step();
+        struct stat st {
+        };
+        if (::fstat(in, &st) == 0)
+            size = qint64(st.st_size);
+    } catch (...) {
+        end();
+        throw;
+    }
+    if (size < 0) {
+        end();
+        *reason = qt_error_string(errno);
+        return true;
+    }
+    const QByteArray name = QFile::encodeName(target);
+    const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = out >= 0 && kernelCopy(in, out, size);
+    // On disk before it takes the backup's name: a crash after the rename
+    // must not leave a backup of blocks that were never written.
+    ok = ok && ::fsync(out) == 0;
+    const int err = errno;
+    if (out >= 0)
+        ::close(out);
+    end();
+    if (!ok) {
+        *reason = qt_error_string(err);
+        return true;
+    }
+    *reason = copyProblem(target, kApplicationId, size);
+    return true;
+}
+
 void TrackStore::writeBackup()
 {
     // Written under another name, checked, and only then renamed into
-    // place: a crash, a full disk or a damaged file leaves the backups as
-    // they were, never half a new one or a copy of the damage.
+    // place: a crash, a full disk or a damaged copy leaves the backups as
+    // they were, never half a new one. The file itself passed its check
+    // before this (beforeWrite).
     const QString backup = backupPath();
     const QString tmp = backup + QStringLiteral(".tmp");
     const QByteArray tmpName = QFile::encodeName(tmp);
@@ -129,40 +300,51 @@ void TrackStore::writeBackup()
     };
     removeTmp(); // a leftover of a crash
 
+    // A file whose record of its last full check names it as it was before
+    // this write (only our own writes since) is known sound: its copy needs
+    // only to be whole. Any other file (one whose check was handed in
+    // without a record, say) is checked in full on its copy, whose pages
+    // are the file's.
+    const std::optional<checkrecord::Record> record = checkrecord::read(m_path);
+    const bool vouched = m_beforeWrite && record && record->file == *m_beforeWrite;
     QString reason;
-    sqlite3 *dst = nullptr;
-    int rc = sqlite3_open_v2(tmpName.constData(), &dst,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_backup *b = sqlite3_backup_init(dst, "main", m_db, "main");
-        if (!b) {
-            rc = sqlite3_errcode(dst);
-        } else {
-            sqlite3_backup_step(b, -1);
-            rc = sqlite3_backup_finish(b);
+    if (!copyWithKernel(tmp, &reason)) {
+        // Not through the unix VFS: SQLite's own copy, page by page.
+        sqlite3 *dst = nullptr;
+        int rc = sqlite3_open_v2(tmpName.constData(), &dst,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup *b = sqlite3_backup_init(dst, "main", m_db, "main");
+            if (!b) {
+                rc = sqlite3_errcode(dst);
+            } else {
+                sqlite3_backup_step(b, -1);
+                rc = sqlite3_backup_finish(b);
+            }
         }
+        if (rc != SQLITE_OK)
+            reason = reasonText(rc, dst);
+        sqlite3_close(dst);
+        if (reason.isEmpty())
+            reason = copyProblem(tmp, kApplicationId, QFileInfo(tmp).size());
     }
-    if (rc != SQLITE_OK)
-        reason = reasonText(rc, dst);
-    sqlite3_close(dst);
-
-    if (reason.isEmpty()) {
-        // The copy holds the file's pages as they are: its full check is
-        // the file's. Should the copy fail where the file passes, the copy
-        // is at fault (a disk that lost a write), not the file.
+    if (reason.isEmpty() && !vouched) {
+        // Should the copy fail where the file passes, the copy is at fault
+        // (a disk that lost a write), not the file.
         const CheckResult copy = checkResultOf(checkCopy(tmp, kApplicationId));
         if (!copy.ok) {
-            const CheckResult file = checkForWriting();
+            const CheckResult file = fullCheck();
             if (!file.ok) {
                 removeTmp();
                 acceptCheck(file);
                 raiseFault(checkFailure());
             }
             reason = copy.problem;
+        } else if (m_beforeWrite && checkrecord::identityOf(m_path) == m_beforeWrite) {
+            checkrecord::write(m_path, checkrecord::Record{*m_beforeWrite, today()});
         }
     }
     if (reason.isEmpty()) {
-        acceptCheck(CheckResult{true, {}});
         try {
             rotateBackups();
         } catch (...) {

@@ -35,6 +35,8 @@ struct CheckConnection {
     {
         QStringList out;
         sqlite3_stmt *st = nullptr;
+        if (rc == SQLITE_DONE) // the statement before ran to its end
+            rc = SQLITE_OK;
         if (rc == SQLITE_OK)
             rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {
@@ -81,23 +83,109 @@ void TrackStore::CheckStop::end()
     m_db = nullptr;
 }
 
+QDate TrackStore::today() const
+{
+    return m_today ? m_today() : QDate::currentDate();
+}
+
 TrackStore::CheckResult TrackStore::checkForWriting(CheckStop *stop) const
 {
-    CheckResult r;
     if (!m_db) {
+        CheckResult r;
         r.ok = true; // no file: nothing that could be damaged
         return r;
     }
+    const std::optional<FileIdentity> now = checkrecord::identityOf(m_path);
+    const std::optional<checkrecord::Record> record = checkrecord::read(m_path);
+    if (now && record && record->file == *now)
+        return lightCheck(stop);
+    return fullCheck(stop);
+}
+
+TrackStore::CheckResult TrackStore::fullCheck(CheckStop *stop) const
+{
+    if (!m_db) {
+        CheckResult r;
+        r.ok = true;
+        return r;
+    }
+    return checkResultOf(recordedIntegrityCheck(stop));
+}
+
+QStringList TrackStore::recordedIntegrityCheck(CheckStop *stop) const
+{
+    // The file as it was before the check and after it: a pass is recorded
+    // only for a file that did not change while it was read.
+    const std::optional<FileIdentity> before = checkrecord::identityOf(m_path);
     CheckConnection c(m_path);
     if (stop && !stop->begin(c.db))
-        return r;
+        return {};
     // Not quick_check: it leaves out whether every index holds exactly the
     // rows of its table, and a change made through an index that lacks a
     // row misses that row.
     const QStringList rows = c.rows("PRAGMA integrity_check");
     if (stop)
         stop->end(); // before the connection closes
-    return checkResultOf(rows);
+    const bool ok = rows == QStringList{QStringLiteral("ok")};
+    if (!ok) {
+        checkrecord::forget(m_path);
+    } else if (!(stop && stop->stopped())) {
+        const std::optional<FileIdentity> after = checkrecord::identityOf(m_path);
+        if (before && after && *before == *after)
+            checkrecord::write(m_path, checkrecord::Record{*before, today()});
+    }
+    return rows;
+}
+
+TrackStore::CheckResult TrackStore::lightCheck(CheckStop *stop) const
+{
+    CheckConnection c(m_path);
+    if (stop && !stop->begin(c.db))
+        return {};
+    QStringList problems;
+    auto one = [&](const char *sql) -> qint64 {
+        const QStringList rows = c.rows(sql);
+        bool ok = false;
+        const qint64 v = rows.size() == 1 ? rows.front().toLongLong(&ok) : 0;
+        if (!ok)
+            problems << (rows.isEmpty() ? QString::fromUtf8(sql) : rows.join(QStringLiteral("; ")));
+        return v;
+    };
+    // What the open checked, again on what the file holds now: a file
+    // changed under the same size and time (a disk's or a tool's doing)
+    // still has to be ours and of a format this program writes.
+    if (one("PRAGMA application_id") != kApplicationId)
+        problems << QStringLiteral("application_id");
+    const qint64 version = one("PRAGMA user_version");
+    if (version < kOldestFormatVersion || version > kFormatVersion)
+        problems << QStringLiteral("user_version %1").arg(version);
+    const qint64 pages = one("PRAGMA page_count");
+    const qint64 pageSize = one("PRAGMA page_size");
+    const std::optional<FileIdentity> id = checkrecord::identityOf(m_path);
+    if (!id || pages * pageSize > id->size)
+        problems << QStringLiteral("page_count %1").arg(pages);
+    const qint64 tables = one("SELECT count(*) FROM sqlite_schema WHERE name IN "
+                              "('track_points','runs','track_points_beh','zone_sets')");
+    if (tables < 3)
+        problems << QStringLiteral("sqlite_schema");
+    // The small tables every write reads or rewrites, whole: the runs'
+    // summaries and the zone sets. The points' table and its index are
+    // checked page by page by SQLite as the write reads them.
+    if (problems.isEmpty()) {
+        QStringList rows = c.rows("PRAGMA integrity_check(runs)");
+        if (version >= 2 && rows == QStringList{QStringLiteral("ok")})
+            rows = c.rows("PRAGMA integrity_check(zone_sets)");
+        if (rows != QStringList{QStringLiteral("ok")})
+            problems << rows;
+    }
+    if (stop)
+        stop->end();
+    if (stop && stop->stopped())
+        return {};
+    if (problems.isEmpty())
+        return checkResultOf({QStringLiteral("ok")});
+    checkrecord::forget(m_path);
+    return checkResultOf(problems);
 }
 
 TrackStore::CheckResult TrackStore::checkResultOf(const QStringList &rows)
@@ -127,8 +215,7 @@ QStringList TrackStore::integrityCheck() const
 {
     if (!m_db)
         return {QStringLiteral("ok")};
-    CheckConnection c(m_path);
-    return c.rows("PRAGMA integrity_check");
+    return recordedIntegrityCheck(nullptr);
 }
 
 QString TrackStore::checkFailureText() const

@@ -133,6 +133,7 @@ void TrackStore::migrate()
     if (m_beforeMigrationCommit)
         m_beforeMigrationCommit();
     tx.commit();
+    noteOwnCommit();
     m_version = kFormatVersion;
 }
 

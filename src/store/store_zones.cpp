@@ -80,7 +80,7 @@ void TrackStore::putZoneSet(const ZoneSet &set, const QDate &replaces)
         s.run();
     }
     tx.commit();
-    m_storedSinceOpen = true;
+    noteOwnCommit();
 }
 
 bool TrackStore::removeZoneSet(const QDate &day)
@@ -101,6 +101,6 @@ bool TrackStore::removeZoneSet(const QDate &day)
         s.run();
     }
     tx.commit();
-    m_storedSinceOpen = true;
+    noteOwnCommit();
     return true;
 }

@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace storesql;
 
@@ -63,10 +64,18 @@ TrackStore::TrackStore(const QString &name, Mode mode) : m_path(absolutePath(nam
     // A reader meets a writer's commit, and a writer a reader, for moments.
     sqlite3_busy_timeout(m_db, kBusyWaitMs);
     try {
+        if (!readOnly) {
+            // SQLite then checks each page's cells as it reads the page, so
+            // a write stops at a damaged page it relies on instead of
+            // building on it.
+            exec("PRAGMA cell_size_check = ON");
+        }
         if (fresh) {
             createSchema();
             m_createdNew = true;
             m_check = CheckState::Passed; // written by us just now
+            if (const std::optional<FileIdentity> id = checkrecord::identityOf(m_path))
+                checkrecord::write(m_path, checkrecord::Record{*id, today()});
         } else {
             openExisting();
         }
@@ -349,6 +358,7 @@ bool TrackStore::keepFigures(const std::vector<std::pair<qint32, QByteArray>> &f
             }
         }
         tx.commit();
+        noteOwnCommit();
         return true;
     } catch (const std::exception &) {
         return false; // the figures are measured again next time
@@ -490,7 +500,7 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
         }
     }
     tx.commit();
-    m_storedSinceOpen = true;
+    noteOwnCommit();
     std::vector<qint32> changed;
     for (const auto &kv : touched)
         changed.push_back(kv.first);
@@ -528,6 +538,7 @@ void TrackStore::Batch::commit()
 {
     m_store.exec("COMMIT");
     m_done = true;
+    m_store.noteOwnCommit();
 }
 
 void TrackStore::Batch::mark()
@@ -697,7 +708,7 @@ bool TrackStore::setComment(qint32 run, const QString &text)
         s.run();
     }
     tx.commit();
-    m_storedSinceOpen = true;
+    noteOwnCommit();
     return true;
 }
 
@@ -707,30 +718,45 @@ void TrackStore::beforeWrite()
     refuseUnsafeWrite();
     if (m_check == CheckState::Failed)
         raiseFault(checkFailure());
-    // The day's backup comes first, before the migration or any other
-    // change. Its copy is checked, and that is the file's check too. Inside
-    // a batch the backup was made when the batch began; one taken now would
-    // hold half of it.
-    if (sqlite3_get_autocommit(m_db)) {
-        try {
-            backupIfDue();
-        } catch (const StoreError &) {
-            // A file that cannot even be read for its copy may be damaged:
-            // then the check says so, in the words of damage.
-            if (m_check == CheckState::Unchecked) {
-                acceptCheck(checkForWriting());
-                if (m_check == CheckState::Failed)
-                    raiseFault(checkFailure());
-            }
-            throw;
-        }
-    }
+    // Inside a batch the file may hold pages of the open transaction already;
+    // its identity is the one taken when the batch began.
+    const bool outside = sqlite3_get_autocommit(m_db);
+    if (outside)
+        m_beforeWrite = checkrecord::identityOf(m_path);
+    // The check comes before the day's backup, so that the backup is of a
+    // file that passed it, and before the migration or any other change.
     if (m_check == CheckState::Unchecked)
         acceptCheck(checkForWriting());
     if (m_check == CheckState::Failed)
         raiseFault(checkFailure());
+    // Inside a batch the backup was made when the batch began; one taken now
+    // would hold half of it.
+    if (outside)
+        backupIfDue();
     if (m_version < kFormatVersion)
         migrate();
+}
+
+void TrackStore::noteOwnCommit()
+{
+    m_storedSinceOpen = true;
+    if (!m_db || !sqlite3_get_autocommit(m_db))
+        return; // a part of a batch: the batch's commit is the one
+    const std::optional<FileIdentity> before = std::exchange(m_beforeWrite, std::nullopt);
+    const std::optional<FileIdentity> now = checkrecord::identityOf(m_path);
+    if (!now)
+        return;
+    // The record follows only a file it named right before this write: a
+    // change made by something else in between still calls for the full
+    // check at the next open.
+    const std::optional<checkrecord::Record> record = checkrecord::read(m_path);
+    if (!before || !record || record->file != *before)
+        return;
+    checkrecord::Record next = *record;
+    next.file = *now;
+    checkrecord::write(m_path, next);
+    // The next write of this store starts from the file as it is now.
+    m_beforeWrite = now;
 }
 
 static StoreFault noSuchRun(qint64 run, const QString &path)

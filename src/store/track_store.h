@@ -5,6 +5,7 @@
 // it as <file>.bak, the copies of the six days written before that as
 // <file>.bak.1 (the newer) to <file>.bak.6.
 #include "base/app_error.h"
+#include "store/check_record.h"
 #include "store/track_point.h"
 #include "store/zone_set.h"
 
@@ -226,10 +227,9 @@ class TrackStore
     // free pages hands out pages still in use, an index that lacks rows makes
     // a change miss them), so the first write after an open waits for
     // checkForWriting() to pass. The first write runs the check itself
-    // unless a result was handed in with acceptCheck(); the day's backup,
-    // when one is due, is checked as a copy and its verdict is the file's.
-    // After a failed check every write throws StoreError naming the file and
-    // the backups, until the file is opened again.
+    // unless a result was handed in with acceptCheck(), and the day's backup
+    // is made only of a file that passed it. After a failed check every write throws StoreError naming the
+    // file and the backups, until the file is opened again.
     enum class CheckState { Unchecked, Passed, Failed };
     struct CheckResult {
         bool ok = false;
@@ -254,11 +254,23 @@ class TrackStore
         bool m_stopped = false;
     };
     // The check a file must pass before its first write after an open, on a
-    // read-only connection of its own: the full PRAGMA integrity_check, which
-    // also compares every index with its table. The one place that decides
-    // which check that is. Changes nothing in this object, so it may run in
-    // a worker thread while this store is used (and written) elsewhere.
+    // read-only connection of its own; the one place that decides which
+    // check that is. A file whose record of its last full check
+    // (store/check_record.h) still names it as it is now (same device,
+    // inode, size and modification time: only this program wrote it since)
+    // gets the light check of what a write relies on: the header, the
+    // application id and format, the tables every write reads, and the
+    // small tables checked whole (runs, zone_sets). Every other file (no
+    // record, a change made by another program, a new file under the name, a
+    // restored or copied one) gets fullCheck(). SQLite's own page checks
+    // (cell_size_check on the writer's connection) run on every page a write
+    // reads. Changes nothing in this object, so it may run in a worker
+    // thread while this store is used (and written) elsewhere.
     CheckResult checkForWriting(CheckStop *stop = nullptr) const;
+    // The full PRAGMA integrity_check, which also compares every index with
+    // its table; a pass on a file that did not change while it ran is
+    // recorded, with the day, so the next writes need only the light check.
+    CheckResult fullCheck(CheckStop *stop = nullptr) const;
     // Throws StoreError when the file must not be written whatever its
     // content: opened for reading, reachable by more than one name (a hard
     // link: SQLite names its journal after the name it was opened by, so a
@@ -276,7 +288,7 @@ class TrackStore
     // the file, the problem and the backup and how to restore it; else empty.
     QString checkFailureText() const;
     // The full PRAGMA integrity_check on a read-only connection of its own:
-    // its lines, a single "ok" for a sound file.
+    // its lines, a single "ok" for a sound file (recorded as fullCheck does).
     QStringList integrityCheck() const;
 
     // The day that decides when the daily backup is due (local date of the
@@ -293,6 +305,13 @@ class TrackStore
     void createZoneSets();
     void beforeWrite();
     void backupIfDue();
+    // After a commit of ours: the record of the last full check follows the
+    // file's new size and time, when it named the file just before.
+    void noteOwnCommit();
+    CheckResult lightCheck(CheckStop *stop) const;
+    QStringList recordedIntegrityCheck(CheckStop *stop) const;
+    QDate today() const;
+    bool copyWithKernel(const QString &target, QString *reason);
     void migrate();
     void copyForMigration(const QString &target);
     void writeBackup();
@@ -321,6 +340,9 @@ class TrackStore
     CheckState m_check = CheckState::Unchecked;
     QString m_checkProblem;
     std::function<QDate()> m_today;
+    // The file as stat() saw it before the write now running, outside any
+    // transaction; empty when not known.
+    std::optional<FileIdentity> m_beforeWrite;
     QDate m_backupDay; // the day whose backup exists
     int m_version = kFormatVersion;
     std::function<void()> m_beforeMigrationCommit;

@@ -7,6 +7,7 @@
 #include "device/block_import.h"
 #include "devsim/record_encoder.h"
 #include "files_left_behind.h"
+#include "store/check_record.h"
 #include "store/track_store.h"
 #include "store_fixtures.h"
 #include "test_support.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -531,4 +533,98 @@ TEST(TrackStoreCheck, StoppedCheckIsNoVerdict)
     EXPECT_FALSE(s.checkForWriting(&stopped).ok);
     EXPECT_TRUE(stopped.stopped());
     EXPECT_EQ(s.checkState(), TrackStore::CheckState::Unchecked);
+}
+
+// After a day's full check a write checks only what it relies on. Damage
+// that leaves the file's size and time as they were (a disk's, a stray
+// write's) in a page the write reads still stops it, and the file is not
+// written.
+TEST(TrackStoreCheck, DamageAfterTodaysFullCheckIsStillRefused)
+{
+    const struct {
+        const char *page;
+        std::function<void(TrackStore &)> write;
+    } cases[] = {
+        {"runs", [](TrackStore &s) { s.setComment(1, QStringLiteral("po poškození")); }},
+        {"track_points_beh", [](TrackStore &s) { s.appendPoints({makePoint(3001, 31, 0)}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        TempDir dir;
+        const QString path = dir.file("behy.cds");
+        testsupport::writeLongFile(path);
+        {
+            TrackStore s(path);
+            s.setComment(2, QStringLiteral("dnešní první zápis")); // the full check, the backup
+            ASSERT_EQ(s.checkState(), TrackStore::CheckState::Passed);
+        }
+        ASSERT_TRUE(testsupport::damageRootPageKeepingTime(path, c.page));
+        const QByteArray damaged = readFile(path);
+
+        {
+            TrackStore s(path);
+            EXPECT_THROW(c.write(s), StoreError);
+        }
+        EXPECT_EQ(readFile(path), damaged);
+        // Nor by the next program: the damage it met took the file's
+        // record of a passed check away, so it is checked whole.
+        TrackStore next(path);
+        EXPECT_FALSE(next.checkForWriting().ok);
+    }
+}
+
+// A file put under the name by something else (a backup restored, a copy from
+// another computer renamed over it) is a new file: the record of the old
+// one's check does not vouch for it, and it is checked whole before the
+// first write. Here the replacement's damage is one only the full check sees.
+TEST(TrackStoreCheck, FileReplacedUnderItsNameIsCheckedInFull)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    testsupport::writeLongFile(path);
+    {
+        TrackStore s(path);
+        s.setComment(1, QStringLiteral("dnes zkontrolováno"));
+    }
+    const QByteArray replacement = testsupport::writeFileWithDamagedIndexLeaf(dir.file("kopie.cds"));
+    ASSERT_FALSE(replacement.isEmpty());
+    ASSERT_EQ(rawQuickCheck(dir.file("kopie.cds")), "ok");
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(dir.file("kopie.cds")).constData(), QFile::encodeName(path).constData()),
+        0);
+
+    TrackStore s(path);
+    try {
+        s.setComment(1, QStringLiteral("do náhrady"));
+        ADD_FAILURE() << "the replaced file was written";
+    } catch (const StoreError &e) {
+        EXPECT_EQ(e.fault().kind, StoreFault::Kind::Damaged);
+        EXPECT_TRUE(e.userText().contains(QStringLiteral("row 1 missing from index")))
+            << e.userText().toStdString();
+    }
+    EXPECT_EQ(readFile(path), replacement);
+}
+
+// The record follows the program's own writes: a second program on the same
+// day, after only our writes, needs no full check; a change made by another
+// program (here: SQL run on the file from outside) does.
+TEST(TrackStoreCheck, OnlyAChangeFromOutsideCallsForTheFullCheckAgain)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    testsupport::writeFileWithDamagedIndexLeaf(path);
+    // As if the damage were ours: vouched for by a record, it passes the
+    // light check (which does not read the index); this is what tells which
+    // check ran.
+    {
+        TrackStore s(path);
+        s.acceptCheck(TrackStore::CheckResult{true, {}});
+        const std::optional<FileIdentity> id = checkrecord::identityOf(path);
+        ASSERT_TRUE(id);
+        checkrecord::write(path, checkrecord::Record{*id, QDate::currentDate()});
+        s.appendPoints({makePoint(3001, 31, 0)});
+    }
+    EXPECT_TRUE(TrackStore(path).checkForWriting().ok) << "the record did not follow our own write";
+    rawExec(path, "UPDATE runs SET komentar = 'jiný program' WHERE ID_beh = 1");
+    EXPECT_FALSE(TrackStore(path).checkForWriting().ok) << "a change from outside kept the light check";
 }

@@ -4,8 +4,10 @@
 #include "track_fixtures.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace testsupport
 {
@@ -84,6 +86,35 @@ QByteArray writeFileWithDamagedIndexLeaf(const QString &path)
     d[cell + header] = char(0x08);
     writeFile(path, d);
     return d;
+}
+
+bool damageRootPageKeepingTime(const QString &path, const char *name)
+{
+    const QByteArray file = QFile::encodeName(path);
+    struct stat before {
+    };
+    const int root = rootPageOf(path, name);
+    if (root < 2 || ::stat(file.constData(), &before) != 0) {
+        ADD_FAILURE() << "no root page of " << name;
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return false;
+    }
+    const QByteArray head = f.read(100);
+    const int pageSize = (quint8(head[16]) << 8) | quint8(head[17]);
+    // Bytes 3 and 4 of a b-tree page's header: its number of cells.
+    f.seek(qint64(root - 1) * pageSize + 3);
+    f.write(QByteArray("\xff\xff", 2));
+    f.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    if (::utimensat(AT_FDCWD, file.constData(), times, 0) != 0) {
+        ADD_FAILURE() << "cannot set the time back";
+        return false;
+    }
+    return true;
 }
 
 } // namespace testsupport

@@ -24,6 +24,13 @@ QByteArray writeDamagedFile(const QString &path);
 // test (and returns an empty array) when the page is not as expected.
 QByteArray writeFileWithDamagedIndexLeaf(const QString &path);
 
+// Sets the cell count in the header of the root page of the table or index
+// `name` to one no page can hold, in place (the same inode), and puts the
+// file's modification time back as it was to the nanosecond: damage that a
+// disk or a stray write leaves without a trace in the file's size or time.
+// False (and a failure of the calling test) when it cannot.
+bool damageRootPageKeepingTime(const QString &path, const char *name);
+
 // The root page of a table or index in an SQLite file, 0 when not found.
 int rootPageOf(const QString &path, const char *name);
 

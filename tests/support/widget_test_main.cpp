@@ -3,6 +3,8 @@
 #include "app/map_window.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -26,6 +28,10 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     MapWindow::prepareWebEngine();
     QApplication app(argc, argv);
+    // The records of passed checks go to a folder of this run, never to the
+    // user's own, and are inherited by the programs the tests start.
+    QTemporaryDir state;
+    qputenv("MORVIKA_STATE_DIR", QFile::encodeName(state.path()));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
