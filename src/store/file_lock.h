@@ -26,6 +26,10 @@ class FileLock
 
     // True when the file did not exist and was made here.
     bool createdFile() const { return m_created; }
+    // A read-only descriptor of the file, open as long as the lock: one to
+    // read the file by (the daily copy) that is never closed while SQLite
+    // holds its POSIX locks, so reading through it cannot drop them.
+    int descriptor() const { return m_fd; }
 
     // The path with every symlink resolved; the file's own name in its
     // resolved folder while it does not exist.

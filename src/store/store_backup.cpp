@@ -4,6 +4,7 @@
 #include "store/track_store.h"
 
 #include "store/backup_file.h"
+#include "store/file_lock.h"
 #include "store/point_codec.h"
 #include "store/sqlite_statement.h"
 
@@ -88,35 +89,6 @@ QString copyProblem(const QString &path, int applicationId, qint64 expectedSize)
         problem = QStringLiteral("page_count %1").arg(pages);
     sqlite3_close(db);
     return problem;
-}
-
-// The descriptor SQLite reads the main file through. Our own descriptor of
-// the file must never be closed while SQLite holds its locks: closing any
-// descriptor of a file drops every POSIX lock the process holds on it. The
-// unix VFS keeps its descriptor right after the methods, the VFS and the
-// inode's record; the descriptor is used only when it is this very file.
-int sqliteDescriptor(sqlite3 *db, const QString &path)
-{
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file)
-        return -1;
-    sqlite3_vfs *vfs = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs ||
-        !vfs->zName || std::strncmp(vfs->zName, "unix", 4) != 0)
-        return -1;
-    struct UnixFileHead {
-        const sqlite3_io_methods *methods;
-        sqlite3_vfs *vfs;
-        void *inode;
-        int fd;
-    };
-    const int fd = reinterpret_cast<const UnixFileHead *>(file)->fd;
-    struct stat byFd {
-    }, byName{};
-    if (fd < 0 || ::fstat(fd, &byFd) != 0 || ::stat(QFile::encodeName(path).constData(), &byName) != 0 ||
-        byFd.st_dev != byName.st_dev || byFd.st_ino != byName.st_ino || !S_ISREG(byFd.st_mode))
-        return -1;
-    return fd;
 }
 
 // Copies `size` bytes from `in` to the empty `out` by the kernel: a reflink
@@ -245,7 +217,9 @@ bool TrackStore::copyWithKernel(const QString &target, QString *reason)
     // connection: no other program commits while the bytes are copied, so
     // the copy is one state of the file. Our own writes are all committed
     // (no transaction is open), so the file holds every page.
-    const int in = sqliteDescriptor(m_db, m_path);
+    // The lock's own descriptor of the file: one SQLite does not know and
+    // that stays open, so reading through it leaves SQLite's locks alone.
+    const int in = m_lock ? m_lock->descriptor() : -1;
     if (in < 0)
         return false;
     exec("BEGIN");

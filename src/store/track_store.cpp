@@ -358,7 +358,7 @@ bool TrackStore::keepFigures(const std::vector<std::pair<qint32, QByteArray>> &f
             }
         }
         tx.commit();
-        noteOwnCommit();
+        noteOwnCommit(false); // only a cache: nothing the user stored
         return true;
     } catch (const std::exception &) {
         return false; // the figures are measured again next time
@@ -538,7 +538,9 @@ void TrackStore::Batch::commit()
 {
     m_store.exec("COMMIT");
     m_done = true;
-    m_store.noteOwnCommit();
+    // What the batch stored was noted by each write in it; an empty batch
+    // stores nothing, and a file made for it is still unused.
+    m_store.noteOwnCommit(false);
 }
 
 void TrackStore::Batch::mark()
@@ -737,9 +739,10 @@ void TrackStore::beforeWrite()
         migrate();
 }
 
-void TrackStore::noteOwnCommit()
+void TrackStore::noteOwnCommit(bool stored)
 {
-    m_storedSinceOpen = true;
+    if (stored)
+        m_storedSinceOpen = true;
     if (!m_db || !sqlite3_get_autocommit(m_db))
         return; // a part of a batch: the batch's commit is the one
     const std::optional<FileIdentity> before = std::exchange(m_beforeWrite, std::nullopt);

@@ -307,7 +307,9 @@ class TrackStore
     void backupIfDue();
     // After a commit of ours: the record of the last full check follows the
     // file's new size and time, when it named the file just before.
-    void noteOwnCommit();
+    // `stored`: the commit holds something the user stored (not only a
+    // cache), so a file made by this store is kept.
+    void noteOwnCommit(bool stored = true);
     CheckResult lightCheck(CheckStop *stop) const;
     QStringList recordedIntegrityCheck(CheckStop *stop) const;
     QDate today() const;

@@ -319,12 +319,16 @@ TEST(CliCrash, KillDuringTheBackupKeepsTheLastGoodOne)
     // both names; either way it is whole.
     if (QFileInfo::exists(bak + ".1"))
         EXPECT_EQ(readFile(bak + ".1"), lastGood);
-    testsupport::expectEveryFileChecksOk(dir.path());
+    // The copy under way is cut short under its temporary name, which no
+    // restore takes; the next write clears it away.
+    testsupport::expectEveryFileChecksOk(dir.path(), {QStringLiteral("behy.cds.bak.tmp")});
 
     const auto next = cli(dir.path(), {"comment", "1", "po pádu"});
     EXPECT_EQ(next.exitCode, 0) << next.err.constData();
     EXPECT_EQ(readFile(bak + ".1"), lastGood);
-    EXPECT_NE(readFile(bak), lastGood);
+    // Today's backup: a byte copy of the file before the comment, which the
+    // killed write never changed, so its bytes may well be the same.
+    EXPECT_EQ(QFileInfo(bak).lastModified().date(), QDate::currentDate());
     EXPECT_FALSE(QFileInfo::exists(bak + ".tmp"));
     EXPECT_FALSE(QFileInfo::exists(bak + ".2"));
     EXPECT_EQ(testsupport::expectEveryFileChecksOk(dir.path()),
