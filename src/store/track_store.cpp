@@ -478,10 +478,17 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             ++r.pointCount;
         }
 
+        // Inside a batch the figures wait for its commit (storeDueFigures):
+        // an importer hands a long run over in pieces, and measuring it
+        // again at every piece would read the run once per piece.
+        const bool measureNow = m_figuresMaker && !m_inBatch;
+        if (m_figuresMaker && m_inBatch)
+            for (const auto &kv : touched)
+                m_figuresDue.insert(kv.first);
         // A new run's points are all in this download; a run that goes on
         // is read back whole, the new points included.
         std::map<qint32, std::vector<TrackPoint>> newRunPoints;
-        if (m_figuresMaker)
+        if (measureNow)
             for (const TrackPoint &p : points)
                 if (isNew[p.run])
                     newRunPoints[p.run].push_back(p);
@@ -489,7 +496,7 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
                 m_path);
         for (const auto &[num, r] : touched) {
             up.bind(1, qint64(r.run)).bind(2, r.comment.toUtf8()).bindBlob(3, packSummary(r));
-            if (m_figuresMaker) {
+            if (measureNow) {
                 const std::vector<TrackPoint> runPoints =
                     isNew[num] ? std::move(newRunPoints[num]) : this->points(num);
                 up.bindBlob(4, m_figuresMaker(runPoints));
@@ -525,10 +532,14 @@ TrackStore::Batch::Batch(TrackStore &store) : m_store(store)
 {
     store.beforeWrite();
     store.exec("BEGIN IMMEDIATE");
+    store.m_inBatch = true;
+    store.m_figuresDue.clear();
 }
 
 TrackStore::Batch::~Batch()
 {
+    m_store.m_inBatch = false;
+    m_store.m_figuresDue.clear();
     if (!m_done)
         sqlite3_exec(m_store.m_db, "ROLLBACK", nullptr, nullptr,
                      nullptr); // a failure here has no one to tell
@@ -536,11 +547,35 @@ TrackStore::Batch::~Batch()
 
 void TrackStore::Batch::commit()
 {
+    m_store.storeDueFigures();
     m_store.exec("COMMIT");
     m_done = true;
+    m_store.m_inBatch = false;
     // What the batch stored was noted by each write in it; an empty batch
     // stores nothing, and a file made for it is still unused.
     m_store.noteOwnCommit(false);
+}
+
+void TrackStore::storeDueFigures()
+{
+    if (m_figuresDue.empty() || !m_figuresMaker)
+        return;
+    Stmt up(m_db, "UPDATE runs SET figures = ? WHERE ID_beh = ?", m_path);
+    for (qint32 num : m_figuresDue) {
+        // Read once, whole: the climb's smoothing is chosen from the jitter
+        // of the entire run, so its figures cannot be summed piece by piece.
+        const std::optional<RunSummary> summary = run(num);
+        if (!summary)
+            continue; // undone since (a duplicate the batch forgot)
+        std::vector<TrackPoint> runPoints;
+        // Sized once: grown by doubling, a long run would briefly take
+        // twice its room.
+        runPoints.reserve(size_t(summary->pointCount));
+        forEachPoint(num, [&](const TrackPoint &p) { runPoints.push_back(p); });
+        up.bindBlob(1, m_figuresMaker(runPoints)).bind(2, qint64(num));
+        up.run();
+    }
+    m_figuresDue.clear();
 }
 
 void TrackStore::Batch::mark()

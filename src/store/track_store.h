@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -118,8 +119,11 @@ class TrackStore
     // time, its climb, its bests), kept in the run's summary row so that an
     // overview of every run reads no points. appendPoints() asks the maker
     // for the runs it touches and stores the answer in the same
-    // transaction; without a maker their figures are dropped. The store
-    // does not read them: the maker's layer checks what it gets back.
+    // transaction; without a maker their figures are dropped. Inside a
+    // Batch the maker is asked once per run at commit(), from the run as
+    // the batch leaves it, so that a long run handed over in many pieces
+    // is measured once and not again at every piece. The store does not
+    // read them: the maker's layer checks what it gets back.
     using FiguresMaker = std::function<QByteArray(std::span<const TrackPoint> points)>;
     void setFiguresMaker(FiguresMaker make);
     // Keeps figures computed later for runs that have none (stored by a
@@ -165,6 +169,7 @@ class TrackStore
         ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
+        // Measures the figures of the runs the batch touched, then commits.
         void commit();
         // A point inside the batch to come back to: undoToMark() forgets
         // every write since the last mark(), and the batch goes on.
@@ -328,6 +333,9 @@ class TrackStore
     // SELECT of every column of the points (as readPoint reads them), then
     // `where`.
     QByteArray pointQuery(const char *where) const;
+    // The figures of the runs a batch touched, measured from what it leaves
+    // in the file, in the batch's transaction.
+    void storeDueFigures();
 
     QString m_path;
     Mode m_mode = Mode::ReadWrite;
@@ -349,4 +357,8 @@ class TrackStore
     int m_version = kFormatVersion;
     std::function<void()> m_beforeMigrationCommit;
     FiguresMaker m_figuresMaker;
+    bool m_inBatch = false;
+    // Runs an open batch appended to: their figures are measured at its
+    // commit. A run the batch undid again has no points then and is left.
+    std::set<qint32> m_figuresDue;
 };

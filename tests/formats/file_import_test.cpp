@@ -9,12 +9,14 @@
 #include "formats/file_import.h"
 #include "formats/track_format.h"
 #include "import_fixtures.h"
+#include "runs/training.h"
 #include "store/local_offsets.h"
 #include "store/track_store.h"
 #include "track_fixtures.h"
 
 #include <QFile>
 #include <QStringEncoder>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace importtest;
@@ -235,6 +237,67 @@ TEST(FileImport, RunsAreNumberedAfterTheHighestRunAndPointsAfterTheHighestPoint)
     EXPECT_EQ(r.line(), dir.file(QStringLiteral("a.gpx")) + QStringLiteral(": uloženo 7 bodů do běhů 8–9."));
     EXPECT_EQ(store.points(8).front().id, 41);
     EXPECT_EQ(store.points(9).back().id, 47);
+}
+
+// A track far longer than the pieces the importer hands to the store, with
+// all the figures have to catch (jittering altitude for the climb's window,
+// stops, heart rates, a jump of the position), then the same track again
+// (a duplicate whose pieces were stored and are undone) and a short one
+// that takes the undone run's number.
+TEST(FileImport, LongTrackIsOneRunWithTheFiguresOfItsStoredPoints)
+{
+    constexpr int kLong = 10000; // two pieces of 4,096 and a part of a third
+    const auto track = [](int count, double lat0) {
+        std::vector<runimport::ImportedPoint> out;
+        qint64 utc = 1714550400000; // 2024-05-01 08:00 UTC
+        double lat = lat0;
+        for (int i = 0; i < count; ++i) {
+            runimport::ImportedPoint p;
+            const bool stop = i % 700 >= 650;
+            utc += i % 1000 == 999 ? 60000 : 1000;
+            lat += stop ? 0 : (i == 5000 ? 0.5 : 3e-5);
+            p.utcMs = utc;
+            p.lat = lat;
+            p.lon = 14.42 + 1e-5 * std::sin(i / 50.0);
+            p.altitude = 300 + 40 * std::sin(i / 900.0) + ((i * 7919) % 13 - 6) * 0.7;
+            p.heartRate = i % 17 == 0 ? -1 : 120 + i % 50;
+            out.push_back(p);
+        }
+        return out;
+    };
+    const auto longTrack = track(kLong, 50.0);
+    const auto shortTrack = track(300, 49.0);
+
+    TempDir dir;
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    training::keepFigures(store);
+    {
+        runimport::RunImporter importer(store, prague());
+        for (const auto *points : {&longTrack, &longTrack, &shortTrack}) {
+            importer.beginActivity();
+            for (const runimport::ImportedPoint &p : *points)
+                importer.addPoint(p);
+            importer.endActivity();
+        }
+        importer.commit();
+        ASSERT_EQ(importer.results().size(), 3u);
+        EXPECT_EQ(importer.results()[1].kind, runimport::ActivityResult::Kind::Duplicate);
+    }
+
+    const auto runs = store.runsWithFigures();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].summary.pointCount, kLong);
+    EXPECT_EQ(runs[1].summary.pointCount, 300);
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.summary.run);
+        const std::optional<training::RunFigures> kept = training::unpack(r.figures, r.summary);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, training::runFigures(store.points(r.summary.run)));
+    }
+    const std::optional<training::RunFigures> f = training::unpack(runs[0].figures, runs[0].summary);
+    EXPECT_GT(f->gainM, 0);
+    EXPECT_EQ(f->impossibleLegs, 1);
+    EXPECT_TRUE(f->bests[2]); // 10 km within the part before the jump
 }
 
 // Export of a downloaded run read back: every value the formats carry
