@@ -61,7 +61,7 @@ QString folder()
     if (!own.isEmpty())
         return QDir::cleanPath(QFile::decodeName(own));
     const QByteArray xdg = qgetenv("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG ignores a relative path in these variables.
     if (!xdg.isEmpty() && xdg.startsWith('/'))
         return QDir::cleanPath(QFile::decodeName(xdg) + QStringLiteral("/morvika"));
     return QDir::homePath() + QStringLiteral("/.local/state/morvika");

@@ -82,9 +82,10 @@ TEST(LocalOffsets, DayShortcutAgreesWithTheZoneAroundChanges)
             const QDateTime at(d, t, kPrague);
             const qint64 instant = stampMs(d, t) - qint64(offsets.offsetAt(stampMs(d, t))) * 1000;
             const bool repeated = d == QDate(2024, 10, 27) && t.hour() == 2;
-            if (at.isValid() && at.time() == t && !repeated)
+            if (at.isValid() && at.time() == t && !repeated) {
                 ASSERT_EQ(instant - qint64(2440588) * 86400000, at.toMSecsSinceEpoch())
                     << d.toString(Qt::ISODate).toStdString() << ' ' << t.toString().toStdString();
+            }
             ++checked;
         }
     }
