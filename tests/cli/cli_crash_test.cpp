@@ -473,6 +473,10 @@ TEST(CliReadOnly, RefusedWriteCreatesNothing)
              {QStringList{"import", dir.file("blok.bin")}, QStringList{"comment", "1", "x"}}) {
             SCOPED_TRACE(w.first().toStdString());
             const auto r = cliAsUser(folder, w);
+            // 127: the other user cannot reach the program (a build inside a
+            // folder only root may enter), so there is nothing to test.
+            if (r.exitCode == 127)
+                GTEST_SKIP() << "the other user cannot run " << MORVIKA_CLI_PATH;
             EXPECT_EQ(r.exitCode, 1) << r.err.constData();
             EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.says))) << r.err.constData();
             EXPECT_EQ(entries(folder), QStringList{"behy.cds"}) << "a refused write made something";
