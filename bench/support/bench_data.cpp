@@ -134,7 +134,7 @@ ChildRun runChild(const QStringList &argv, bool discardOutput)
     ChildRun r;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) != 0)
+    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0)
         throw std::runtime_error("cannot start child");
     int status = 0;
     struct rusage ru {

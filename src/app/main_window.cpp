@@ -23,16 +23,21 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtDebug>
+#include <future>
+#include <limits>
 #include <optional>
 
 namespace
@@ -106,7 +111,9 @@ void MainWindow::createWindow()
     // whole file: it starts once the window is up, so that neither the grid
     // nor its first painting shares the machine with it.
     QTimer::singleShot(0, this, [this] {
-        guard([this] { m_workspace->startCheck(this, [this] { guard([this] { waitForCheck(); }); }); });
+        whenNotPreparing([this] {
+            guard([this] { m_workspace->startCheck(this, [this] { guard([this] { waitForCheck(); }); }); });
+        });
     });
 
     m_commentDialog = new CommentDialog(this, *m_workspace, m_msg, m_opt.locale);
@@ -121,10 +128,58 @@ void MainWindow::createWindow()
 
 bool MainWindow::waitForCheck()
 {
+    // The write being prepared takes the verdict itself.
+    if (m_preparingWrite)
+        return m_workspace->writable();
     // A write that came first has taken the verdict and told it.
     if (const std::optional<QString> failure = m_workspace->takeCheck())
         m_msg.error(*failure);
     return m_workspace->writable();
+}
+
+void MainWindow::prepareForWriting()
+{
+    if (!m_workspace->writePreparationDue()) {
+        m_workspace->checkBeforeWriting();
+        return;
+    }
+    QProgressDialog busy(QString::fromUtf8(windowtext::kPreparingWrite), QString(), 0, 0, this);
+    busy.setWindowModality(Qt::WindowModal);
+    busy.setMinimumDuration(std::numeric_limits<int>::max()); // shown below, after half a second
+    std::exception_ptr failure;
+    m_preparingWrite = true;
+    std::future<void> done = std::async(std::launch::async, [&] {
+        try {
+            m_workspace->prepareForWriting();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    // The window is painted meanwhile, and nothing else runs that could
+    // reach the workspace the worker holds: the user's clicks, the serial
+    // port and the timers wait until it ends.
+    QElapsedTimer waited;
+    waited.start();
+    constexpr auto kOnlyPainting = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                   QEventLoop::X11ExcludeTimers;
+    do {
+        if (!busy.isVisible() && waited.elapsed() >= 500)
+            busy.show();
+        QCoreApplication::processEvents(kOnlyPainting);
+    } while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready);
+    m_preparingWrite = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void MainWindow::whenNotPreparing(std::function<void()> fn)
+{
+    if (!m_preparingWrite) {
+        fn();
+        return;
+    }
+    // A timer, which waits while the preparation runs.
+    QTimer::singleShot(50, this, [this, fn = std::move(fn)]() mutable { whenNotPreparing(std::move(fn)); });
 }
 
 void MainWindow::followWorkspace()
@@ -350,7 +405,7 @@ void MainWindow::openZoneSets()
     guard([this] {
         // The sets are written from the dialog, so the file must pass its check
         // first, as for a comment.
-        m_workspace->checkBeforeWriting();
+        prepareForWriting();
         ZoneSetsDialog dialog(*m_workspace, m_opt.locale, m_msg, this);
         dialog.setExceptionHandler([this](std::exception_ptr e) { handleAppException(e); });
         dialog.exec();
@@ -360,7 +415,7 @@ void MainWindow::openZoneSets()
 void MainWindow::editComment()
 {
     guard([this] {
-        m_workspace->checkBeforeWriting();
+        prepareForWriting();
         m_commentDialog->exec();
     });
 }
@@ -388,7 +443,7 @@ void MainWindow::unpairDevice()
 void MainWindow::downloadNew()
 {
     guard([this] {
-        m_workspace->checkBeforeWriting();
+        prepareForWriting();
         m_device->downloadNew();
     });
 }
@@ -396,7 +451,7 @@ void MainWindow::downloadNew()
 void MainWindow::downloadAll()
 {
     guard([this] {
-        m_workspace->checkBeforeWriting();
+        prepareForWriting();
         m_device->downloadAll();
     });
 }
@@ -423,7 +478,7 @@ void MainWindow::importFiles(const QStringList &paths)
     if (paths.isEmpty())
         return;
     guard([this, &paths] {
-        m_workspace->checkBeforeWriting();
+        prepareForWriting();
         importFilesWithProgress(this, *m_workspace, paths, m_msg, importProgressAfterMs);
     });
 }
@@ -457,7 +512,9 @@ void MainWindow::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // The drop ends before the import starts, so that the program the files
     // came from is not held waiting for it.
-    QTimer::singleShot(0, this, [this, paths] { guard([this, paths] { importFiles(paths); }); });
+    QTimer::singleShot(0, this, [this, paths] {
+        whenNotPreparing([this, paths] { guard([this, paths] { importFiles(paths); }); });
+    });
 }
 
 void MainWindow::deviceOutcome(const DeviceOutcome &outcome)

@@ -64,6 +64,11 @@ class MainWindow : public QMainWindow
     // Returns whether the file may be written: false after a failed check,
     // until the program is started again.
     bool waitForCheck();
+    // Before a write: the file's check and the day's backup (seconds on a
+    // long history) run in a worker thread while the window stays painted
+    // and, after half a second, says what it waits for. Throws what they
+    // throw.
+    void prepareForWriting();
     RunGridModel &gridModel() { return *m_model; }
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
@@ -146,6 +151,10 @@ class MainWindow : public QMainWindow
     Messenger &m_msg;
     SlotGuard m_guard;
     std::unique_ptr<Workspace> m_workspace;
+    bool m_preparingWrite = false; // the workspace is in a worker thread
+    // Runs fn now, or once the write being prepared may go on: for what
+    // the window posts to itself, which runs even while it waits.
+    void whenNotPreparing(std::function<void()> fn);
     RunGridModel *m_model = nullptr;
     RunGridView *RunGrid = nullptr;
     QStatusBar *m_statusBar = nullptr;

@@ -29,6 +29,9 @@ inline constexpr char kExport[] = "Exportovat…";
 // The status bar's panel while a device is paired.
 inline constexpr char kPaired[] = "Sparováno";
 
+// While the day's first write waits for the file's check and backup.
+inline constexpr char kPreparingWrite[] = "Kontroluji a zálohuji soubor s běhy…";
+
 // The chart window and its button.
 inline constexpr char kChartTitle[] = "Porovnání běhů";
 inline constexpr char kPrint[] = "Tisk";

@@ -177,6 +177,18 @@ void TrackStore::setToday(std::function<QDate()> today)
     m_backupDay = QDate();
 }
 
+bool TrackStore::writePreparationDue() const
+{
+    return m_check != CheckState::Passed || m_backupDay != today() || m_version < kFormatVersion;
+}
+
+void TrackStore::prepareForWriting()
+{
+    // Inside a batch all of it ran when the batch began.
+    if (sqlite3_get_autocommit(m_db))
+        beforeWrite();
+}
+
 void TrackStore::backupIfDue()
 {
     const QDate today = m_today ? m_today() : QDate::currentDate();

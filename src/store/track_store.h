@@ -286,6 +286,12 @@ class TrackStore
     // The verdict on the rows a check pragma returned, with the first lines
     // of its report as the problem, whichever check ran.
     static CheckResult checkResultOf(const QStringList &rows);
+    // What the first write of a day runs before it changes anything (the
+    // check, the day's backup, the move to this format), run now without a
+    // write, so that a program with a window can run it in a worker thread
+    // while the write it protects waits. Due when any of it may be left.
+    bool writePreparationDue() const;
+    void prepareForWriting();
     // Takes a result of checkForWriting() as the check before the first write.
     void acceptCheck(const CheckResult &result);
     CheckState checkState() const { return m_check; }

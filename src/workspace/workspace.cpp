@@ -82,6 +82,18 @@ void Workspace::checkBeforeWriting()
         throw StoreError(m_store->checkFailureText());
 }
 
+bool Workspace::writePreparationDue() const
+{
+    return m_access == Access::Write && m_store->writePreparationDue();
+}
+
+void Workspace::prepareForWriting()
+{
+    checkBeforeWriting();
+    if (m_access == Access::Write)
+        m_store->prepareForWriting();
+}
+
 Workspace::FullCheck Workspace::fullCheck()
 {
     FullCheck c;

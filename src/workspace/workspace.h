@@ -85,6 +85,12 @@ class Workspace : public QObject
     // Every write below starts here; a front end calls it itself only to
     // refuse before it asks the user or a device anything.
     void checkBeforeWriting();
+    // The same and all else the day's first write runs first (the day's
+    // backup, the move to this format): on a long history seconds of reading
+    // and copying, which a window runs in a worker thread while the write
+    // waits. Nothing else may use this workspace while it runs.
+    bool writePreparationDue() const;
+    void prepareForWriting();
     // The full integrity check, on a connection of its own: its lines (a
     // single "ok" for a sound file), and for a damaged file the words every
     // write is refused with, so that the user meets one message for one fault.

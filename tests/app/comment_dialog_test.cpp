@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -158,10 +159,15 @@ TEST(CommentDialog, MenuItemShowsTheDialogModally)
 {
     Window win;
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        shown = win.d->isVisible() && win.d->isModal();
+    // Posted again until the dialog is up: the file's check and the day's
+    // backup come first, and the window goes on painting meanwhile.
+    std::function<void()> whenShown = [&] {
+        if (!win.d->isVisible())
+            return QTimer::singleShot(0, whenShown);
+        shown = win.d->isModal();
         win.d->cancelButton->click();
-    });
+    };
+    QTimer::singleShot(0, whenShown);
     win.w->commentAction->trigger();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(win.d->isVisible());

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTableView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
@@ -79,4 +80,35 @@ TEST(MainWindowCheck, SoundFilePassesSilently)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(msg.shown().empty()) << msg.texts().join('\n').toStdString();
+}
+
+// The day's first write waits for the check and the backup in a worker
+// thread, while the window goes on handling its events.
+TEST(MainWindowCheck, TheDaysBackupIsMadeWhileTheWindowGoesOn)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    testsupport::writeLongFile(path);
+    ASSERT_FALSE(QFileInfo::exists(path + ".bak"));
+    ScriptedMessenger msg;
+    MainWindow w(windowOptions(dir, msg));
+    ASSERT_TRUE(w.workspace().writePreparationDue());
+    bool handled = false;
+    QTimer::singleShot(0, &w, [&] { handled = true; });
+    w.prepareForWriting();
+    EXPECT_TRUE(handled) << "the window's events waited for the backup";
+    EXPECT_EQ(w.store().checkState(), TrackStore::CheckState::Passed);
+    EXPECT_TRUE(QFileInfo::exists(path + ".bak"));
+    EXPECT_FALSE(w.workspace().writePreparationDue());
+    const QByteArray backup = readFile(path + ".bak");
+    ASSERT_TRUE(w.workspace().setComment(3, QStringLiteral("po záloze")));
+    EXPECT_EQ(readFile(path + ".bak"), backup) << "one backup a day";
+    // A damaged file: the worker's refusal reaches the window's thread.
+    TempDir other;
+    const QString damagedPath = other.file("behy.cds");
+    const QByteArray damaged = testsupport::writeDamagedFile(damagedPath);
+    MainWindow d(windowOptions(other, msg));
+    EXPECT_THROW(d.prepareForWriting(), StoreError);
+    EXPECT_EQ(readFile(damagedPath), damaged);
+    EXPECT_FALSE(QFileInfo::exists(damagedPath + ".bak"));
 }
