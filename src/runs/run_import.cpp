@@ -153,20 +153,14 @@ void RunImporter::addPoint(const ImportedPoint &p)
     // Above zones::kMaxBpm no heart beats: the reading is a glitch and is
     // kept as none, as FIT's own "no reading" is.
     t.hr = (p.heartRate > 0 && p.heartRate <= zones::kMaxBpm) ? p.heartRate : 0;
-    std::optional<geo::LatTrig> trigOfThis;
     if (std::isfinite(p.speedMs) && p.speedMs >= 0) {
         t.speed = p.speedMs * 3.6;
     } else if (m_count > 0 && utc > m_prevUtc) {
-        // Each point's latitude is taken to its sine and cosine once, not
-        // once as the end of a leg and again as the start of the next.
-        if (!m_prevTrig)
-            m_prevTrig = geo::latTrig(m_prevLat * geo::kDegToRad);
-        const geo::LatTrig trig = geo::latTrig(p.lat * geo::kDegToRad);
-        const double km = geo::stepKm(*m_prevTrig, m_prevLon * geo::kDegToRad, trig, p.lon * geo::kDegToRad);
+        // The same leg as the route's sum in the store, which finds it
+        // remembered.
+        const double km = geo::legKm(m_prevLat, m_prevLon, p.lat, p.lon);
         t.speed = km / (double(utc - m_prevUtc) / 3600000.0);
-        trigOfThis = trig;
     }
-    m_prevTrig = trigOfThis;
     m_prevLat = p.lat;
     m_prevLon = p.lon;
     m_prevUtc = utc;

@@ -143,7 +143,6 @@ class RunImporter : public ActivitySink
     bool m_haveAltitude = false;
     double m_altitude = 0;
     double m_prevLat = 0, m_prevLon = 0;
-    std::optional<geo::LatTrig> m_prevTrig; // of m_prevLat, once it was needed
     qint64 m_prevUtc = 0;
 };
 

@@ -21,6 +21,13 @@ struct LatTrig {
 LatTrig latTrig(double latRad);
 double stepKm(const LatTrig &prev, double lonPrevRad, const LatTrig &cur, double lonRad);
 
+// stepKm between two points given in degrees. The legs of the last few
+// thousand calls in this thread are remembered: an import derives the speed
+// of each point from its leg and the store then sums the same legs into the
+// route, and the extended-precision trigonometry is the dearest part of
+// both. A remembered leg is the same computation's result, to the last bit.
+double legKm(double latPrevDeg, double lonPrevDeg, double latDeg, double lonDeg);
+
 // The length of a route through points in their order, in km: the one sum
 // that the run list, the run details and the exports all show, so that they
 // agree to the last bit.
@@ -37,8 +44,8 @@ class Route
 
   private:
     bool m_started = false;
-    LatTrig m_lat;
-    double m_lonRad = 0;
+    double m_latDeg = 0;
+    double m_lonDeg = 0;
     double m_km = 0;
 };
 

@@ -3,8 +3,10 @@
 #include "store/geo.h"
 
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 TEST(GeoQuickRoute, AgreesWithTheRouteLegByLegAndInTotal)
 {
@@ -47,4 +49,37 @@ TEST(GeoQuickRoute, AgreesWithTheRouteLegByLegAndInTotal)
     geo::QuickRoute still;
     still.add(49.1, 16.6);
     EXPECT_EQ(still.add(49.1, 16.6), 0);
+}
+
+// A remembered leg is the very number the trigonometry gives, whether it is
+// asked for first, again at once, after thousands of others pushed it out,
+// or with its start's latitude taken from the leg before.
+TEST(GeoRoute, RememberedLegsAreExactlyTheComputedOnes)
+{
+    auto direct = [](double la1, double lo1, double la2, double lo2) {
+        return geo::stepKm(geo::latTrig(la1 * geo::kDegToRad), lo1 * geo::kDegToRad,
+                           geo::latTrig(la2 * geo::kDegToRad), lo2 * geo::kDegToRad);
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> step(-0.0003, 0.0003);
+    std::vector<std::array<double, 2>> points{{49.19, 16.60}};
+    for (int i = 0; i < 40000; ++i)
+        points.push_back({points.back()[0] + step(rng), points.back()[1] + step(rng)});
+    for (int pass = 0; pass < 2; ++pass) {
+        geo::Route route;
+        double sum = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double got = route.add(points[i][0], points[i][1]);
+            const double want =
+                i == 0 ? 0.0 : direct(points[i - 1][0], points[i - 1][1], points[i][0], points[i][1]);
+            ASSERT_EQ(got, want) << "pass " << pass << ", point " << i;
+            sum += want;
+        }
+        EXPECT_EQ(route.km(), sum);
+    }
+    // Legs out of order, and the same leg backwards.
+    EXPECT_EQ(geo::legKm(49.2, 16.6, 49.3, 16.7), direct(49.2, 16.6, 49.3, 16.7));
+    EXPECT_EQ(geo::legKm(49.3, 16.7, 49.2, 16.6), direct(49.3, 16.7, 49.2, 16.6));
+    EXPECT_EQ(geo::legKm(49.2, 16.6, 49.3, 16.7), direct(49.2, 16.6, 49.3, 16.7));
+    EXPECT_EQ(geo::legKm(10.0, 20.0, 10.0, 20.0), 0.0);
 }
