@@ -4,6 +4,7 @@
 // src/formats/ hand each activity over as a sequence of points, and the
 // importer numbers, converts and stores them.
 #include "store/geo.h"
+#include "store/sport.h"
 #include "store/track_store.h"
 
 #include <QString>
@@ -39,6 +40,9 @@ class ActivitySink
     virtual void beginActivity() = 0;
     // The activity's own note; may come before or after its points.
     virtual void setComment(const QString &text) = 0;
+    // The activity's sport as the file names it; an activity whose file
+    // names none is a run.
+    virtual void setSport(Sport) {}
     virtual void addPoint(const ImportedPoint &point) = 0;
     virtual void endActivity() = 0;
 };
