@@ -144,6 +144,7 @@ inline RunSummary readRun(const Stmt &s, const QString &path)
     RunSummary r;
     r.run = qint32(s.i64(0));
     r.comment = s.text(1);
+    r.sport = sportFromStored(s.i64(3));
     if (!unpackSummary(s.bytes(2), r)) {
         StoreFault f = unusable(path, StoreFault::Cause::DamagedSummary);
         f.number = r.run;

@@ -14,8 +14,8 @@ enum class Sport : int {
     Other = 4,
 };
 
-inline constexpr std::array<Sport, 5> kSports = {Sport::Running, Sport::Cycling, Sport::Walking, Sport::Hiking,
-                                                 Sport::Other};
+inline constexpr std::array<Sport, 5> kSports = {Sport::Running, Sport::Cycling, Sport::Walking,
+                                                 Sport::Hiking, Sport::Other};
 
 // The sport's name in JSON, on the command line and in the file.
 inline QString sportKey(Sport s)

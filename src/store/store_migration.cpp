@@ -129,6 +129,8 @@ void TrackStore::migrate()
     }
     if (from < 3)
         addUtcOffsets();
+    if (from < 4)
+        createEditTables();
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     if (m_beforeMigrationCommit)
         m_beforeMigrationCommit();

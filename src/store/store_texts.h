@@ -26,4 +26,10 @@ inline constexpr char kOutputIsBackup[] = "Do souboru %1 program nezapíše: je 
 inline constexpr char kOutputIsCompanion[] =
     "Do souboru %1 program nezapíše: je to deník nebo zámek souboru s daty %2.";
 
+// %1 the edit's number.
+inline constexpr char kNoSuchEdit[] = "Úprava č. %1 v historii úprav není.";
+// %1 the edit, %2 the later edit that changed the same runs.
+inline constexpr char kEditBlocked[] =
+    "Úpravu č. %1 nelze vrátit: tytéž běhy změnila pozdější úprava č. %2. Vraťte nejdřív ji.";
+
 } // namespace storetext

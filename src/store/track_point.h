@@ -1,5 +1,7 @@
 #pragma once
+#include "store/sport.h"
 #include <QDate>
+
 #include <QString>
 #include <QTime>
 #include <QtGlobal>
@@ -45,6 +47,7 @@ struct RunSummary {
     double lastLat = 0; // the run's last point, where the sum goes on
     double lastLon = 0;
     QString comment; // komentar of the first point
+    Sport sport = Sport::Running;
 
     qint64 durationMs() const { return maxStampMs - minStampMs; }
     // The local date and time at which the run began, on stampMs' scale.

@@ -232,6 +232,7 @@ void TrackStore::createSchema()
          " summary BLOB NOT NULL,"
          " figures BLOB)");
     createZoneSets();
+    createEditTables();
     exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     tx.commit();
@@ -308,7 +309,7 @@ std::vector<RunSummary> TrackStore::runs() const
     std::vector<RunSummary> out;
     if (!m_db)
         return out;
-    Stmt s(m_db, "SELECT ID_beh, komentar, summary FROM runs ORDER BY ID_beh", m_path);
+    Stmt s(m_db, runQuery(" ORDER BY ID_beh").constData(), m_path);
     while (s.step())
         out.push_back(readRun(s, m_path));
     return out;
@@ -324,9 +325,9 @@ void TrackStore::forEachRunWithFigures(
             fn(r, {});
         return;
     }
-    Stmt s(m_db, "SELECT ID_beh, komentar, summary, figures FROM runs ORDER BY ID_beh", m_path);
+    Stmt s(m_db, runQuery(" ORDER BY ID_beh", ", figures").constData(), m_path);
     while (s.step())
-        fn(readRun(s, m_path), s.isNull(3) ? QByteArrayView() : s.bytes(3));
+        fn(readRun(s, m_path), s.isNull(4) ? QByteArrayView() : s.bytes(4));
 }
 
 std::vector<TrackStore::RunWithFigures> TrackStore::runsWithFigures() const
@@ -369,7 +370,7 @@ std::optional<RunSummary> TrackStore::run(qint32 run) const
 {
     if (!m_db)
         return std::nullopt;
-    Stmt s(m_db, "SELECT ID_beh, komentar, summary FROM runs WHERE ID_beh = ?", m_path);
+    Stmt s(m_db, runQuery(" WHERE ID_beh = ?").constData(), m_path);
     s.bind(1, qint64(run));
     if (!s.step())
         return std::nullopt;
@@ -392,6 +393,13 @@ qint64 TrackStore::pointCount() const
     return n;
 }
 
+QByteArray TrackStore::runQuery(const char *rest, const char *more) const
+{
+    // Before format 4 every run was a run.
+    return QByteArray("SELECT ID_beh, komentar, summary, ") + (m_version >= 4 ? "sport" : "0") + more +
+           " FROM runs" + rest;
+}
+
 TrackStore::NumberingBase TrackStore::numberingBase() const
 {
     NumberingBase b;
@@ -401,6 +409,14 @@ TrackStore::NumberingBase TrackStore::numberingBase() const
     if (s.step()) {
         b.lastId = s.isNull(0) ? 0 : s.i64(0);
         b.lastRun = s.isNull(1) ? 0 : s.i64(1);
+    }
+    // Numbers of runs and points that edits removed stay used.
+    if (m_version >= 4) {
+        Stmt h(m_db, "SELECT what, highest FROM numbering", m_path);
+        while (h.step()) {
+            qint64 &last = h.text(0) == QLatin1String("run") ? b.lastRun : b.lastId;
+            last = std::max(last, h.i64(1));
+        }
     }
     return b;
 }
@@ -814,4 +830,14 @@ QString noSuchRunText(qint64 run, const QString &path)
 AppError noSuchRunError(qint64 run, const QString &path)
 {
     return AppError(FaultKind::Store, noSuchRunText(run, path));
+}
+
+QString noSuchEditText(qint64 edit)
+{
+    return QString::fromUtf8(storetext::kNoSuchEdit).arg(edit);
+}
+
+QString editBlockedText(qint64 edit, qint64 later)
+{
+    return QString::fromUtf8(storetext::kEditBlocked).arg(edit).arg(later);
 }

@@ -29,6 +29,8 @@ QString noSuchRunText(qint64 run, const QString &path);
 // The failure of asking for a run the file does not hold, of one kind in
 // every command.
 AppError noSuchRunError(qint64 run, const QString &path);
+QString noSuchEditText(qint64 edit);
+QString editBlockedText(qint64 edit, qint64 later);
 
 class TrackStore
 {
@@ -38,10 +40,13 @@ class TrackStore
     // each run summary (runs.figures).
     // 3: each point's offset from UTC (track_points.utc_offset), and run
     // summaries and figures measured in instants.
+    // 4: each run's sport (runs.sport), the history of edits that can be
+    // undone (edits, edit_runs, edit_points) and the highest numbers ever
+    // used (numbering).
     // A file of an older format is read as it is (its points' offsets from
     // the zone's rules) and brought up to this one at its first write, after
     // a byte-for-byte copy <file>.v<old>.bak.
-    static constexpr int kFormatVersion = 3;
+    static constexpr int kFormatVersion = 4;
     static constexpr int kOldestFormatVersion = 1;
 
     enum class Mode {
@@ -135,6 +140,7 @@ class TrackStore
     struct RunWithFigures {
         RunSummary summary;
         QByteArray figures; // empty when none are stored
+        bool operator==(const RunWithFigures &) const = default;
     };
     // Every run in rising run number, with its figures.
     std::vector<RunWithFigures> runsWithFigures() const;
@@ -219,6 +225,34 @@ class TrackStore
     void putZoneSet(const ZoneSet &set, const QDate &replaces = QDate());
     // Removes the set valid from `day`; false when there is none.
     bool removeZoneSet(const QDate &day);
+
+    // Changes a user makes to what is stored, each an edit that undo() takes
+    // back exactly: the same run and point numbers, every field, comments,
+    // sport, summaries and figures. An edit keeps the rows it touched until
+    // purgeEdits() forgets it. Runs that do not exist throw the error of
+    // noSuchRunError(), and nothing is changed.
+    struct Edit {
+        qint64 id = 0;
+        qint64 madeUtcMs = 0;
+        QString kind;             // sport, delete
+        std::vector<qint32> runs; // the runs it touched, in the order given
+        QString detail;           // sport: the new sport's key
+    };
+    // Newest first; none in a file of a format before edits.
+    std::vector<Edit> edits() const;
+    // The newest later edit that touched one of the edit's runs, which must
+    // be undone first; none when the edit can be undone now.
+    std::optional<Edit> blockingEdit(qint64 edit) const;
+    // The edit made, or none when every run had the sport already.
+    std::optional<qint64> setSport(const std::vector<qint32> &runs, Sport sport);
+    qint64 deleteRuns(const std::vector<qint32> &runs);
+    // Throws AppError naming the edit when there is no such edit or a later
+    // one touched its runs; returns the runs given back.
+    std::vector<qint32> undo(qint64 edit);
+    // Forgets the edits made before the instant; how many.
+    int purgeEdits(qint64 madeBeforeUtcMs);
+    // The clock of edits (the system's unless set, for tests).
+    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 
     // For tests of a crash during the migration: called after the copy of
     // the old file is made and before the change is committed.
@@ -314,6 +348,11 @@ class TrackStore
     bool rollBackForReadingIfNeeded();
     void createSchema();
     void createZoneSets();
+    void createEditTables();
+    qint64 beginEdit(const QString &kind, const std::vector<qint32> &runs, const QString &detail = {});
+    void forgetEdit(qint64 edit);
+    // The SELECT of runs rows as readRun() reads them.
+    QByteArray runQuery(const char *rest, const char *more = "") const;
     void beforeWrite();
     void backupIfDue();
     // After a commit of ours: the record of the last full check follows the
@@ -361,6 +400,7 @@ class TrackStore
     std::optional<FileIdentity> m_beforeWrite;
     QDate m_backupDay; // the day whose backup exists
     int m_version = kFormatVersion;
+    std::function<qint64()> m_now;
     std::function<void()> m_beforeMigrationCommit;
     FiguresMaker m_figuresMaker;
     bool m_inBatch = false;

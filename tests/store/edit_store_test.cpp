@@ -1,0 +1,233 @@
+// Edits of what is stored and their undo: the sport of runs, deleting runs,
+// the history that keeps what an edit took, and the move of older files to
+// the format that has them.
+#include "base/app_error.h"
+#include "store/track_store.h"
+#include "store_fixtures.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace
+{
+
+// Three runs of 40, 30 and 20 points with comments and figures.
+void fill(TrackStore &s)
+{
+    s.setFiguresMaker([](std::span<const TrackPoint> pts) { return QByteArray::number(qint64(pts.size())); });
+    std::vector<TrackPoint> pts;
+    qint32 id = 1;
+    for (qint32 run = 1; run <= 3; ++run)
+        for (int i = 0; i < 50 - 10 * run; ++i)
+            pts.push_back(makePoint(id++, run, run * 3600 + i * 5, 49.2 + i * 1e-4, 16.6 + run * 1e-3,
+                                    250 + i, 9.5 + i * 0.1));
+    s.appendPoints(pts);
+    s.setComment(2, QStringLiteral("druhý"));
+}
+
+struct Snapshot {
+    std::vector<TrackStore::RunWithFigures> runs;
+    std::vector<std::vector<TrackPoint>> points;
+    bool operator==(const Snapshot &) const = default;
+};
+
+Snapshot snapshot(const TrackStore &s)
+{
+    Snapshot out;
+    out.runs = s.runsWithFigures();
+    for (const auto &r : out.runs)
+        out.points.push_back(s.points(r.summary.run));
+    return out;
+}
+
+} // namespace
+
+TEST(EditStore, SportChangesAndUndoGivesItBack)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    fill(s);
+    for (const RunSummary &r : s.runs())
+        EXPECT_EQ(r.sport, Sport::Running) << "a run unless told otherwise";
+    const Snapshot before = snapshot(s);
+    const std::optional<qint64> edit = s.setSport({3, 1, 3}, Sport::Cycling);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(s.run(1)->sport, Sport::Cycling);
+    EXPECT_EQ(s.run(2)->sport, Sport::Running);
+    EXPECT_EQ(s.run(3)->sport, Sport::Cycling);
+    EXPECT_FALSE(s.setSport({1, 3}, Sport::Cycling)) << "no change, no edit";
+    ASSERT_EQ(s.edits().size(), 1u);
+    EXPECT_EQ(s.edits()[0].kind, QStringLiteral("sport"));
+    EXPECT_EQ(s.edits()[0].runs, (std::vector<qint32>{3, 1}));
+    EXPECT_EQ(s.edits()[0].detail, QStringLiteral("cycling"));
+    EXPECT_EQ(s.undo(*edit), (std::vector<qint32>{3, 1}));
+    EXPECT_EQ(snapshot(s), before);
+    EXPECT_TRUE(s.edits().empty());
+}
+
+TEST(EditStore, DeletedRunsComeBackExactlyAfterARestart)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    Snapshot before;
+    qint64 edit = 0;
+    {
+        TrackStore s(path);
+        fill(s);
+        before = snapshot(s);
+        edit = s.deleteRuns({3, 2});
+        EXPECT_EQ(s.runs().size(), 1u);
+        EXPECT_TRUE(s.points(2).empty());
+        // A new run takes the number after the highest ever used, its points
+        // the numbers after the highest point.
+        const TrackStore::NumberingBase base = s.numberingBase();
+        EXPECT_EQ(base.lastRun, 3);
+        EXPECT_EQ(base.lastId, 90);
+    }
+    TrackStore s(path);
+    ASSERT_EQ(s.edits().size(), 1u);
+    EXPECT_EQ(s.edits()[0].kind, QStringLiteral("delete"));
+    EXPECT_EQ(s.edits()[0].runs, (std::vector<qint32>{2, 3}));
+    s.undo(edit);
+    EXPECT_EQ(snapshot(s), before) << "numbers, every field, comments and figures";
+}
+
+TEST(EditStore, AnEditWaitsForTheLaterOnesOnItsRuns)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    fill(s);
+    const Snapshot before = snapshot(s);
+    const qint64 first = *s.setSport({1, 2}, Sport::Walking);
+    const qint64 other = *s.setSport({3}, Sport::Hiking);
+    const qint64 second = s.deleteRuns({2});
+    try {
+        s.undo(first);
+        FAIL() << "undone under a later edit";
+    } catch (const AppError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Úpravu č. %1 nelze vrátit: tytéž běhy změnila pozdější úprava č. %2. "
+                                 "Vraťte nejdřív ji.")
+                      .arg(first)
+                      .arg(second));
+    }
+    EXPECT_EQ(s.blockingEdit(first)->id, second);
+    EXPECT_FALSE(s.blockingEdit(other)) << "run 3 is touched by no later edit";
+    EXPECT_THROW(s.undo(999), AppError);
+    s.undo(other);
+    s.undo(second);
+    s.undo(first);
+    EXPECT_EQ(snapshot(s), before);
+}
+
+TEST(EditStore, EditsOfRunsThatDoNotExistChangeNothing)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    {
+        TrackStore s(path);
+        fill(s);
+    }
+    const QByteArray bytes = readFile(path);
+    TrackStore s(path);
+    EXPECT_THROW(s.deleteRuns({1, 7}), AppError);
+    EXPECT_THROW(s.setSport({7}, Sport::Other), AppError);
+    EXPECT_EQ(readFile(path), bytes);
+}
+
+TEST(EditStore, PurgedEditsCannotBeUndoneAndTheirNumbersStayUsed)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    qint64 now = 1'700'000'000'000;
+    s.setClock([&] { return now; });
+    fill(s);
+    const qint64 old = s.deleteRuns({3});
+    now += 10LL * 86400000;
+    const qint64 recent = *s.setSport({1}, Sport::Other);
+    EXPECT_EQ(s.purgeEdits(now - 86400000), 1);
+    ASSERT_EQ(s.edits().size(), 1u);
+    EXPECT_EQ(s.edits()[0].id, recent);
+    EXPECT_THROW(s.undo(old), AppError);
+    EXPECT_EQ(s.numberingBase().lastRun, 3) << "run 3 stays used";
+    EXPECT_EQ(s.purgeEdits(now + 1), 1);
+    EXPECT_EQ(s.numberingBase().lastRun, 3);
+}
+
+// Files of every earlier format move to this one at their first write,
+// after a byte-for-byte copy, and keep every run as a run.
+TEST(EditStore, OlderFormatsMoveInOneStep)
+{
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        const QString path = dir.file("behy.cds");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v%1/behy.cds").arg(version), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray original = readFile(path);
+        std::vector<RunSummary> runsBefore;
+        {
+            const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+            EXPECT_EQ(reader.formatVersion(), version);
+            EXPECT_TRUE(reader.edits().empty());
+            runsBefore = reader.runs();
+        }
+        ASSERT_FALSE(runsBefore.empty());
+        TrackStore s(path);
+        const qint32 last = runsBefore.back().run;
+        s.deleteRuns({last});
+        EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+        EXPECT_EQ(readFile(path + QStringLiteral(".v%1.bak").arg(version)), original);
+        s.undo(s.edits()[0].id);
+        const std::vector<RunSummary> after = s.runs();
+        ASSERT_EQ(after.size(), runsBefore.size());
+        for (const RunSummary &r : after)
+            EXPECT_EQ(r.sport, Sport::Running);
+        EXPECT_EQ(s.numberingBase().lastRun, last);
+    }
+}
+
+// A crash between the copy and the commit leaves the file of format 3 as it
+// was, and the next writer moves it.
+TEST(EditStore, CrashDuringTheMoveLeavesTheOldFormat)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v3/behy.cds"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = readFile(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            TrackStore s(path);
+            s.setBeforeMigrationCommit([] { ::_exit(42); });
+            s.setSport({1}, Sport::Hiking);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42) << "the child did not reach the commit";
+    EXPECT_EQ(readFile(path + ".v3.bak"), original);
+    {
+        const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+        EXPECT_EQ(reader.formatVersion(), 3);
+        EXPECT_EQ(reader.run(1)->sport, Sport::Running);
+    }
+    TrackStore s(path);
+    ASSERT_TRUE(s.setSport({1}, Sport::Hiking));
+    EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+    EXPECT_EQ(s.run(1)->sport, Sport::Hiking);
+    EXPECT_EQ(readFile(path + ".v3.bak"), original);
+}
