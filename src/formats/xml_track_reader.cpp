@@ -149,8 +149,8 @@ constexpr SportWord kGpxTypes[] = {
     {"hiking", Sport::Hiking},
 };
 
-// TCX's schema knows Running, Biking and Other (and MultiSport in its own
-// element, which is no single sport).
+// TCX's schema knows Running, Biking and Other; the MultiSport that gpsbabel
+// may write there is no single sport, and reads as other.
 constexpr SportWord kTcxSports[] = {{"Running", Sport::Running}, {"Biking", Sport::Cycling}};
 
 // The sport a file's word names: any word outside `words` is other, and
