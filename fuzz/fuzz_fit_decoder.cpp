@@ -18,6 +18,11 @@ class CheckingSink : public runimport::ActivitySink
   public:
     void beginActivity() override { ++activities; }
     void setComment(const QString &) override {}
+    void setSport(Sport sport) override
+    {
+        FUZZ_CHECK(activities > 0);
+        FUZZ_CHECK(int(sport) >= 0 && int(sport) <= int(Sport::Other));
+    }
     void addPoint(const runimport::ImportedPoint &p) override
     {
         FUZZ_CHECK(activities > 0);

@@ -28,6 +28,11 @@ class CheckingSink : public runimport::ActivitySink
         FUZZ_CHECK(open);
         trace += "C" + text.toUtf8();
     }
+    void setSport(Sport sport) override
+    {
+        FUZZ_CHECK(open);
+        trace += "S" + QByteArray::number(int(sport));
+    }
     void addPoint(const runimport::ImportedPoint &p) override
     {
         FUZZ_CHECK(open);

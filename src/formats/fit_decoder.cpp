@@ -21,6 +21,7 @@ constexpr double kSemicircleDeg = 180.0 / 2147483648.0;
 
 // Global message and field numbers of the protocol's profile.
 constexpr int kMsgFileId = 0;
+constexpr int kMsgSport = 12;
 constexpr int kMsgSession = 18;
 constexpr int kMsgRecord = 20;
 constexpr int kFieldTimestamp = 253;
@@ -30,6 +31,8 @@ constexpr int kFileTypeActivity = 4;
 // programs (gpsbabel among them) write when they convert a track to FIT.
 constexpr int kFileTypeCourse = 6;
 constexpr int kSessionStartTime = 2;
+constexpr int kSessionSport = 5;
+constexpr int kSportSport = 0;
 constexpr int kRecordLat = 0;
 constexpr int kRecordLon = 1;
 constexpr int kRecordAltitude = 2;
@@ -59,6 +62,8 @@ enum class Role : quint8 {
     Speed,
     EnhancedSpeed,
     SessionStart,
+    SessionSport,
+    SportMessageSport,
     FileType,
 };
 
@@ -108,6 +113,10 @@ std::optional<Role> roleOf(quint16 global, quint8 num, quint8 size)
     }
     if (global == kMsgSession && num == kSessionStartTime && size == 4)
         return Role::SessionStart;
+    if (global == kMsgSession && num == kSessionSport && size == 1)
+        return Role::SessionSport;
+    if (global == kMsgSport && num == kSportSport && size == 1)
+        return Role::SportMessageSport;
     if (global == kMsgFileId && num == kFileIdType && size == 1)
         return Role::FileType;
     return std::nullopt;
@@ -129,6 +138,24 @@ quint64 invalidOf(quint8 baseType, quint8 size)
         return 0;
     default:
         return allOnes;
+    }
+}
+
+// The profile's sport numbers of the sports a run may be; the rest of its
+// long list (generic, swimming, rowing...) is other.
+Sport sportOf(quint64 fitSport)
+{
+    switch (fitSport) {
+    case 1:
+        return Sport::Running;
+    case 2:
+        return Sport::Cycling;
+    case 11:
+        return Sport::Walking;
+    case 17:
+        return Sport::Hiking;
+    default:
+        return Sport::Other;
     }
 }
 
@@ -164,16 +191,49 @@ class Decoder
     void decode(runimport::ActivitySink &sink)
     {
         walk(nullptr);
-        std::sort(m_sessionStarts.begin(), m_sessionStarts.end());
-        if (m_sessionStarts.size() < 2 || m_sessionWithoutStart)
-            m_sessionStarts.clear();
+        planActivities();
         m_sink = &sink;
         sink.beginActivity();
+        nameSport();
         walk(&sink);
         sink.endActivity();
     }
 
   private:
+    struct Session {
+        std::optional<qint64> start;
+        std::optional<Sport> sport;
+    };
+
+    // Several sessions, each with its start, are as many activities; any
+    // other file is one. A session names its own sport; the sport message
+    // (older devices write only that) stands in for a session that does not.
+    void planActivities()
+    {
+        const bool split =
+            m_sessions.size() >= 2 && std::all_of(m_sessions.begin(), m_sessions.end(),
+                                                  [](const Session &s) { return s.start.has_value(); });
+        if (split) {
+            std::stable_sort(m_sessions.begin(), m_sessions.end(),
+                             [](const Session &a, const Session &b) { return *a.start < *b.start; });
+            for (const Session &s : m_sessions) {
+                m_sessionStarts.push_back(*s.start);
+                m_sports.push_back(s.sport ? s.sport : m_sportMessage);
+            }
+        } else {
+            const auto named = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                            [](const Session &s) { return s.sport.has_value(); });
+            m_sports.push_back(named != m_sessions.end() ? named->sport : m_sportMessage);
+        }
+    }
+
+    // Tells the sink the sport of the activity just begun, if the file names one.
+    void nameSport()
+    {
+        if (m_session < m_sports.size() && m_sports[m_session])
+            m_sink->setSport(*m_sports[m_session]);
+    }
+
     void walk(runimport::ActivitySink *sink)
     {
         m_records = sink != nullptr;
@@ -299,18 +359,24 @@ class Decoder
     }
 
     // Every message's timestamp is the base of the compressed ones after it.
+    // The sessions and the sport are gathered in the first pass.
     void other(const Definition &d, const uchar *p)
     {
-        bool session = d.global == kMsgSession, sessionStart = false;
+        Session session;
         forEachValue(d, p, [&](Role role, quint64 v) {
             switch (role) {
             case Role::Timestamp:
                 m_lastTime = qint64(v);
                 break;
             case Role::SessionStart:
-                if (!m_records)
-                    m_sessionStarts.push_back(qint64(v));
-                sessionStart = true;
+                session.start = qint64(v);
+                break;
+            case Role::SessionSport:
+                session.sport = sportOf(v);
+                break;
+            case Role::SportMessageSport:
+                if (!m_sportMessage)
+                    m_sportMessage = sportOf(v);
                 break;
             case Role::FileType:
                 if (v != kFileTypeActivity && v != kFileTypeCourse)
@@ -321,8 +387,8 @@ class Decoder
                 break;
             }
         });
-        if (session && !sessionStart && !m_records)
-            m_sessionWithoutStart = true;
+        if (d.global == kMsgSession && !m_records)
+            m_sessions.push_back(session);
     }
 
     void record(const Definition &d, const uchar *p, qint64 compressedTime)
@@ -379,6 +445,7 @@ class Decoder
                 ++m_session;
                 m_sink->endActivity();
                 m_sink->beginActivity();
+                nameSport();
             }
         }
         m_sink->addPoint(point);
@@ -387,9 +454,11 @@ class Decoder
     QByteArrayView m_data;
     std::array<Definition, 16> m_defs;
     qint64 m_lastTime = -1;
-    bool m_records = false; // the second pass, which hands records over
-    std::vector<qint64> m_sessionStarts;
-    bool m_sessionWithoutStart = false;
+    bool m_records = false;          // the second pass, which hands records over
+    std::vector<Session> m_sessions; // in file order
+    std::optional<Sport> m_sportMessage;
+    std::vector<qint64> m_sessionStarts;        // of each activity, when there are several
+    std::vector<std::optional<Sport>> m_sports; // of each activity
     size_t m_session = 0;
     runimport::ActivitySink *m_sink = nullptr;
 };

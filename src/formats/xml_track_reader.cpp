@@ -132,7 +132,39 @@ QString shown(QByteArrayView text)
 // the reading is the same for both.
 struct Names {
     QByteArrayView part, note;
+    QByteArrayView sport; // the child element naming the sport; TCX names it in an attribute
 };
+
+struct SportWord {
+    QByteArrayView word;
+    Sport sport;
+};
+
+// GPX leaves the track's type free: these are the words (and the numbers
+// of some services' exports) that writers use for the sports a run may be.
+constexpr SportWord kGpxTypes[] = {
+    {"running", Sport::Running}, {"run", Sport::Running},     {"9", Sport::Running},
+    {"cycling", Sport::Cycling}, {"biking", Sport::Cycling},  {"ride", Sport::Cycling},
+    {"1", Sport::Cycling},       {"walking", Sport::Walking}, {"10", Sport::Walking},
+    {"hiking", Sport::Hiking},
+};
+
+// TCX's schema knows Running, Biking and Other; the MultiSport that gpsbabel
+// may write there is no single sport, and reads as other.
+constexpr SportWord kTcxSports[] = {{"Running", Sport::Running}, {"Biking", Sport::Cycling}};
+
+// The sport a file's word names: any word outside `words` is other, and
+// blank text names none. Writers differ in case and may pad the text.
+template <size_t N> std::optional<Sport> sportNamed(QByteArrayView text, const SportWord (&words)[N])
+{
+    const QByteArrayView t = trimmed(text);
+    if (t.isEmpty())
+        return std::nullopt;
+    for (const SportWord &w : words)
+        if (t.compare(w.word, Qt::CaseInsensitive) == 0)
+            return w.sport;
+    return Sport::Other;
+}
 
 class Reader
 {
@@ -147,11 +179,15 @@ class Reader
         if (m_xml.readNextStartElement()) {
             if (kind == XmlTrackKind::Gpx) {
                 // Routes and waypoints are plans and places, not runs.
-                eachChild("trk", [&] { readActivity({"trkseg", "desc"}, &Reader::readTrkseg); });
+                eachChild("trk", [&] { readActivity({"trkseg", "desc", "type"}, &Reader::readTrkseg); });
             } else {
                 // Courses are plans, not runs.
                 eachChild("Activities", [&] {
-                    eachChild("Activity", [&] { readActivity({"Lap", "Notes"}, &Reader::readLap); });
+                    eachChild("Activity", [&] {
+                        const auto sport = m_xml.attribute("Sport");
+                        readActivity({"Lap", "Notes", {}}, &Reader::readLap,
+                                     sport ? sportNamed(*sport, kTcxSports) : std::nullopt);
+                    });
                 });
             }
         }
@@ -174,18 +210,24 @@ class Reader
         }
     }
 
-    // A GPX trk or a TCX Activity: its parts (segments, laps) in order, and
-    // its note.
-    void readActivity(const Names &names, void (Reader::*readPart)())
+    // A GPX trk or a TCX Activity: its parts (segments, laps) in order, its
+    // note and its sport (`sport` when its start tag names it).
+    void readActivity(const Names &names, void (Reader::*readPart)(), std::optional<Sport> sport = {})
     {
         m_sink.beginActivity();
+        if (sport)
+            m_sink.setSport(*sport);
         while (m_xml.readNextStartElement()) {
-            if (is(names.part))
+            if (is(names.part)) {
                 (this->*readPart)();
-            else if (is(names.note))
+            } else if (is(names.note)) {
                 m_sink.setComment(QString::fromUtf8(m_xml.readElementText()));
-            else
+            } else if (!names.sport.isEmpty() && is(names.sport)) {
+                if (const std::optional<Sport> named = sportNamed(m_xml.readElementText(), kGpxTypes))
+                    m_sink.setSport(*named);
+            } else {
                 m_xml.skipCurrentElement();
+            }
         }
         m_sink.endActivity();
     }

@@ -21,10 +21,12 @@ using ReadProgress = std::function<bool(qint64 bytesRead)>;
 // GPX: one activity per trk, its segments joined in order (rte and wpt are
 // not runs); time, ele, the heart rate of Garmin's TrackPointExtension v1
 // or v2 under whatever prefix, speed from the extension or GPX 1.0's own
-// element; the track's desc is the comment.
+// element; the track's desc is the comment, its type the sport.
 // TCX: one activity per Activity, all its laps in order; Time, Position,
 // AltitudeMeters, HeartRateBpm and the TPX extension's Speed; Notes is the
-// comment.
+// comment, the Sport attribute the sport.
+// A sport word the reader does not know is other; an activity without one
+// gets no setSport call.
 // Elements are matched by their local name, so any namespace prefix reads.
 // Throws AppError (DataFormat) for malformed XML with its line and column,
 // and for a number or time that cannot be read.

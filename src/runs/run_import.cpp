@@ -77,6 +77,7 @@ void RunImporter::beginActivity()
     m_batch.mark();
     m_open = true;
     m_comment.clear();
+    m_sport = Sport::Running;
     m_count = 0;
     m_anyPosition = false;
     m_first.reset();
@@ -89,6 +90,11 @@ void RunImporter::beginActivity()
 void RunImporter::setComment(const QString &text)
 {
     m_comment = text;
+}
+
+void RunImporter::setSport(Sport sport)
+{
+    m_sport = sport;
 }
 
 void RunImporter::addPoint(const ImportedPoint &p)
@@ -200,6 +206,7 @@ void RunImporter::endActivity()
         return;
     m_open = false;
     ActivityResult r;
+    r.sport = m_sport;
     if (m_count == 0) {
         r.kind = m_anyPosition ? ActivityResult::Kind::NoTime : ActivityResult::Kind::NoPosition;
         m_results.push_back(r);

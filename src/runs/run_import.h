@@ -78,7 +78,8 @@ struct ActivityResult {
     };
     Kind kind = Kind::Stored;
     qint32 run = 0;
-    qint64 points = 0; // points stored (or that the stored run has)
+    qint64 points = 0;            // points stored (or that the stored run has)
+    Sport sport = Sport::Running; // as the file names it
 };
 
 // Stores the activities of one file in one batch of the store: all of them
@@ -110,6 +111,7 @@ class RunImporter : public ActivitySink
 
     void beginActivity() override;
     void setComment(const QString &text) override;
+    void setSport(Sport sport) override;
     void addPoint(const ImportedPoint &point) override;
     void endActivity() override;
 
@@ -139,6 +141,7 @@ class RunImporter : public ActivitySink
     bool m_open = false;
     // The activity under way.
     QString m_comment;
+    Sport m_sport = Sport::Running;
     qint64 m_count = 0;
     bool m_anyPosition = false;
     std::optional<TrackPoint> m_first;

@@ -203,6 +203,66 @@ TEST(FileImport, DocumentTypeWithEntitiesIsPassedOverToTheRoot)
     EXPECT_EQ(r.storedPoints, 1);
 }
 
+struct TcxSportCase {
+    const char *option; // gpsbabel's sport option of its TCX writer
+    const char *want;
+};
+
+class GpsbabelTcxSport : public ::testing::TestWithParam<TcxSportCase>
+{
+};
+
+// The importer tells each activity's sport with what became of it.
+TEST_P(GpsbabelTcxSport, IsEachActivitysSport)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(
+        writeWithGpsbabel(dir.path(), QStringLiteral("s.tcx"),
+                          QStringLiteral("gtrnctr,course=0,sport=") + QString::fromUtf8(GetParam().option)));
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    const formats::FileImportResult r = importInto(store, dir.file(QStringLiteral("s.tcx")));
+    ASSERT_FALSE(r.failed) << r.reason.toStdString();
+    ASSERT_EQ(r.activities.size(), 2u);
+    for (const runimport::ActivityResult &a : r.activities) {
+        EXPECT_EQ(a.kind, runimport::ActivityResult::Kind::Stored);
+        EXPECT_EQ(keyOf(a.sport), GetParam().want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, GpsbabelTcxSport,
+                         ::testing::Values(TcxSportCase{"Running", "running"},
+                                           TcxSportCase{"Biking", "cycling"}, TcxSportCase{"Other", "other"},
+                                           TcxSportCase{"MultiSport", "other"}),
+                         [](const auto &info) { return std::string(info.param.option); });
+
+// A track that names no sport after one that does is a run, and a duplicate
+// or an activity without position still tells the sport its file gave.
+TEST(FileImport, ActivityThatNamesNoSportIsARun)
+{
+    TempDir dir;
+    testsupport::writeFile(
+        dir.file(QStringLiteral("s.gpx")),
+        "<gpx><trk><type>ride</type><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time>"
+        "</trkpt></trkseg></trk>"
+        "<trk><trkseg><trkpt lat=\"1\" lon=\"3\"><time>2024-05-01T09:00:00Z</time></trkpt></trkseg></trk>"
+        "<trk><type>hiking</type><trkseg><trkpt><time>2024-05-01T10:00:00Z</time></trkpt></trkseg></trk>"
+        "<trk><type>walking</type><trkseg><trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time>"
+        "</trkpt></trkseg></trk></gpx>");
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    const formats::FileImportResult r = importInto(store, dir.file(QStringLiteral("s.gpx")));
+    ASSERT_FALSE(r.failed) << r.reason.toStdString();
+    using Kind = runimport::ActivityResult::Kind;
+    ASSERT_EQ(r.activities.size(), 4u);
+    EXPECT_EQ(r.activities[0].kind, Kind::Stored);
+    EXPECT_EQ(keyOf(r.activities[0].sport), "cycling");
+    EXPECT_EQ(r.activities[1].kind, Kind::Stored);
+    EXPECT_EQ(keyOf(r.activities[1].sport), "running");
+    EXPECT_EQ(r.activities[2].kind, Kind::NoPosition);
+    EXPECT_EQ(keyOf(r.activities[2].sport), "hiking");
+    EXPECT_EQ(r.activities[3].kind, Kind::Duplicate);
+    EXPECT_EQ(keyOf(r.activities[3].sport), "walking");
+}
+
 TEST(FileImport, SecondImportOfTheSameFilesStoresNothing)
 {
     TempDir dir;

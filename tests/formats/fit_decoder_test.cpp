@@ -134,6 +134,84 @@ TEST(FitDecoder, SeveralSessionsAreSeveralActivities)
     EXPECT_NEAR(acts[1].points[0].lat, 2, 1e-7);
 }
 
+// A FIT value that is absent altogether rather than written as invalid.
+constexpr int kAbsent = -2;
+
+struct FitSportCase {
+    const char *name;
+    int session;      // the session's sport field; -1 writes it invalid
+    int sportMessage; // the sport message's sport field
+    const char *want; // the sport's key, "" when none is named
+};
+
+class FitSport : public ::testing::TestWithParam<FitSportCase>
+{
+};
+
+// The session comes after the records, as devices write it, and the sport
+// message before them.
+TEST_P(FitSport, IsTheSessionsElseTheSportMessages)
+{
+    const FitSportCase &c = GetParam();
+    FitBuilder fit;
+    activityStart(fit);
+    const qint64 t = fitTime(2024, 5, 1, 8, 0, 0);
+    if (c.sportMessage != kAbsent) {
+        fit.define(2, 12, {{0, 1, kEnum}});
+        fit.data(2, {c.sportMessage});
+    }
+    record(fit, t, 1, 1, 10, 100, 1);
+    if (c.session == kAbsent) {
+        fit.define(3, 18, {{253, 4, kUint32}, {2, 4, kUint32}});
+        fit.data(3, {t, t});
+    } else {
+        fit.define(3, 18, {{253, 4, kUint32}, {2, 4, kUint32}, {5, 1, kEnum}});
+        fit.data(3, {t, t, c.session});
+    }
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(keyOf(acts[0].sport), c.want);
+    EXPECT_EQ(acts[0].points.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitSport,
+                         ::testing::Values(FitSportCase{"session_running", 1, kAbsent, "running"},
+                                           FitSportCase{"session_cycling", 2, kAbsent, "cycling"},
+                                           FitSportCase{"session_walking", 11, kAbsent, "walking"},
+                                           FitSportCase{"session_hiking", 17, kAbsent, "hiking"},
+                                           FitSportCase{"session_swimming", 5, kAbsent, "other"},
+                                           FitSportCase{"session_generic", 0, kAbsent, "other"},
+                                           FitSportCase{"sport_message_only", kAbsent, 2, "cycling"},
+                                           FitSportCase{"session_wins", 11, 2, "walking"},
+                                           FitSportCase{"invalid_session_sport", -1, 17, "hiking"},
+                                           FitSportCase{"invalid_both", -1, -1, ""},
+                                           FitSportCase{"neither", kAbsent, kAbsent, ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Sessions written out of order keep their own sports; one without a sport
+// takes the sport message's.
+TEST(FitDecoder, EachSessionIsAnActivityOfItsOwnSport)
+{
+    FitBuilder fit;
+    activityStart(fit);
+    fit.define(2, 12, {{0, 1, kEnum}});
+    fit.data(2, {17});
+    const qint64 a = fitTime(2024, 5, 1, 8, 0, 0), b = a + 3600, c = a + 7200;
+    record(fit, a, 1, 1, 10, 100, 1);
+    record(fit, b, 2, 2, 10, 100, 1);
+    record(fit, c, 3, 3, 10, 100, 1);
+    fit.define(3, 18, {{253, 4, kUint32}, {2, 4, kUint32}, {5, 1, kEnum}});
+    fit.data(3, {c, c, 1});
+    fit.data(3, {a, a, 2});
+    fit.data(3, {b, b, -1});
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts.size(), 3u);
+    EXPECT_EQ(keyOf(acts[0].sport), "cycling");
+    EXPECT_EQ(keyOf(acts[1].sport), "hiking");
+    EXPECT_EQ(keyOf(acts[2].sport), "running");
+    EXPECT_NEAR(acts[2].points.at(0).lat, 3, 1e-7);
+}
+
 TEST(FitDecoder, TwoChainedFilesAreReadOneAfterTheOther)
 {
     FitBuilder one, two;

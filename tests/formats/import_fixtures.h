@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace importtest
@@ -17,6 +18,7 @@ namespace importtest
 
 struct Activity {
     QString comment;
+    std::optional<Sport> sport; // none when the reader named none
     std::vector<runimport::ImportedPoint> points;
 };
 
@@ -25,10 +27,17 @@ class CollectingSink : public runimport::ActivitySink
   public:
     void beginActivity() override { activities.emplace_back(); }
     void setComment(const QString &text) override { activities.back().comment = text; }
+    void setSport(Sport sport) override { activities.back().sport = sport; }
     void addPoint(const runimport::ImportedPoint &p) override { activities.back().points.push_back(p); }
     void endActivity() override {}
     std::vector<Activity> activities;
 };
+
+// A sport as its key, "" for none: what a failed comparison prints.
+inline std::string keyOf(const std::optional<Sport> &sport)
+{
+    return sport ? sportKey(*sport).toStdString() : std::string();
+}
 
 // Runs gpsbabel with `args` in `dir`; the test fails with its words when
 // it does not end well.

@@ -168,6 +168,60 @@ TEST(TcxReader, OneActivityPerActivityWithAllLapsNotesSpeedAndHeartRate)
     ASSERT_EQ(acts[1].points.size(), 1u);
 }
 
+struct SportCase {
+    const char *name;
+    formats::XmlTrackKind kind;
+    QByteArray sport; // GPX: the trk's children before its segment; TCX: the Activity's attributes
+    const char *want; // the sport's key, "" when none is named
+};
+
+class XmlSport : public ::testing::TestWithParam<SportCase>
+{
+};
+
+TEST_P(XmlSport, IsReadFromTheTracksTypeOrTheActivitysSport)
+{
+    const SportCase &c = GetParam();
+    const QByteArray point = "<trkpt lat=\"1\" lon=\"2\"><time>2024-05-01T08:00:00Z</time></trkpt>";
+    const QByteArray text =
+        c.kind == formats::XmlTrackKind::Gpx
+            ? gpx({}, "<trk><name>Ráno</name>" + c.sport + "<trkseg>" + point + "</trkseg></trk>")
+            : "<TrainingCenterDatabase><Activities><Activity" + c.sport +
+                  "><Lap><Track><Trackpoint><Time>2024-05-01T08:00:00Z</Time></Trackpoint></Track></Lap>"
+                  "</Activity></Activities></TrainingCenterDatabase>";
+    const auto acts = readXml(text, c.kind);
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(keyOf(acts[0].sport), c.want);
+    EXPECT_EQ(acts[0].points.size(), 1u);
+}
+
+constexpr auto kGpx = formats::XmlTrackKind::Gpx;
+constexpr auto kTcx = formats::XmlTrackKind::Tcx;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlSport,
+    ::testing::Values(SportCase{"gpx_running", kGpx, "<type>running</type>", "running"},
+                      SportCase{"gpx_run_padded_capitals", kGpx, "<type>\n  Run </type>", "running"},
+                      SportCase{"gpx_cycling", kGpx, "<type>Cycling</type>", "cycling"},
+                      SportCase{"gpx_biking", kGpx, "<type>biking</type>", "cycling"},
+                      SportCase{"gpx_ride", kGpx, "<type>RIDE</type>", "cycling"},
+                      SportCase{"gpx_walking", kGpx, "<type>walking</type>", "walking"},
+                      SportCase{"gpx_hiking", kGpx, "<type>hiking</type>", "hiking"},
+                      SportCase{"gpx_number_ride", kGpx, "<type>1</type>", "cycling"},
+                      SportCase{"gpx_number_run", kGpx, "<type>9</type>", "running"},
+                      SportCase{"gpx_number_walk", kGpx, "<type>10</type>", "walking"},
+                      SportCase{"gpx_other_number", kGpx, "<type>4</type>", "other"},
+                      SportCase{"gpx_other_word", kGpx, "<type>kayaking</type>", "other"},
+                      SportCase{"gpx_runner_is_no_run", kGpx, "<type>running race</type>", "other"},
+                      SportCase{"gpx_blank", kGpx, "<type> </type>", ""}, SportCase{"gpx_none", kGpx, "", ""},
+                      SportCase{"tcx_running", kTcx, " Sport=\"Running\"", "running"},
+                      SportCase{"tcx_biking", kTcx, " Sport=\"Biking\"", "cycling"},
+                      SportCase{"tcx_biking_lower_case", kTcx, " Sport=\"biking\"", "cycling"},
+                      SportCase{"tcx_other", kTcx, " Sport=\"Other\"", "other"},
+                      SportCase{"tcx_multisport", kTcx, " Sport=\"MultiSport\"", "other"},
+                      SportCase{"tcx_none", kTcx, "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct BadCase {
     const char *name;
     QByteArray text;
