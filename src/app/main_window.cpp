@@ -45,7 +45,7 @@ namespace
 constexpr int kClientWidth = 889;
 constexpr int kClientHeight = 515;
 constexpr int kStatusHeight = 19;
-constexpr int kColumnWidths[runtext::ColumnCount] = {70, 79, 77, 83, 126, 126, 106, 211};
+constexpr int kColumnWidths[runtext::ColumnCount] = {70, 79, 77, 83, 126, 126, 106, 211, 0};
 } // namespace
 
 MainWindow::MainWindow(const Options &options, QWidget *parent)
@@ -291,10 +291,13 @@ void MainWindow::buildGrid()
         const int need = fm.horizontalAdvance(runtext::headers().at(c)) + pad;
         // The stretched last column never shrinks below the width it had
         // before, so it starts at what its header needs.
-        RunGrid->setColumnWidth(c, c == runtext::Komentar ? need : std::max(kColumnWidths[c], need));
-        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        // The sport takes no more than its header (the fixed window has no room
+        // to spare); a longer name is cut and shown whole as a tooltip.
+        RunGrid->setColumnWidth(
+            c, c == runtext::Komentar || c == runtext::SportColumn ? need : std::max(kColumnWidths[c], need));
+        header->setSectionResizeMode(c, c == runtext::Komentar ? QHeaderView::Stretch
+                                                               : QHeaderView::Interactive);
     }
-    header->setStretchLastSection(true);
     RunGrid->onSelectCell = [this](int row, int column) { guard([=, this] { selectCell(column, row); }); };
     RunGrid->onToggleKey = [this](int row) { guard([=, this] { m_model->toggleRow(row); }); };
     connect(RunGrid, &QTableView::doubleClicked, this,

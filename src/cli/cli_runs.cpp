@@ -11,6 +11,7 @@
 #include <QIODevice>
 #include <QLocale>
 #include <QTime>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -214,7 +215,9 @@ QByteArray runsJson(const std::vector<RunSummary> &all)
         appendJsonNumber(json, runtext::roundRouteKm(r.routeKm));
         json += ",\n        \"run\": ";
         json += QByteArray::number(r.run);
-        json += ",\n        \"start\": ";
+        json += ",\n        \"sport\": \"";
+        json += sportKey(r.sport).toLatin1();
+        json += "\",\n        \"start\": ";
         appendJsonTime(json, r.startLocalMs());
         json += i + 1 < all.size() ? "\n    },\n" : "\n    }\n";
     }
@@ -246,6 +249,9 @@ int runs(cli::Context &ctx)
         return 0;
     }
     const runtext::Formatter fmt{QLocale()};
+    std::array<QString, kSports.size()> sports;
+    for (Sport s : kSports)
+        sports[size_t(s)] = runtext::sportLabel(s);
     ctx.out << runtext::headers().mid(1).join(QLatin1Char('\t')) << '\n';
     // Lines are handed to the stream in large pieces: converting each line on
     // its own costs more than making it.
@@ -259,6 +265,8 @@ int runs(cli::Context &ctx)
             text.append(QLatin1String("-----"));
         else
             text.append(escapeComment(r.comment));
+        text.append(QLatin1Char('\t'));
+        text.append(sports[size_t(r.sport)]);
         text.append(QLatin1Char('\n'));
         if (text.size() >= kPiece) {
             ctx.out << text;

@@ -9,6 +9,25 @@ inline constexpr char kUnknownArgument[] = "neznámý argument %1";
 // %1 the option as given.
 inline constexpr char kNeedsValue[] = "%1 potřebuje hodnotu";
 inline constexpr char kOneRunNumber[] = "zadejte jedno číslo běhu";
+// The edits and their history.
+inline constexpr char kSportArguments[] = "zadejte čísla běhů a sport";
+// %1 what was given.
+inline constexpr char kUnknownSport[] =
+    "neznámý sport %1: zadejte running, cycling, walking, hiking nebo other";
+inline constexpr char kDeleteArguments[] = "zadejte čísla běhů, které se mají smazat";
+inline constexpr char kUndoArguments[] = "zadejte nejvýš jedno číslo úpravy";
+inline constexpr char kPurgeArguments[] = "zadejte --older-than DNŮ";
+// %1 the runs, %2 the sport.
+inline constexpr char kEditSport[] = "Sport běhů %1 změněn na %2";
+// %1 the runs.
+inline constexpr char kEditDelete[] = "Smazány běhy %1";
+// After the description of an edit just made; %1 its number.
+inline constexpr char kEditMade[] = " (úprava č. %1; vrátí ji morvika-cli undo)";
+// %1 the edit's number, %2 what it did.
+inline constexpr char kEditUndone[] = "Vrácena úprava č. %1: %2";
+inline constexpr char kEditsHeader[] = "Úprava\tKdy\tCo";
+// %1 how many.
+inline constexpr char kEditsPurged[] = "Zapomenuto úprav: %1";
 inline constexpr char kAtLeastOneRun[] = "zadejte aspoň jedno číslo běhu";
 // %1 the run number as given.
 inline constexpr char kRunNotWhole[] = "číslo běhu %1 není celé číslo";

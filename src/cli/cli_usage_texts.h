@@ -18,6 +18,7 @@ inline constexpr char kComment[] =
     "                  vypíše komentář běhu; s TEXTEM ho uloží (\\n je konec\n"
     "                  řádku, - čte text ze standardního vstupu, \"\" komentář "
     "smaže)";
+inline constexpr char kDelete[] = "delete BĚH…     smaže běhy (vrátí je undo)";
 inline constexpr char kDownload[] =
     "download [--all] [--port CESTA] [--yes] [--mark-read | --no-mark-read]\n"
     "                  stáhne ze zařízení nové záznamy (--all všechny) a uloží je; port je\n"
@@ -28,6 +29,7 @@ inline constexpr char kDownload[] =
     "                  Vrací 0, když se vše požadované podařilo (i když nic nového není\n"
     "                  nebo se záznamy neoznačují), 1 při chybě nebo při odpovědi Storno\n"
     "                  na otázku, zda stahovat";
+inline constexpr char kEdits[] = "edits [--json]  historie úprav, nejnovější první";
 inline constexpr char kErase[] =
     "erase [--port CESTA] [--yes]\n"
     "                  smaže všechny záznamy v zařízení (--yes bez otázky); vrací 0 po\n"
@@ -38,11 +40,15 @@ inline constexpr char kImport[] = "import SOUBOR…   uloží běhy ze souborů 
                                   "nebo z bloků dat ze zařízení";
 inline constexpr char kMap[] = "map BĚH [--colour none|speed|hr] [-o SOUBOR]  trasa běhu jako "
                                "samostatná stránka HTML, obarvená podle rychlosti nebo tepu";
+inline constexpr char kPurge[] = "purge --older-than DNŮ  zapomene úpravy starší než DNŮ dní "
+                                 "(pak je nelze vrátit)";
 inline constexpr char kRuns[] = "runs [--json]   běhy, jak je ukazuje seznam";
 inline constexpr char kPoints[] = "points BĚH      body jednoho běhu jako CSV";
+inline constexpr char kSport[] = "sport BĚH… running|cycling|walking|hiking|other  změní sport běhů";
 inline constexpr char kStats[] = "stats BĚH [--json]  tempo, čas v pohybu, stoupání, tep a úseky běhu";
 inline constexpr char kTotals[] = "totals [--by week|month|year] [--json]  vzdálenost, čas a "
                                   "stoupání po týdnech, měsících nebo letech";
+inline constexpr char kUndo[] = "undo [ÚPRAVA]   vrátí nejnovější úpravu, nebo úpravu s tím číslem";
 inline constexpr char kZones[] =
     "zones [--json]  sady tepových zón a dny, od kterých platí\n"
     "  zones add --from RRRR-MM-DD (--method hrmax --max N | --method hrr --max N --rest N | "

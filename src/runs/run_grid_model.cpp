@@ -81,6 +81,8 @@ QVariant RunGridModel::data(const QModelIndex &index, int role) const
     if (role == Qt::ToolTipRole && index.column() == runtext::Komentar &&
         !m_runs[index.row()].comment.isEmpty())
         return m_runs[index.row()].comment;
+    if (role == Qt::ToolTipRole && index.column() == runtext::SportColumn)
+        return runtext::sportLabel(m_runs[index.row()].sport);
     return {};
 }
 

@@ -230,6 +230,8 @@ void RunImporter::endActivity()
     const QString comment = runcomment::storedForm(m_comment);
     if (!comment.isEmpty())
         m_store.setComment(qint32(m_lastRun), comment);
+    if (m_sport != Sport::Running)
+        m_store.setSportOfNewRun(qint32(m_lastRun), m_sport);
     m_known.emplace(std::pair(m_first->date.toJulianDay(), m_count),
                     Candidate{qint32(m_lastRun), m_first->id});
     r.kind = ActivityResult::Kind::Stored;

@@ -16,9 +16,27 @@ namespace runtext
 QStringList headers()
 {
     using namespace runstext;
-    return {QString::fromUtf8(kTicked),      QString::fromUtf8(kRunNumber), QString::fromUtf8(kDate),
-            QString::fromUtf8(kRunLength),   QString::fromUtf8(kAvgSpeed),  QString::fromUtf8(kMaxClimb),
-            QString::fromUtf8(kRouteLength), QString::fromUtf8(kRunComment)};
+    return {QString::fromUtf8(kTicked),      QString::fromUtf8(kRunNumber),  QString::fromUtf8(kDate),
+            QString::fromUtf8(kRunLength),   QString::fromUtf8(kAvgSpeed),   QString::fromUtf8(kMaxClimb),
+            QString::fromUtf8(kRouteLength), QString::fromUtf8(kRunComment), QString::fromUtf8(kSport)};
+}
+
+QString sportLabel(Sport sport)
+{
+    using namespace runstext;
+    switch (sport) {
+    case Sport::Cycling:
+        return QString::fromUtf8(kSportCycling);
+    case Sport::Walking:
+        return QString::fromUtf8(kSportWalking);
+    case Sport::Hiking:
+        return QString::fromUtf8(kSportHiking);
+    case Sport::Other:
+        return QString::fromUtf8(kSportOther);
+    case Sport::Running:
+        break;
+    }
+    return QString::fromUtf8(kSportRunning);
 }
 
 qint64 durationSeconds(qint64 ms)
@@ -317,7 +335,8 @@ QStringList Formatter::rowTexts(const RunSummary &run) const
             fixed2(run.avgSpeed()),
             fixed2(run.maxRise()),
             routeKm(run.routeKm),
-            commentCell(run.comment)};
+            commentCell(run.comment),
+            sportLabel(run.sport)};
 }
 
 void Formatter::appendCells(QString &line, const RunSummary &run, QChar separator) const

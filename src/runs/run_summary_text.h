@@ -11,10 +11,23 @@
 namespace runtext
 {
 
-enum Column { Vyber = 0, Cislo, Datum, Delka, Rychlost, Prevyseni, Trasa, Komentar, ColumnCount };
+enum Column {
+    Vyber = 0,
+    Cislo,
+    Datum,
+    Delka,
+    Rychlost,
+    Prevyseni,
+    Trasa,
+    Komentar,
+    SportColumn,
+    ColumnCount
+};
 
-// Header texts of the grid's eight columns.
+// Header texts of the grid's nine columns.
 QStringList headers();
+// A sport as the run list and the overview name it ("Běh", "Kolo", …).
+QString sportLabel(Sport sport);
 
 // The locale's short date format with a four-digit year: a history of runs
 // spans decades, and "03.04.23" could be any of them.

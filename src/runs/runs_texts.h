@@ -27,6 +27,13 @@ inline constexpr char kUnitMinPerKm[] = " min/km";
 inline constexpr char kSpeedKmh[] = "Rychlost [km/h]";
 inline constexpr char kHeartRatePerMin[] = "Tep [1/min]";
 inline constexpr char kRunNumber[] = "Číslo záznamu";
+// The run list's last column and the sports it names.
+inline constexpr char kSport[] = "Sport";
+inline constexpr char kSportRunning[] = "Běh";
+inline constexpr char kSportCycling[] = "Kolo";
+inline constexpr char kSportWalking[] = "Chůze";
+inline constexpr char kSportHiking[] = "Turistika";
+inline constexpr char kSportOther[] = "Jiné";
 
 // The details of one run.
 // %1 the run number.

@@ -151,6 +151,17 @@ qint64 TrackStore::beginEdit(const QString &kind, const std::vector<qint32> &run
     return edit;
 }
 
+void TrackStore::setSportOfNewRun(qint32 run, Sport sport)
+{
+    beforeWrite();
+    Transaction tx(m_db, m_path);
+    Stmt s(m_db, "UPDATE runs SET sport = ? WHERE ID_beh = ?", m_path);
+    s.bind(1, qint64(int(sport))).bind(2, qint64(run));
+    s.run();
+    tx.commit();
+    noteOwnCommit();
+}
+
 std::optional<qint64> TrackStore::setSport(const std::vector<qint32> &runs, Sport sport)
 {
     std::vector<qint32> changing;

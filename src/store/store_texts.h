@@ -26,6 +26,7 @@ inline constexpr char kOutputIsBackup[] = "Do souboru %1 program nezapíše: je 
 inline constexpr char kOutputIsCompanion[] =
     "Do souboru %1 program nezapíše: je to deník nebo zámek souboru s daty %2.";
 
+inline constexpr char kNoEdits[] = "Historie úprav je prázdná: není co vrátit.";
 // %1 the edit's number.
 inline constexpr char kNoSuchEdit[] = "Úprava č. %1 v historii úprav není.";
 // %1 the edit, %2 the later edit that changed the same runs.

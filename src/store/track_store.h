@@ -243,6 +243,9 @@ class TrackStore
     // The newest later edit that touched one of the edit's runs, which must
     // be undone first; none when the edit can be undone now.
     std::optional<Edit> blockingEdit(qint64 edit) const;
+    // The sport of a run being stored now, as its file names it: part of
+    // storing the run, not an edit.
+    void setSportOfNewRun(qint32 run, Sport sport);
     // The edit made, or none when every run had the sport already.
     std::optional<qint64> setSport(const std::vector<qint32> &runs, Sport sport);
     qint64 deleteRuns(const std::vector<qint32> &runs);

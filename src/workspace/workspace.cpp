@@ -6,6 +6,7 @@
 #include "runs/run_comment.h"
 #include "runs/zones.h"
 #include "store/background_check.h"
+#include "store/store_texts.h"
 
 #include <algorithm>
 
@@ -163,6 +164,45 @@ bool Workspace::setComment(qint32 run, const QString &text)
         return false;
     announce({run}, false);
     return true;
+}
+
+std::optional<qint64> Workspace::setSport(const std::vector<qint32> &runs, Sport sport)
+{
+    checkBeforeWriting();
+    const std::optional<qint64> edit = m_store->setSport(runs, sport);
+    if (edit)
+        announce(m_store->edits().front().runs, false);
+    return edit;
+}
+
+qint64 Workspace::deleteRuns(const std::vector<qint32> &runs)
+{
+    checkBeforeWriting();
+    const qint64 edit = m_store->deleteRuns(runs);
+    announce(m_store->edits().front().runs, true);
+    return edit;
+}
+
+TrackStore::Edit Workspace::undo(std::optional<qint64> edit)
+{
+    checkBeforeWriting();
+    const std::vector<TrackStore::Edit> all = m_store->edits();
+    if (all.empty())
+        throw AppError(QString::fromUtf8(storetext::kNoEdits));
+    const qint64 id = edit.value_or(all.front().id);
+    const auto it =
+        std::find_if(all.begin(), all.end(), [&](const TrackStore::Edit &e) { return e.id == id; });
+    if (it == all.end())
+        throw AppError(noSuchEditText(id));
+    const TrackStore::Edit undone = *it;
+    announce(m_store->undo(id), true);
+    return undone;
+}
+
+int Workspace::purgeEdits(qint64 madeBeforeUtcMs)
+{
+    checkBeforeWriting();
+    return m_store->purgeEdits(madeBeforeUtcMs);
 }
 
 void Workspace::putZoneSet(const ZoneSet &set, const QDate &replaces)

@@ -116,6 +116,13 @@ class Workspace : public QObject
     // Sets a run's comment (cut and normalised by the caller); false when the
     // run has no points.
     bool setComment(qint32 run, const QString &text);
+    // Edits, each undoable (TrackStore's): the edit made, if any.
+    std::optional<qint64> setSport(const std::vector<qint32> &runs, Sport sport);
+    qint64 deleteRuns(const std::vector<qint32> &runs);
+    // Undoes the edit, or the newest one when none is named; throws
+    // AppError when there is none or a later edit touched its runs.
+    TrackStore::Edit undo(std::optional<qint64> edit = std::nullopt);
+    int purgeEdits(qint64 madeBeforeUtcMs);
     // Stores a zone set, replacing the set of the same day and removing the
     // one valid from `replaces`.
     void putZoneSet(const ZoneSet &set, const QDate &replaces = QDate());

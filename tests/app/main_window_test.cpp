@@ -56,7 +56,8 @@ TEST(MainWindow, StartsWithEmptyTable)
                              "Pruměrná rychlost [km/h]",
                              "Maximální převýšení [m]",
                              "Délka trasy [km]",
-                             "Komentář záznamu"};
+                             "Komentář záznamu",
+                             "Sport"};
     const int widths[] = {70, 79, 77, 83, 126, 126, 106, 211};
     QTableView *grid = w.grid();
     // The designed widths at least, wider where the font needs it, so that
@@ -64,7 +65,7 @@ TEST(MainWindow, StartsWithEmptyTable)
     // horizontal scroll bar is needed.
     const QFontMetrics fm(grid->horizontalHeader()->font());
     int total = 0;
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < 9; ++c) {
         const QString h = QString::fromUtf8(headers[c]);
         EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), h);
         if (c < 7) {
@@ -115,7 +116,8 @@ TEST(MainWindow, ListsStoredRuns)
     w.show();
     ASSERT_EQ(w.grid()->model()->rowCount(), 1);
     QStringList row = w.gridModel().rowTexts(1);
-    EXPECT_EQ(row.mid(1), (QStringList{"1", "01.05.2024", "01:30:00", "12,50", "0,00", "1,112", "-----"}));
+    EXPECT_EQ(row.mid(1),
+              (QStringList{"1", "01.05.2024", "01:30:00", "12,50", "0,00", "1,112", "-----", "Běh"}));
     saveGrab(w, QStringLiteral("main_window_runs.png"));
 }
 

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "runs/run_summary_text.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -256,7 +257,7 @@ TEST(RunSelection, LongListFitsItsWidthWithoutAHorizontalScrollBar)
     EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
     EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
     int total = 0;
-    for (int c = 0; c < 8; ++c)
+    for (int c = 0; c < runtext::ColumnCount; ++c)
         total += grid->columnWidth(c);
     EXPECT_EQ(total, grid->viewport()->width());
     // The grid ends at the status bar, so a scroll bar would show whole.

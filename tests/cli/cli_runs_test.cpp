@@ -56,8 +56,9 @@ TEST(CliRuns, TextListFollowsLocaleAndMatchesGrid)
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
         const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 3);
-        EXPECT_EQ(lines[0], QStringLiteral("Číslo záznamu\tDatum\tDélka záznamu\tPruměrná rychlost [km/h]\t"
-                                           "Maximální převýšení [m]\tDélka trasy [km]\tKomentář záznamu"));
+        EXPECT_EQ(lines[0],
+                  QStringLiteral("Číslo záznamu\tDatum\tDélka záznamu\tPruměrná rychlost [km/h]\t"
+                                 "Maximální převýšení [m]\tDélka trasy [km]\tKomentář záznamu\tSport"));
         TrackStore s(dir.file("behy.cds"));
         RunGridModel grid(c.locale);
         grid.fillRuns(s);
@@ -66,7 +67,7 @@ TEST(CliRuns, TextListFollowsLocaleAndMatchesGrid)
         EXPECT_EQ(run1[3], QString::fromLatin1(c.speed1));
         EXPECT_EQ(run1[2], "01:30:00");
         const QStringList run2 = lines[2].split('\t');
-        ASSERT_EQ(run2.size(), 7) << lines[2].toStdString();
+        ASSERT_EQ(run2.size(), 8) << lines[2].toStdString();
         EXPECT_EQ(run2[2], "00:20:00");
         EXPECT_EQ(run2[6], QStringLiteral("Tma,\\t\"mráz\"\\r\\nzpět \\\\ domů"));
     }

@@ -138,8 +138,8 @@ TEST(RunSummary, EmptyTableShowsOneEmptyRow)
     RunGridModel m(cs);
     m.fillRuns(s);
     EXPECT_EQ(m.rowCount(), 1);
-    EXPECT_EQ(m.columnCount(), 8);
-    for (int c = 0; c < 8; ++c)
+    EXPECT_EQ(m.columnCount(), 9);
+    for (int c = 0; c < 9; ++c)
         EXPECT_FALSE(m.data(m.index(0, c), Qt::DisplayRole).isValid());
 }
 
