@@ -1,6 +1,7 @@
 #include "app/training_overview_dialog.h"
 
 #include "chart/axis_ticks.h"
+#include "runs/run_summary_text.h"
 #include "runs/training_texts.h"
 
 #include <QBarCategoryAxis>
@@ -8,6 +9,7 @@
 #include <QButtonGroup>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -73,7 +75,7 @@ QLabel *caption(const char *text, QWidget *buddy, QWidget *parent)
 TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures> runs, const QDate &today,
                                                const QLocale &locale, QWidget *parent,
                                                std::vector<ZoneSet> zoneSets)
-    : QDialog(parent), m_runs(std::move(runs)), m_zoneSets(std::move(zoneSets)), m_today(today)
+    : QDialog(parent), m_allRuns(std::move(runs)), m_zoneSets(std::move(zoneSets)), m_today(today)
 {
     setObjectName(QStringLiteral("TrainingOverviewDialog"));
     setWindowTitle(QString::fromUtf8(trainingtext::kTitle));
@@ -95,7 +97,18 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
         m_buttons[size_t(by)] = b;
     }
     switchRow->addStretch(1);
+    // Running alone unless chosen otherwise: a ride is not a faster run.
+    m_sportBox = new QComboBox(this);
+    for (Sport s : kSports)
+        m_sportBox->addItem(runtext::sportLabel(s), int(s));
+    m_sportBox->addItem(QString::fromUtf8(trainingtext::kEverySport), -1);
+    auto *sportLabel = new QLabel(QString::fromUtf8(trainingtext::kSportChoice), this);
+    sportLabel->setBuddy(m_sportBox);
+    m_sportBox->setAccessibleName(QString::fromUtf8(trainingtext::kSportChoice));
+    switchRow->addWidget(sportLabel);
+    switchRow->addWidget(m_sportBox);
     outer->addLayout(switchRow);
+    m_runs = training::ofSport(m_allRuns, m_sport);
 
     m_totals = makeTable(training::totalsHeaders(), this);
     m_totals->setObjectName(QStringLiteral("TotalsTable"));
@@ -133,6 +146,10 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
     fillBests();
     setGrouping(training::Grouping::Week);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { setGrouping(training::Grouping(id)); });
+    connect(m_sportBox, &QComboBox::activated, this, [this](int index) {
+        const int v = m_sportBox->itemData(index).toInt();
+        setSport(v < 0 ? std::nullopt : std::optional<Sport>(Sport(v)));
+    });
     resize(1000, 760);
 }
 
@@ -144,9 +161,19 @@ void TrainingOverviewDialog::setGrouping(training::Grouping by)
     fillChart();
 }
 
+void TrainingOverviewDialog::setSport(std::optional<Sport> sport)
+{
+    m_sport = sport;
+    m_sportBox->setCurrentIndex(m_sportBox->findData(sport ? int(*sport) : -1));
+    m_runs = training::ofSport(m_allRuns, m_sport);
+    fillBests();
+    setGrouping(m_by);
+}
+
 void TrainingOverviewDialog::setData(std::vector<training::RunFigures> runs, std::vector<ZoneSet> zoneSets)
 {
-    m_runs = std::move(runs);
+    m_allRuns = std::move(runs);
+    m_runs = training::ofSport(m_allRuns, m_sport);
     m_zoneSets = std::move(zoneSets);
     fillBests();
     setGrouping(m_by);

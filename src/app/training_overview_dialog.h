@@ -10,6 +10,7 @@
 #include <vector>
 
 class QChartView;
+class QComboBox;
 class QLabel;
 class QRadioButton;
 class QTableWidget;
@@ -28,6 +29,9 @@ class TrainingOverviewDialog : public QDialog
     // chosen now.
     void setData(std::vector<training::RunFigures> runs, std::vector<ZoneSet> zoneSets);
     training::Grouping grouping() const { return m_by; }
+    // The sport counted (running when opened), or every sport.
+    void setSport(std::optional<Sport> sport);
+    QComboBox *sportBox() const { return m_sportBox; }
 
     QRadioButton *groupingButton(training::Grouping by) const { return m_buttons[size_t(by)]; }
     QTableWidget *totalsTable() const { return m_totals; }
@@ -45,7 +49,10 @@ class TrainingOverviewDialog : public QDialog
     void fillChart();
     void fillBests();
 
-    std::vector<training::RunFigures> m_runs;
+    std::vector<training::RunFigures> m_allRuns;
+    std::vector<training::RunFigures> m_runs; // of the sport chosen
+    std::optional<Sport> m_sport = Sport::Running;
+    QComboBox *m_sportBox = nullptr;
     std::vector<ZoneSet> m_zoneSets;
     QDate m_today;
     training::Grouping m_by = training::Grouping::Week;

@@ -3,6 +3,7 @@
 // so commands can be added without touching the dispatcher.
 #include "base/app_error.h"
 #include "base/messenger.h"
+#include "store/sport.h"
 
 #include <QByteArrayList>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <QTextStream>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace cli
 {
@@ -69,5 +71,9 @@ class TerminalMessenger : public Messenger
 // A run number given on the command line; throws UsageError naming the
 // reason: not a whole number, or past the range of run numbers.
 qint32 runNumber(const QString &arg);
+
+// --sport SPORT|all of totals and bests at args[i] (moving i past its
+// value); running unless given, none for all. Throws UsageError.
+std::optional<Sport> sportOption(const QStringList &args, qsizetype &i);
 
 } // namespace cli

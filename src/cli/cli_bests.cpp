@@ -18,16 +18,21 @@ namespace
 int bests(cli::Context &ctx)
 {
     bool json = false;
-    for (const QString &a : ctx.args) {
+    std::optional<Sport> sport = Sport::Running;
+    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
+        const QString &a = ctx.args[i];
         if (a == QLatin1String("--json"))
             json = true;
+        else if (a == QLatin1String("--sport") || a.startsWith(QLatin1String("--sport=")))
+            sport = cli::sportOption(ctx.args, i);
         else
             throw cli::UsageError(QString::fromUtf8(clitext::kUnknownArgument).arg(a));
     }
 
     const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
     const TrackStore &store = workspace.store();
-    const std::vector<training::PersonalBest> rows = training::personalBests(training::allRunFigures(store));
+    const std::vector<training::PersonalBest> rows =
+        training::personalBests(training::ofSport(training::allRunFigures(store), sport));
     if (json) {
         const QJsonValue null(QJsonValue::Null);
         QJsonArray out;

@@ -12,6 +12,9 @@ inline constexpr char kOneRunNumber[] = "zadejte jedno číslo běhu";
 // The edits and their history.
 inline constexpr char kSportArguments[] = "zadejte čísla běhů a sport";
 // %1 what was given.
+inline constexpr char kSportChoice[] =
+    "--sport %1: zadejte running, cycling, walking, hiking, other nebo all";
+// %1 what was given.
 inline constexpr char kUnknownSport[] =
     "neznámý sport %1: zadejte running, cycling, walking, hiking nebo other";
 inline constexpr char kDeleteArguments[] = "zadejte čísla běhů, které se mají smazat";

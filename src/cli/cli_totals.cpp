@@ -30,6 +30,7 @@ int totals(cli::Context &ctx)
 {
     bool json = false;
     training::Grouping by = training::Grouping::Week;
+    std::optional<Sport> sport = Sport::Running;
     for (qsizetype i = 0; i < ctx.args.size(); ++i) {
         const QString &a = ctx.args[i];
         if (a == QLatin1String("--json"))
@@ -40,13 +41,16 @@ int totals(cli::Context &ctx)
             by = grouping(a.mid(5));
         else if (a == QLatin1String("--by"))
             throw cli::UsageError(QString::fromUtf8(clitext::kGroupingChoice));
+        else if (a == QLatin1String("--sport") || a.startsWith(QLatin1String("--sport=")))
+            sport = cli::sportOption(ctx.args, i);
         else
             throw cli::UsageError(QString::fromUtf8(clitext::kUnknownArgument).arg(a));
     }
 
     const Workspace workspace(ctx.dbPath, Workspace::Access::Read);
     const TrackStore &store = workspace.store();
-    const std::vector<training::RunFigures> figures = training::allRunFigures(store);
+    const std::vector<training::RunFigures> figures =
+        training::ofSport(training::allRunFigures(store), sport);
     const std::vector<training::PeriodTotals> rows = training::totals(figures, by, store.zoneSets());
     if (json) {
         QJsonArray out;

@@ -7,8 +7,9 @@ namespace cliusage
 inline constexpr char kProgram[] = "Použití: morvika-cli [--db SOUBOR] PŘÍKAZ …\n"
                                    "         morvika-cli --help | --version\n";
 
-inline constexpr char kBests[] = "bests [--json]  osobní rekordy na 1 km, 5 km, 10 km, půlmaratonu "
-                                 "a maratonu";
+inline constexpr char kBests[] =
+    "bests [--sport SPORT|all] [--json]  osobní rekordy na 1 km, 5 km, 10 km, půlmaratonu "
+    "a maratonu";
 inline constexpr char kChart[] =
     "chart BĚH… [--quantity speed|pace|hr|altitude] [--x time|distance] [--size ŠxV] -o SOUBOR  "
     "graf běhů jako PNG, SVG nebo PDF (podle přípony)";
@@ -46,8 +47,9 @@ inline constexpr char kRuns[] = "runs [--json]   běhy, jak je ukazuje seznam";
 inline constexpr char kPoints[] = "points BĚH      body jednoho běhu jako CSV";
 inline constexpr char kSport[] = "sport BĚH… running|cycling|walking|hiking|other  změní sport běhů";
 inline constexpr char kStats[] = "stats BĚH [--json]  tempo, čas v pohybu, stoupání, tep a úseky běhu";
-inline constexpr char kTotals[] = "totals [--by week|month|year] [--json]  vzdálenost, čas a "
-                                  "stoupání po týdnech, měsících nebo letech";
+inline constexpr char kTotals[] =
+    "totals [--by week|month|year] [--sport SPORT|all] [--json]  vzdálenost, čas a "
+    "stoupání po týdnech, měsících nebo letech";
 inline constexpr char kUndo[] = "undo [ÚPRAVA]   vrátí nejnovější úpravu, nebo úpravu s tím číslem";
 inline constexpr char kZones[] =
     "zones [--json]  sady tepových zón a dny, od kterých platí\n"

@@ -64,6 +64,20 @@ qint32 runNumber(const QString &arg)
     throw UsageError{QString::fromUtf8(clitext::kRunNotWhole).arg(arg)};
 }
 
+std::optional<Sport> sportOption(const QStringList &args, qsizetype &i)
+{
+    QString value;
+    if (args[i].startsWith(QLatin1String("--sport=")))
+        value = args[i].mid(8);
+    else if (i + 1 < args.size())
+        value = args[++i];
+    if (value == QLatin1String("all"))
+        return std::nullopt;
+    if (const std::optional<Sport> s = sportFromKey(value))
+        return s;
+    throw UsageError{QString::fromUtf8(clitext::kSportChoice).arg(value)};
+}
+
 } // namespace cli
 
 // The command's name, past the options before it, is one that draws.

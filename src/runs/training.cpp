@@ -292,10 +292,14 @@ std::vector<RunFigures> figuresOfAll(const TrackStore &store, std::vector<size_t
             f = RunFigures{};
             f->run = summary.run;
         }
+        f->sport = summary.sport;
         out.push_back(std::move(*f));
     });
-    for (size_t i : missing)
+    for (size_t i : missing) {
+        const Sport sport = out[i].sport;
         out[i] = runFigures(store.points(out[i].run));
+        out[i].sport = sport;
+    }
     return out;
 }
 
@@ -311,6 +315,13 @@ std::vector<RunFigures> allRunFigures(const TrackStore &store,
             if (out[i].pointCount > 0)
                 measured->emplace_back(out[i].run, pack(out[i]));
     return out;
+}
+
+std::vector<RunFigures> ofSport(std::vector<RunFigures> runs, std::optional<Sport> sport)
+{
+    if (sport)
+        std::erase_if(runs, [&](const RunFigures &f) { return f.sport != *sport; });
+    return runs;
 }
 
 std::vector<RunFigures> allRunFiguresKeepingNew(TrackStore &store)

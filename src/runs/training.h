@@ -66,9 +66,16 @@ struct RunFigures {
     // The moving time by heart-rate reading, for the time in zones under
     // whatever set holds on the run's day.
     zones::ReadingTimes readingMs;
+    // From the run's summary, not measured: an edit may change it.
+    Sport sport = Sport::Running;
 
     bool operator==(const RunFigures &) const = default;
 };
+
+// The runs of one sport, or of every sport when none is given. Totals,
+// bests and the overview count running alone unless told otherwise: a ride
+// is not a faster run.
+std::vector<RunFigures> ofSport(std::vector<RunFigures> runs, std::optional<Sport> sport);
 
 // The figures of one run from its points in rising ID.
 RunFigures runFigures(std::span<const TrackPoint> points);

@@ -30,6 +30,9 @@ inline constexpr const auto &kBestDate = runstext::kDate;
 inline constexpr const auto &kBestRun = runstext::kRunNumber;
 
 inline constexpr char kChartTitle[] = "Vzdálenost za období [km]";
+// The choice of the sport the overview counts, and its last item.
+inline constexpr char kSportChoice[] = "Sport:";
+inline constexpr char kEverySport[] = "Vše";
 inline constexpr char kBestsTitle[] = "Osobní rekordy";
 
 // Runs whose position jumps: %1 the speed no runner reaches (km/h), %2 the

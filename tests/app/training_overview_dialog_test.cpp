@@ -18,6 +18,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -349,4 +350,41 @@ TEST(TrainingOverviewWindow, LookingChangesNoByteAndTheNextWriteKeepsTheFigures)
     const TrackStore reader(path, TrackStore::Mode::ReadOnly);
     for (const TrackStore::RunWithFigures &r : reader.runsWithFigures())
         EXPECT_TRUE(training::unpack(r.figures, r.summary)) << "run " << r.summary.run;
+}
+
+// Running alone unless another sport, or every sport, is chosen.
+TEST(TrainingOverviewWindow, CountsTheChosenSport)
+{
+    TempDir dir;
+    fill(dir.file("behy.cds"));
+    {
+        TrackStore s(dir.file("behy.cds"));
+        ASSERT_TRUE(s.setSport({2}, Sport::Cycling));
+    }
+    const TrackStore store(dir.file("behy.cds"), TrackStore::Mode::ReadOnly);
+    const std::vector<training::RunFigures> all = training::allRunFigures(store);
+    TrainingOverviewDialog d(all, QDate(2025, 1, 3), kCzech);
+    d.setGrouping(training::Grouping::Year);
+    d.show();
+    QApplication::processEvents();
+    auto counted = [&] {
+        int runs = 0;
+        for (int r = 0; r < d.totalsTable()->rowCount(); ++r)
+            runs += d.totalsTable()->item(r, 1)->text().toInt();
+        return runs;
+    };
+    EXPECT_EQ(d.sportBox()->currentText(), QStringLiteral("Běh"));
+    EXPECT_EQ(counted(), int(all.size()) - 1);
+    QStringList items;
+    for (int i = 0; i < d.sportBox()->count(); ++i)
+        items << d.sportBox()->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Běh", "Kolo", "Chůze", "Turistika", "Jiné", "Vše"}));
+    d.sportBox()->setCurrentIndex(5);
+    emit d.sportBox()->activated(5);
+    EXPECT_EQ(counted(), int(all.size()));
+    d.setSport(Sport::Cycling);
+    EXPECT_EQ(counted(), 1);
+    EXPECT_EQ(d.sportBox()->currentText(), QStringLiteral("Kolo"));
+    expectTextsWhole(d);
+    saveGrab(d, QStringLiteral("training_overview_cycling.png"));
 }

@@ -132,3 +132,34 @@ TEST(CliEdits, BadRequestsChangeNothing)
         EXPECT_EQ(testsupport::readFile(dir.file("behy.cds")), bytes);
     }
 }
+
+// Totals and bests count running alone unless told otherwise.
+TEST(CliEdits, TotalsAndBestsFollowTheSport)
+{
+    TempDir dir;
+    fill(dir);
+    ASSERT_EQ(cli(dir, {"sport", "2", "cycling"}).exitCode, 0);
+    auto runsCounted = [&](const QStringList &extra) {
+        const auto r = cli(dir, QStringList{"totals", "--by", "year", "--json"} + extra);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QJsonArray rows = QJsonDocument::fromJson(r.out).array();
+        return rows.isEmpty() ? 0 : rows[0].toObject()["runs"].toInt();
+    };
+    EXPECT_EQ(runsCounted({}), 2);
+    EXPECT_EQ(runsCounted({"--sport", "running"}), 2);
+    EXPECT_EQ(runsCounted({"--sport", "all"}), 3);
+    EXPECT_EQ(runsCounted({"--sport=cycling"}), 1);
+    EXPECT_EQ(runsCounted({"--sport", "hiking"}), 0);
+    const auto bad = cli(dir, {"bests", "--sport", "swimming"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.startsWith("morvika-cli: --sport swimming: zadejte running"))
+        << bad.err.toStdString();
+    // The ride's kilometre is not a running best.
+    const auto bestRun = [&](const QStringList &extra) {
+        const QJsonArray rows =
+            QJsonDocument::fromJson(cli(dir, QStringList{"bests", "--json"} + extra).out).array();
+        return rows.isEmpty() ? QJsonValue() : rows[0].toObject()["run"];
+    };
+    EXPECT_NE(bestRun({}).toInt(), 2);
+    EXPECT_EQ(bestRun({"--sport", "cycling"}).toInt(), 2);
+}
