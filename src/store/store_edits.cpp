@@ -58,8 +58,9 @@ void TrackStore::createEditTables()
          " runs TEXT NOT NULL,"
          " detail TEXT NOT NULL DEFAULT '')");
     // The rows of every run an edit touched, as they were before it; a run
-    // the edit made (the second part of a split) has existed = 0 and no
-    // points.
+    // the edit made (the second part of a split) has existed = 0. points = 1
+    // when the run's points were kept too (an edit that changes only the
+    // runs row, a sport, keeps none: the points stay where they are).
     exec("CREATE TABLE edit_runs ("
          " edit INTEGER NOT NULL,"
          " ID_beh INTEGER NOT NULL,"
@@ -68,6 +69,7 @@ void TrackStore::createEditTables()
          " summary BLOB,"
          " figures BLOB,"
          " sport INTEGER,"
+         " points INTEGER NOT NULL,"
          " PRIMARY KEY (edit, ID_beh)) WITHOUT ROWID");
     exec("CREATE TABLE edit_points ("
          " edit INTEGER NOT NULL,"
@@ -117,7 +119,8 @@ std::optional<TrackStore::Edit> TrackStore::blockingEdit(qint64 edit) const
     return blocking;
 }
 
-qint64 TrackStore::beginEdit(const QString &kind, const std::vector<qint32> &runs, const QString &detail)
+qint64 TrackStore::beginEdit(const QString &kind, const std::vector<qint32> &runs, bool keepPoints,
+                             const QString &detail)
 {
     // The numbers in use now are the highest ever used, unless an earlier
     // edit removed higher ones.
@@ -135,11 +138,13 @@ qint64 TrackStore::beginEdit(const QString &kind, const std::vector<qint32> &run
     for (qint32 run : runs) {
         Stmt r(
             m_db,
-            "INSERT INTO edit_runs SELECT ?1, ?2, count(r.ID_beh), r.komentar, r.summary, r.figures, r.sport"
-            " FROM (SELECT 1) LEFT JOIN runs r ON r.ID_beh = ?2",
+            "INSERT INTO edit_runs SELECT ?1, ?2, count(r.ID_beh), r.komentar, r.summary, r.figures, r.sport,"
+            " ?3 FROM (SELECT 1) LEFT JOIN runs r ON r.ID_beh = ?2",
             m_path);
-        r.bind(1, edit).bind(2, qint64(run));
+        r.bind(1, edit).bind(2, qint64(run)).bind(3, qint64(keepPoints));
         r.run();
+        if (!keepPoints)
+            continue;
         Stmt p(
             m_db,
             "INSERT INTO edit_points SELECT ?1, ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost,"
@@ -176,7 +181,7 @@ std::optional<qint64> TrackStore::setSport(const std::vector<qint32> &runs, Spor
         return std::nullopt; // nothing changes, nothing is written
     beforeWrite();
     Transaction tx(m_db, m_path);
-    const qint64 edit = beginEdit(QStringLiteral("sport"), changing, sportKey(sport));
+    const qint64 edit = beginEdit(QStringLiteral("sport"), changing, false, sportKey(sport));
     for (qint32 run : changing) {
         Stmt s(m_db, "UPDATE runs SET sport = ? WHERE ID_beh = ?", m_path);
         s.bind(1, qint64(int(sport))).bind(2, qint64(run));
@@ -199,7 +204,7 @@ qint64 TrackStore::deleteRuns(const std::vector<qint32> &runs)
     std::sort(doomed.begin(), doomed.end());
     beforeWrite();
     Transaction tx(m_db, m_path);
-    const qint64 edit = beginEdit(QStringLiteral("delete"), doomed);
+    const qint64 edit = beginEdit(QStringLiteral("delete"), doomed, true);
     for (qint32 run : doomed) {
         Stmt p(m_db, "DELETE FROM track_points WHERE ID_beh = ?", m_path);
         p.bind(1, qint64(run));
@@ -230,12 +235,16 @@ std::vector<qint32> TrackStore::undo(qint64 edit)
     // Every run the edit touched is as the edit left it, as no later edit
     // touched it: its rows now go, and the ones from before come back,
     // with their numbers.
-    for (qint32 run : target->runs) {
-        Stmt p(m_db, "DELETE FROM track_points WHERE ID_beh = ?", m_path);
-        p.bind(1, qint64(run));
+    {
+        Stmt p(m_db,
+               "DELETE FROM track_points WHERE ID_beh IN (SELECT ID_beh FROM edit_runs WHERE edit = ? AND "
+               "points)",
+               m_path);
+        p.bind(1, edit);
         p.run();
-        Stmt r(m_db, "DELETE FROM runs WHERE ID_beh = ?", m_path);
-        r.bind(1, qint64(run));
+        Stmt r(m_db, "DELETE FROM runs WHERE ID_beh IN (SELECT ID_beh FROM edit_runs WHERE edit = ?)",
+               m_path);
+        r.bind(1, edit);
         r.run();
     }
     {

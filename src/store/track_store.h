@@ -352,7 +352,9 @@ class TrackStore
     void createSchema();
     void createZoneSets();
     void createEditTables();
-    qint64 beginEdit(const QString &kind, const std::vector<qint32> &runs, const QString &detail = {});
+    // Keeps the runs rows as they are now, and with keepPoints their points.
+    qint64 beginEdit(const QString &kind, const std::vector<qint32> &runs, bool keepPoints,
+                     const QString &detail = {});
     void forgetEdit(qint64 edit);
     // The SELECT of runs rows as readRun() reads them.
     QByteArray runQuery(const char *rest, const char *more = "") const;

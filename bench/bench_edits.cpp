@@ -1,0 +1,82 @@
+// Edits of the largest run the device can send (726,594 points) in a file of
+// 1,000,000: deleting it and undoing that, and changing its sport and
+// undoing that, each a commit of its own.
+//   build/bin/bench_edits --benchmark_color=false
+#include "store/track_store.h"
+#include "support/bench_data.h"
+#include "support/ratio_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+constexpr int kLargestRun = 726594;
+constexpr int kPoints = 1000000;
+
+// The largest run first, then the rest of the million in runs of 500.
+QString fileWithLargestRun()
+{
+    const QString path = QDir(benchdata::cacheDir()).filePath("edits-source.cds");
+    if (QFile::exists(path))
+        return path;
+    const QString tmp = path + ".part";
+    QFile::remove(tmp);
+    {
+        TrackStore s(tmp);
+        s.appendPoints(benchdata::runPoints(1, 1, kLargestRun, QDate(2024, 5, 1)));
+        qint32 id = kLargestRun + 1;
+        for (qint32 run = 2; id <= kPoints; ++run) {
+            const int n = std::min(500, kPoints - id + 1);
+            s.appendPoints(benchdata::runPoints(id, run, n, QDate(2024, 5, 1).addDays(run)));
+            id += n;
+        }
+    }
+    if (!QFile::rename(tmp, path))
+        throw std::runtime_error("cannot finish the benchmark file");
+    return path;
+}
+
+void DeleteAndUndo(benchmark::State &state)
+{
+    qputenv("MORVIKA_STATE_DIR", QFile::encodeName(QDir(benchdata::cacheDir()).filePath("state")));
+    const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
+    TrackStore s(path);
+    s.setSport({2}, Sport::Walking); // the day's check, backup and the move are behind
+    double deleting = 0, undoing = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const qint64 edit = s.deleteRuns({1});
+        auto t1 = std::chrono::steady_clock::now();
+        s.undo(edit);
+        auto t2 = std::chrono::steady_clock::now();
+        deleting += std::chrono::duration<double>(t1 - t0).count();
+        undoing += std::chrono::duration<double>(t2 - t1).count();
+        if (s.run(1)->pointCount != kLargestRun)
+            state.SkipWithError("the run did not come back");
+    }
+    state.counters["delete_s"] = deleting / double(state.iterations());
+    state.counters["undo_s"] = undoing / double(state.iterations());
+}
+
+void SportAndUndo(benchmark::State &state)
+{
+    qputenv("MORVIKA_STATE_DIR", QFile::encodeName(QDir(benchdata::cacheDir()).filePath("state")));
+    const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
+    TrackStore s(path);
+    s.setSport({2}, Sport::Walking);
+    for (auto _ : state)
+        s.undo(*s.setSport({1}, Sport::Cycling));
+}
+
+} // namespace
+
+BENCHMARK(DeleteAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(SportAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    return benchdata::runPlain(argc, argv);
+}
