@@ -5,6 +5,7 @@
 #include "app/edit_texts.h"
 #include "base/messenger.h"
 #include "runs/edit_text.h"
+#include "runs/run_summary_text.h"
 #include "workspace/workspace.h"
 
 #include <QDateTime>
@@ -42,6 +43,9 @@ EditHistoryDialog::EditHistoryDialog(Workspace &workspace, Messenger &messenger,
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setModal(true);
     setLocale(locale);
+    // The locale's short date and time, the year in four digits as the run
+    // list shows it.
+    m_when = runtext::shortDateFormat(locale) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
 
     auto *layout = new QVBoxLayout(this);
     list = new QTableWidget(0, ColumnCount, this);
@@ -98,9 +102,9 @@ void EditHistoryDialog::refill()
         auto *number = new QTableWidgetItem(QString::number(e.id));
         number->setData(Qt::UserRole, e.id);
         list->setItem(row, EditColumn, number);
-        list->setItem(row, WhenColumn,
-                      new QTableWidgetItem(m_locale.toString(QDateTime::fromMSecsSinceEpoch(e.madeUtcMs),
-                                                             QLocale::ShortFormat)));
+        list->setItem(
+            row, WhenColumn,
+            new QTableWidgetItem(m_locale.toString(QDateTime::fromMSecsSinceEpoch(e.madeUtcMs), m_when)));
         list->setItem(row, WhatColumn, new QTableWidgetItem(runtext::editDescription(e)));
     }
     purgeButton->setEnabled(!edits.empty());

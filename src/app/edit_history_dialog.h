@@ -54,6 +54,7 @@ class EditHistoryDialog : public QDialog
     Workspace &m_workspace;
     Messenger &m_msg;
     QLocale m_locale;
+    QString m_when; // the format of the column "Kdy"
     std::function<void()> m_prepare;
     SlotGuard m_guard;
 };

@@ -251,7 +251,7 @@ TEST(EditHistory, ListsNewestFirstAndUndoesOnlyWhatNothingLaterTouched)
                 EXPECT_EQ(d->list->item(row, 0)->text(), QString::number(3 - row));
                 EXPECT_EQ(d->list->item(row, 1)->text(),
                           cz.toString(QDateTime::fromMSecsSinceEpoch(edits[size_t(row)].madeUtcMs),
-                                      QLocale::ShortFormat));
+                                      QStringLiteral("dd.MM.yyyy H:mm")));
                 EXPECT_EQ(d->list->item(row, 2)->text(), QString::fromUtf8(what[row]));
             }
             // The newest is chosen and may be undone.
