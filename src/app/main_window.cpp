@@ -4,12 +4,15 @@
 #include "app/chart_window.h"
 #include "app/comment_dialog.h"
 #include "app/download_progress_dialog.h"
+#include "app/edit_history_dialog.h"
+#include "app/edit_texts.h"
 #include "app/export_action.h"
 #include "app/import_texts.h"
 #include "app/map_window.h"
 #include "app/port_settings_dialog.h"
 #include "app/run_details_dialog.h"
 #include "app/run_grid_view.h"
+#include "app/sport_dialog.h"
 #include "app/training_overview_dialog.h"
 #include "app/window_font.h"
 #include "app/window_texts.h"
@@ -17,6 +20,7 @@
 #include "app/zone_sets_dialog.h"
 #include "base/app_error.h"
 #include "device/device_texts.h"
+#include "runs/edit_text.h"
 #include "runs/training_texts.h"
 #include "runs/zones.h"
 
@@ -187,7 +191,85 @@ void MainWindow::followWorkspace()
     // Whatever shows the runs follows the file: a download, an import and a
     // saved comment show in their grid rows at once.
     connect(m_workspace.get(), &Workspace::runsChanged, this, [this](const QList<qint32> &runs) {
-        guard([this, &runs] { m_model->updateRuns(store(), std::vector<qint32>(runs.begin(), runs.end())); });
+        guard([this, &runs] {
+            m_model->updateRuns(store(), std::vector<qint32>(runs.begin(), runs.end()));
+            RunGrid->viewport()->update();
+            refreshEditActions();
+        });
+    });
+    refreshEditActions();
+}
+
+void MainWindow::refreshEditActions()
+{
+    undoAction->setEnabled(!store().edits().empty());
+}
+
+void MainWindow::undoLastEdit()
+{
+    guard([this] {
+        prepareForWriting();
+        const TrackStore::Edit done = m_workspace->undo();
+        m_note->setText(
+            QString::fromUtf8(edittext::kUndone).arg(done.id).arg(runtext::editDescription(done)));
+        refreshEditActions();
+    });
+}
+
+void MainWindow::setSportOfTicked()
+{
+    QList<qint32> runs = tickedRuns();
+    // Named in the grid's order, as the deletion names them.
+    std::sort(runs.begin(), runs.end());
+    if (runs.isEmpty()) {
+        m_msg.error(QString::fromUtf8(apptext::kNoRunChosen));
+        return;
+    }
+    guard([this, &runs] {
+        prepareForWriting();
+        const std::optional<RunSummary> first = store().run(runs.first());
+        SportDialog dialog(runs, first ? first->sport : Sport::Running, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (!m_workspace->setSport(std::vector<qint32>(runs.begin(), runs.end()), dialog.chosen()))
+            return; // every run had that sport already
+        const TrackStore::Edit made = store().edits().front();
+        m_note->setText(QString::fromUtf8(edittext::kMade).arg(made.id).arg(runtext::editDescription(made)));
+    });
+}
+
+void MainWindow::deleteTicked()
+{
+    QList<qint32> runs = tickedRuns();
+    if (runs.isEmpty()) {
+        m_msg.error(QString::fromUtf8(apptext::kNoRunChosen));
+        return;
+    }
+    guard([this, &runs] {
+        prepareForWriting();
+        // Named in the grid's order, which is how the user finds them.
+        std::sort(runs.begin(), runs.end());
+        const std::vector<qint32> chosen(runs.begin(), runs.end());
+        if (!m_msg.confirm(MsgKind::Confirmation,
+                           edittext::deleteQuestion(runs.size(), runtext::runList(chosen))))
+            return;
+        m_workspace->deleteRuns(chosen);
+        const TrackStore::Edit made = store().edits().front();
+        m_note->setText(QString::fromUtf8(edittext::kMade).arg(made.id).arg(runtext::editDescription(made)));
+    });
+}
+
+void MainWindow::showEditHistory()
+{
+    guard([this] {
+        // Looking needs no check; each write from the dialog prepares itself.
+        EditHistoryDialog dialog(
+            *m_workspace, m_msg, m_opt.locale, [this] { prepareForWriting(); }, this);
+        dialog.setExceptionHandler([this](std::exception_ptr e) { handleAppException(e); });
+        connect(&dialog, &EditHistoryDialog::undone, this,
+                [this](const QString &text) { m_note->setText(text); });
+        dialog.exec();
+        refreshEditActions();
     });
 }
 
@@ -239,6 +321,20 @@ void MainWindow::buildMenu()
                              [this] { showTrainingOverview(); });
     exportAction = addItem(processingMenu, "exportAction", QString::fromUtf8(windowtext::kExport),
                            [this] { exportRuns(); });
+
+    editMenu = bar->addMenu(QString::fromUtf8(edittext::kMenu));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    undoAction =
+        addItem(editMenu, "undoAction", QString::fromUtf8(edittext::kUndo), [this] { undoLastEdit(); });
+    undoAction->setShortcut(QKeySequence::Undo);
+    editMenu->addSeparator();
+    sportAction =
+        addItem(editMenu, "sportAction", QString::fromUtf8(edittext::kSport), [this] { setSportOfTicked(); });
+    deleteAction =
+        addItem(editMenu, "deleteAction", QString::fromUtf8(edittext::kDelete), [this] { deleteTicked(); });
+    editMenu->addSeparator();
+    historyAction = addItem(editMenu, "historyAction", QString::fromUtf8(edittext::kHistory),
+                            [this] { showEditHistory(); });
 }
 
 QAction *MainWindow::addItem(QMenu *menu, const char *objectName, const QString &caption,

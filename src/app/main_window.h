@@ -118,6 +118,15 @@ class MainWindow : public QMainWindow
         return QList<qint32>(SelectedRuns.items().begin(), SelectedRuns.items().end());
     }
     void exportRuns();
+    // "Úpravy": each edit is kept in the file and can be undone, after a
+    // restart too. "Zpět" undoes the newest edit.
+    void undoLastEdit();
+    // "Sport…": a sport for the ticked runs.
+    void setSportOfTicked();
+    // "Smazat zaškrtnuté běhy…", after a confirmation that names them.
+    void deleteTicked();
+    // "Historie úprav…": the edits, undoing any that can be, and emptying them.
+    void showEditHistory();
     // "Importovat ze souborů…": the files the dialog gives, as a drop would.
     void importFromFiles();
     // Imports files (chosen or dropped) and shows the new runs at once.
@@ -144,6 +153,8 @@ class MainWindow : public QMainWindow
     void portFailed();
     QString iniPath() const;
     void followWorkspace();
+    // "Zpět" is offered while the history holds an edit.
+    void refreshEditActions();
     QAction *addItem(QMenu *menu, const char *objectName, const QString &caption,
                      std::function<void()> handler);
 
@@ -167,10 +178,12 @@ class MainWindow : public QMainWindow
     std::unique_ptr<DownloadProgressDialog> m_progress;
 
   public:
-    QMenu *programMenu = nullptr, *settingsMenu = nullptr, *transferMenu = nullptr, *processingMenu = nullptr;
+    QMenu *programMenu = nullptr, *settingsMenu = nullptr, *transferMenu = nullptr, *processingMenu = nullptr,
+          *editMenu = nullptr;
     QAction *quitAction = nullptr, *portSettingsAction = nullptr, *pairAction = nullptr,
             *unpairAction = nullptr, *downloadNewAction = nullptr, *downloadAllAction = nullptr,
             *eraseAction = nullptr, *chartAction = nullptr, *mapAction = nullptr, *commentAction = nullptr;
     QAction *detailsAction = nullptr, *exportAction = nullptr, *importAction = nullptr,
             *zonesAction = nullptr, *overviewAction = nullptr;
+    QAction *undoAction = nullptr, *sportAction = nullptr, *deleteAction = nullptr, *historyAction = nullptr;
 };

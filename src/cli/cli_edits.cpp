@@ -5,7 +5,7 @@
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
 #include "cli/cli_usage_texts.h"
-#include "runs/run_summary_text.h"
+#include "runs/edit_text.h"
 #include "store/track_store.h"
 #include "workspace/workspace.h"
 
@@ -26,25 +26,6 @@ std::vector<qint32> runNumbers(const QStringList &args)
     return runs;
 }
 
-QString runsText(const std::vector<qint32> &runs)
-{
-    QStringList parts;
-    for (qint32 r : runs)
-        parts << QString::number(r);
-    return parts.join(QStringLiteral(", "));
-}
-
-// What an edit did, in the words of the history's list.
-QString describe(const TrackStore::Edit &e)
-{
-    if (e.kind == QLatin1String("delete"))
-        return QString::fromUtf8(clitext::kEditDelete).arg(runsText(e.runs));
-    if (e.kind == QLatin1String("sport"))
-        return QString::fromUtf8(clitext::kEditSport)
-            .arg(runsText(e.runs), runtext::sportLabel(sportFromKey(e.detail).value_or(Sport::Other)));
-    return e.kind + QLatin1Char(' ') + runsText(e.runs);
-}
-
 int sport(cli::Context &ctx)
 {
     if (ctx.args.size() < 2)
@@ -55,7 +36,7 @@ int sport(cli::Context &ctx)
     const std::vector<qint32> runs = runNumbers(ctx.args.mid(0, ctx.args.size() - 1));
     Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
     if (const std::optional<qint64> edit = workspace.setSport(runs, *s))
-        ctx.out << describe(workspace.store().edits().front())
+        ctx.out << runtext::editDescription(workspace.store().edits().front())
                 << QString::fromUtf8(clitext::kEditMade).arg(*edit) << '\n';
     return 0;
 }
@@ -67,8 +48,8 @@ int remove(cli::Context &ctx)
     const std::vector<qint32> runs = runNumbers(ctx.args);
     Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
     const qint64 edit = workspace.deleteRuns(runs);
-    ctx.out << describe(workspace.store().edits().front()) << QString::fromUtf8(clitext::kEditMade).arg(edit)
-            << '\n';
+    ctx.out << runtext::editDescription(workspace.store().edits().front())
+            << QString::fromUtf8(clitext::kEditMade).arg(edit) << '\n';
     return 0;
 }
 
@@ -95,7 +76,7 @@ int edits(cli::Context &ctx)
                      QDateTime::fromMSecsSinceEpoch(e.madeUtcMs, Qt::UTC).toString(Qt::ISODate));
             o.insert(QStringLiteral("kind"), e.kind);
             o.insert(QStringLiteral("runs"), runs);
-            o.insert(QStringLiteral("text"), describe(e));
+            o.insert(QStringLiteral("text"), runtext::editDescription(e));
             if (e.kind == QLatin1String("sport"))
                 o.insert(QStringLiteral("sport"), e.detail);
             list.append(o);
@@ -108,7 +89,7 @@ int edits(cli::Context &ctx)
     for (const TrackStore::Edit &e : all)
         ctx.out << e.id << '\t'
                 << locale.toString(QDateTime::fromMSecsSinceEpoch(e.madeUtcMs), QLocale::ShortFormat) << '\t'
-                << describe(e) << '\n';
+                << runtext::editDescription(e) << '\n';
     return 0;
 }
 
@@ -125,7 +106,8 @@ int undo(cli::Context &ctx)
     }
     Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
     const TrackStore::Edit undone = workspace.undo(edit);
-    ctx.out << QString::fromUtf8(clitext::kEditUndone).arg(undone.id).arg(describe(undone)) << '\n';
+    ctx.out << QString::fromUtf8(clitext::kEditUndone).arg(undone.id).arg(runtext::editDescription(undone))
+            << '\n';
     return 0;
 }
 

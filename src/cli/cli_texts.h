@@ -20,10 +20,6 @@ inline constexpr char kUnknownSport[] =
 inline constexpr char kDeleteArguments[] = "zadejte čísla běhů, které se mají smazat";
 inline constexpr char kUndoArguments[] = "zadejte nejvýš jedno číslo úpravy";
 inline constexpr char kPurgeArguments[] = "zadejte --older-than DNŮ";
-// %1 the runs, %2 the sport.
-inline constexpr char kEditSport[] = "Sport běhů %1 změněn na %2";
-// %1 the runs.
-inline constexpr char kEditDelete[] = "Smazány běhy %1";
 // After the description of an edit just made; %1 its number.
 inline constexpr char kEditMade[] = " (úprava č. %1; vrátí ji morvika-cli undo)";
 // %1 the edit's number, %2 what it did.

@@ -40,12 +40,20 @@ void RunGridModel::updateRuns(const TrackStore &store, const std::vector<qint32>
     }
     for (qint32 run : changed) {
         std::optional<RunSummary> s = store.run(run);
-        if (!s)
-            continue;
         auto it = std::lower_bound(m_runs.begin(), m_runs.end(), run,
                                    [](const RunSummary &r, qint32 n) { return r.run < n; });
         const int row = int(it - m_runs.begin());
-        if (it != m_runs.end() && it->run == run) {
+        const bool shown = it != m_runs.end() && it->run == run;
+        if (!s) {
+            // A deleted run leaves the list and the ticks, so that no later
+            // action on the ticked runs names a run that is gone.
+            if (m_ticks && m_ticks->contains(run))
+                m_ticks->remove(m_ticks->indexOf(run));
+            if (shown)
+                dropRow(row);
+            continue;
+        }
+        if (shown) {
             *it = *s;
             m_rows[row].clear();
             emit dataChanged(index(row, 0), index(row, runtext::ColumnCount - 1));
@@ -56,6 +64,22 @@ void RunGridModel::updateRuns(const TrackStore &store, const std::vector<qint32>
             endInsertRows();
         }
     }
+}
+
+void RunGridModel::dropRow(int row)
+{
+    // The last run's row stays as the empty row under the header.
+    if (m_runs.size() == 1) {
+        beginResetModel();
+        m_runs.clear();
+        m_rows.clear();
+        endResetModel();
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    m_runs.erase(m_runs.begin() + row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
 }
 
 int RunGridModel::rowCount(const QModelIndex &parent) const

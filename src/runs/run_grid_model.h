@@ -21,8 +21,9 @@ class RunGridModel : public QAbstractTableModel
 
     // Rebuilds every row from the run summaries of the store.
     void fillRuns(const TrackStore &store);
-    // Re-reads only the given runs (after a download or a comment), so that a
-    // long history is not re-read for a few changed runs.
+    // Re-reads only the given runs (after a download, a comment or an edit),
+    // so that a long history is not re-read for a few changed runs. A run
+    // that no longer exists leaves the rows and the ticks.
     void updateRuns(const TrackStore &store, const std::vector<qint32> &changed);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -51,6 +52,8 @@ class RunGridModel : public QAbstractTableModel
     // Row texts are made when a row is first shown: a long history then
     // starts as fast as a short one, since only the visible rows are asked.
     const QStringList &row(size_t i) const;
+    // Removes a run's row; the last one leaves the empty row in its place.
+    void dropRow(int row);
     // Writes the route length column of a made row from its summary.
     void fillRouteLengths(size_t i) const;
 

@@ -34,6 +34,11 @@ inline constexpr char kSportCycling[] = "Kolo";
 inline constexpr char kSportWalking[] = "Chůze";
 inline constexpr char kSportHiking[] = "Turistika";
 inline constexpr char kSportOther[] = "Jiné";
+// What an edit did, as its history lists it.
+// %1 the runs, %2 the sport.
+inline constexpr char kEditSport[] = "Sport běhů %1 změněn na %2";
+// %1 the runs.
+inline constexpr char kEditDelete[] = "Smazány běhy %1";
 
 // The details of one run.
 // %1 the run number.
