@@ -6,6 +6,7 @@
 #include "cli/cli_texts.h"
 #include "cli/cli_usage_texts.h"
 #include "runs/edit_text.h"
+#include "runs/run_summary_text.h"
 #include "store/track_store.h"
 #include "workspace/workspace.h"
 
@@ -85,10 +86,13 @@ int edits(cli::Context &ctx)
         return 0;
     }
     const QLocale locale;
+    // The year in four digits, as the run list and the window's history
+    // show it.
+    const QString when =
+        runtext::shortDateFormat(locale) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat);
     ctx.out << QString::fromUtf8(clitext::kEditsHeader) << '\n';
     for (const TrackStore::Edit &e : all)
-        ctx.out << e.id << '\t'
-                << locale.toString(QDateTime::fromMSecsSinceEpoch(e.madeUtcMs), QLocale::ShortFormat) << '\t'
+        ctx.out << e.id << '\t' << locale.toString(QDateTime::fromMSecsSinceEpoch(e.madeUtcMs), when) << '\t'
                 << runtext::editDescription(e) << '\n';
     return 0;
 }
