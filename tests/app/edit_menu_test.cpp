@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -324,4 +325,32 @@ TEST(EditHistory, EmptiesOnlyAfterConfirmation)
     // What the emptied history held stays as it was: run 4 gone, run 1 walked.
     EXPECT_EQ(g.shownRuns(), (std::vector<qint32>{1, 2, 3, 5}));
     EXPECT_EQ(g.sportCell(1), QString::fromUtf8("Chůze"));
+}
+
+// Both dialogs close with Escape and through their frame, and change nothing.
+TEST(EditHistory, DialogsCloseWithEscapeAndThroughTheFrame)
+{
+    EditWindow g;
+    Workspace &ws = g.w->workspace();
+    ASSERT_TRUE(ws.setSport({1}, Sport::Cycling));
+    ScriptedMessenger msg;
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "frame");
+        SportDialog sport({1}, Sport::Cycling, g.w.get());
+        EditHistoryDialog history(
+            ws, msg, QLocale(QLocale::Czech), [] {}, g.w.get());
+        for (QDialog *d : std::initializer_list<QDialog *>{&sport, &history}) {
+            d->show();
+            QApplication::processEvents();
+            ASSERT_TRUE(d->isVisible());
+            if (escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->close();
+            QApplication::processEvents();
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(d->result(), QDialog::Rejected);
+        }
+    }
+    EXPECT_EQ(ws.store().edits().size(), 1u);
 }
