@@ -49,3 +49,23 @@ inline Sport sportFromStored(qint64 v)
 {
     return v >= 0 && v <= int(Sport::Other) ? Sport(v) : Sport::Other;
 }
+
+// The fastest a body of the sport moves between two points, in m/s: a leg
+// faster than this is a jump of the position (a GPS spike), never a best.
+// A sprinter touches 12 m/s for a few metres; a walker does not keep 4 m/s;
+// a rider downhill stays below 30 m/s.
+inline double speedLimitMs(Sport s)
+{
+    switch (s) {
+    case Sport::Cycling:
+        return 30.0;
+    case Sport::Walking:
+    case Sport::Hiking:
+        return 4.0;
+    case Sport::Other:
+        return 50.0;
+    case Sport::Running:
+        break;
+    }
+    return 12.0;
+}
