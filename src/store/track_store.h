@@ -234,7 +234,7 @@ class TrackStore
     struct Edit {
         qint64 id = 0;
         qint64 madeUtcMs = 0;
-        QString kind;             // sport, delete
+        QString kind;             // sport, delete, trim, split, merge, spikes
         std::vector<qint32> runs; // the runs it touched, in the order given
         QString detail;           // sport: the new sport's key
     };
@@ -249,6 +249,31 @@ class TrackStore
     // The edit made, or none when every run had the sport already.
     std::optional<qint64> setSport(const std::vector<qint32> &runs, Sport sport);
     qint64 deleteRuns(const std::vector<qint32> &runs);
+    // The reshaping edits measure the summary and the figures of every run
+    // they leave again, from the points as they are left. Elapsed times are
+    // in ms from the run's earliest point.
+    // Keeps the points from `fromMs` to `toMs` (inclusive; an end not given
+    // is the run's own); none when every point stays. Throws AppError when
+    // no point would stay or the stretch ends before it starts.
+    std::optional<qint64> trimRun(qint32 run, std::optional<qint64> fromMs, std::optional<qint64> toMs);
+    // The points from `atMs` on become a new run under the next number never
+    // used; the first part keeps the number, the comment and the sport.
+    // Throws AppError when `atMs` is at or before the first point or after
+    // the last.
+    struct Split {
+        qint64 edit = 0;
+        qint32 secondRun = 0;
+    };
+    Split splitRun(qint32 run, qint64 atMs);
+    // The runs become the one that starts first, their points in time order
+    // (renumbered above every number used when their numbers are not in that
+    // order); its comment and sport stay, the others' comments are added to
+    // it. Throws AppError for fewer than two runs or runs whose times overlap.
+    qint64 mergeRuns(const std::vector<qint32> &runs);
+    // Removes the points of the run by their numbers, as one edit of `kind`
+    // (spikes); none when there are none to remove. Throws AppError when
+    // they are every point of the run or not all of it.
+    std::optional<qint64> removePoints(qint32 run, const std::vector<qint32> &ids, const QString &kind);
     // Throws AppError naming the edit when there is no such edit or a later
     // one touched its runs; returns the runs given back.
     std::vector<qint32> undo(qint64 edit);

@@ -13,6 +13,7 @@
 #include "device/block_import.h"
 #include "formats/file_import.h"
 #include "map/route_colours.h"
+#include "runs/spikes.h"
 #include "runs/training.h"
 #include "store/track_store.h"
 
@@ -119,6 +120,13 @@ class Workspace : public QObject
     // Edits, each undoable (TrackStore's): the edit made, if any.
     std::optional<qint64> setSport(const std::vector<qint32> &runs, Sport sport);
     qint64 deleteRuns(const std::vector<qint32> &runs);
+    std::optional<qint64> trimRun(qint32 run, std::optional<qint64> fromMs, std::optional<qint64> toMs);
+    TrackStore::Split splitRun(qint32 run, qint64 atMs);
+    qint64 mergeRuns(const std::vector<qint32> &runs);
+    // The run's GPS spikes under its sport's limit, and their removal as one
+    // edit (none when the run has none).
+    std::vector<spikes::Spike> spikes(qint32 run) const;
+    std::optional<qint64> removeSpikes(qint32 run);
     // Undoes the edit, or the newest one when none is named; throws
     // AppError when there is none or a later edit touched its runs.
     TrackStore::Edit undo(std::optional<qint64> edit = std::nullopt);
