@@ -1,7 +1,9 @@
 // Edits of the largest run the device can send (726,594 points) in a file of
 // 1,000,000: deleting it and undoing that, and changing its sport and
-// undoing that, each a commit of its own.
+// undoing that, each a commit of its own; the change of sport also as the
+// programs make it, measuring the run's figures again for the new sport.
 //   build/bin/bench_edits --benchmark_color=false
+#include "runs/training.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
 #include "support/ratio_main.h"
@@ -61,11 +63,13 @@ void DeleteAndUndo(benchmark::State &state)
     state.counters["undo_s"] = undoing / double(state.iterations());
 }
 
-void SportAndUndo(benchmark::State &state)
+void SportAndUndo(benchmark::State &state, bool keepFigures)
 {
     qputenv("MORVIKA_STATE_DIR", QFile::encodeName(QDir(benchdata::cacheDir()).filePath("state")));
     const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
     TrackStore s(path);
+    if (keepFigures)
+        training::keepFigures(s);
     s.setSport({2}, Sport::Walking);
     for (auto _ : state)
         s.undo(*s.setSport({1}, Sport::Cycling));
@@ -74,7 +78,14 @@ void SportAndUndo(benchmark::State &state)
 } // namespace
 
 BENCHMARK(DeleteAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(SportAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(SportAndUndo, rows_only, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(SportAndUndo, keeping_figures, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 int main(int argc, char **argv)
 {
