@@ -1,8 +1,8 @@
 // Edits of the largest run the device can send (726,594 points) in a file of
 // 1,000,000: deleting it and undoing that, changing its sport, trimming,
 // splitting, merging it and removing points from it, and undoing each, every
-// edit and undo a commit of its own. The reshaping edits measure the run's
-// figures again, as the program does.
+// edit and undo a commit of its own. The change of sport (also as the
+// programs make it) and the reshaping edits measure the run's figures again.
 //   build/bin/bench_edits --benchmark_color=false
 #include "runs/training.h"
 #include "store/track_store.h"
@@ -64,11 +64,13 @@ void DeleteAndUndo(benchmark::State &state)
     state.counters["undo_s"] = undoing / double(state.iterations());
 }
 
-void SportAndUndo(benchmark::State &state)
+void SportAndUndo(benchmark::State &state, bool keepFigures)
 {
     qputenv("MORVIKA_STATE_DIR", QFile::encodeName(QDir(benchdata::cacheDir()).filePath("state")));
     const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
     TrackStore s(path);
+    if (keepFigures)
+        training::keepFigures(s);
     s.setSport({2}, Sport::Walking);
     for (auto _ : state)
         s.undo(*s.setSport({1}, Sport::Cycling));
@@ -125,7 +127,14 @@ BENCHMARK(SplitAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(MergeAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(RemovePointsAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(DeleteAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(SportAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(SportAndUndo, rows_only, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(SportAndUndo, keeping_figures, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 int main(int argc, char **argv)
 {

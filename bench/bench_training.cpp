@@ -65,7 +65,7 @@ void Bests(benchmark::State &state)
 {
     const std::vector<TrackPoint> points = benchdata::runPoints(1, 1, kLargestRun, QDate(2024, 5, 1));
     for (auto _ : state) {
-        const auto bests = training::runBests(points);
+        const auto bests = training::runBests(points, Sport::Running);
         benchmark::DoNotOptimize(bests[0]);
     }
     state.SetItemsProcessed(state.iterations() * kLargestRun);

@@ -193,7 +193,7 @@ void TrainingOverviewDialog::fillTotals()
             texts[0] += QLatin1Char(' ') + mark;
         setRow(m_totals, i, texts);
     }
-    const QString notice = training::impossibleLegsNotice(training::impossibleLegRuns(m_runs));
+    const QString notice = training::impossibleLegsNotice(m_runs, locale());
     m_notice->setText(notice.isEmpty() ? QString() : mark + QLatin1Char(' ') + notice);
     m_notice->setVisible(!notice.isEmpty());
 }

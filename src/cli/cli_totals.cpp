@@ -83,7 +83,7 @@ int totals(cli::Context &ctx)
     for (const training::PeriodTotals &t : rows)
         ctx.out << training::totalsRow(t, locale).join(QLatin1Char('\t')) << '\n';
     // On standard error, so that the table stays one a script can read.
-    const QString notice = training::impossibleLegsNotice(training::impossibleLegRuns(figures));
+    const QString notice = training::impossibleLegsNotice(figures, locale);
     if (!notice.isEmpty())
         ctx.err << notice << '\n';
     return 0;

@@ -6,12 +6,8 @@
 namespace plausible
 {
 
-// Faster than this between two points is a jump of the position, not a
-// runner: the fastest sprinters touch 44 km/h for a few metres, and no
-// one keeps up even 30 km/h over a kilometre. Such a leg stays in the
-// distance the run list shows (it is what the points say), but no best is
-// measured across it.
-inline constexpr double kMaxLegKmh = 45.0;
+// The fastest leg between two points depends on the sport: see
+// speedLimitMs (store/sport.h).
 
 // The lowest and highest ground a runner can stand on: the shore of the
 // Dead Sea lies at −430 m, the summit of Everest at 8,849 m. Outside, the

@@ -1,6 +1,5 @@
 #include "runs/training.h"
 
-#include "runs/plausible.h"
 #include "runs/run_details.h"
 #include "runs/run_summary_text.h"
 #include "runs/training_texts.h"
@@ -24,33 +23,35 @@ namespace
 {
 
 // Raised whenever what runFigures() computes changes (the climb method, a
-// new best distance), so that figures kept by an older version are
-// recomputed instead of mixed with new ones.
-constexpr quint32 kFiguresVersion = 4;
-// The fixed part; then a count and that many (bpm, ms) pairs of the moving
-// time by heart-rate reading.
-constexpr int kFiguresBytes = 4 + 4 + 8 + 8 + 4 * 8 + int(kBestKm.size()) * 2 * 8 + 8 + 4;
+// new best distance, the fastest leg by the sport), so that figures kept by
+// an older version are recomputed instead of mixed with new ones.
+constexpr quint32 kFiguresVersion = 5;
+// The fixed part (version, number of bests, sport, ...); then a count and
+// that many (bpm, ms) pairs of the moving time by heart-rate reading.
+constexpr int kFiguresBytes = 4 + 4 + 4 + 8 + 8 + 4 * 8 + int(kBestKm.size()) * 2 * 8 + 8 + 4;
 // A reading is 1–255 bpm, and a run spends less than 49 days at one.
 constexpr int kReadingBytes = 1 + 4;
 
 // The distance covered at each point, in km from the first, and its time in
 // seconds from the first, leg by leg as the details measure them; and the
-// points that end a leg no runner could have run (see impossibleLeg).
+// points that end a leg no body of the sport could have covered (see
+// impossibleLeg).
 struct Profile {
     std::vector<double> km;
     std::vector<double> s;
     std::vector<size_t> cuts;
 };
 
-// A leg faster than a runner can go, or one that covers ground while its
+// A leg faster than the sport allows, or one that covers ground while its
 // time does not advance: a jump of the position.
-bool impossibleLeg(double km, double seconds)
+bool impossibleLeg(double km, double seconds, double limitMs)
 {
-    return km > 0 && (seconds <= 0 || km * 3600.0 > plausible::kMaxLegKmh * seconds);
+    return km > 0 && (seconds <= 0 || km * 1000.0 > limitMs * seconds);
 }
 
-Profile profileOf(std::span<const TrackPoint> points)
+Profile profileOf(std::span<const TrackPoint> points, Sport sport)
 {
+    const double limitMs = speedLimitMs(sport);
     Profile p;
     if (points.empty())
         return p;
@@ -75,7 +76,7 @@ Profile profileOf(std::span<const TrackPoint> points)
         elapsedMs += std::max<qint64>(0, dt);
         prevMs = ms;
         p.s[i] = double(elapsedMs) / 1000.0;
-        if (impossibleLeg(p.km[i] - p.km[i - 1], double(dt) / 1000.0))
+        if (impossibleLeg(p.km[i] - p.km[i - 1], double(dt) / 1000.0, limitMs))
             p.cuts.push_back(i);
     }
     return p;
@@ -169,16 +170,16 @@ quint32 figuresVersion()
     return kFiguresVersion;
 }
 
-std::optional<Best> bestOver(std::span<const TrackPoint> points, double km)
+std::optional<Best> bestOver(std::span<const TrackPoint> points, double km, Sport sport)
 {
-    return bestOver(profileOf(points), km);
+    return bestOver(profileOf(points, sport), km);
 }
 
-std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points,
+std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points, Sport sport,
                                                          qint64 *impossibleLegs)
 {
     std::array<std::optional<Best>, kBestKm.size()> out;
-    const Profile profile = profileOf(points);
+    const Profile profile = profileOf(points, sport);
     for (size_t b = 0; b < kBestKm.size(); ++b)
         out[b] = bestOver(profile, kBestKm[b]);
     if (impossibleLegs)
@@ -186,9 +187,10 @@ std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPo
     return out;
 }
 
-RunFigures runFigures(std::span<const TrackPoint> points)
+RunFigures runFigures(std::span<const TrackPoint> points, Sport sport)
 {
     RunFigures f;
+    f.sport = sport;
     if (points.empty())
         return f;
     const RunDetails d(points);
@@ -199,7 +201,7 @@ RunFigures runFigures(std::span<const TrackPoint> points)
     f.elapsedS = d.elapsedS;
     f.movingS = d.movingS;
     f.gainM = d.gainM;
-    f.bests = runBests(points, &f.impossibleLegs);
+    f.bests = runBests(points, sport, &f.impossibleLegs);
     f.readingMs = zones::movingTimeByReading(points);
     return f;
 }
@@ -210,7 +212,8 @@ QByteArray pack(const RunFigures &f)
     char *p = out.data();
     qToLittleEndian(kFiguresVersion, p);
     qToLittleEndian(quint32(kBestKm.size()), p + 4);
-    p += 8;
+    qToLittleEndian(quint32(f.sport), p + 8);
+    p += 12;
     putU64(p, quint64(f.pointCount));
     putU64(p, quint64(f.date.toJulianDay()));
     putF64(p, f.distanceKm);
@@ -240,9 +243,14 @@ std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary
     if (qFromLittleEndian<quint32>(p) != kFiguresVersion ||
         qFromLittleEndian<quint32>(p + 4) != kBestKm.size())
         return std::nullopt;
-    p += 8;
+    // Measured under another sport's limit: its bests may cross legs this
+    // sport cannot cover, or miss ones it can.
+    if (qFromLittleEndian<quint32>(p + 8) != quint32(summary.sport))
+        return std::nullopt;
+    p += 12;
     RunFigures f;
     f.run = summary.run;
+    f.sport = summary.sport;
     f.pointCount = qint64(getU64(p));
     f.date = QDate::fromJulianDay(qint64(getU64(p)));
     // Points added by a program that does not keep the figures leave them
@@ -275,7 +283,8 @@ std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary
 
 void keepFigures(TrackStore &store)
 {
-    store.setFiguresMaker([](std::span<const TrackPoint> points) { return pack(runFigures(points)); });
+    store.setFiguresMaker(
+        [](std::span<const TrackPoint> points, Sport sport) { return pack(runFigures(points, sport)); });
 }
 
 namespace
@@ -291,15 +300,12 @@ std::vector<RunFigures> figuresOfAll(const TrackStore &store, std::vector<size_t
             missing.push_back(out.size());
             f = RunFigures{};
             f->run = summary.run;
+            f->sport = summary.sport;
         }
-        f->sport = summary.sport;
         out.push_back(std::move(*f));
     });
-    for (size_t i : missing) {
-        const Sport sport = out[i].sport;
-        out[i] = runFigures(store.points(out[i].run));
-        out[i].sport = sport;
-    }
+    for (size_t i : missing)
+        out[i] = runFigures(store.points(out[i].run), out[i].sport);
     return out;
 }
 
@@ -473,11 +479,13 @@ std::vector<qint32> impossibleLegRuns(const std::vector<RunFigures> &runs)
     return out;
 }
 
-QString impossibleLegsNotice(const std::vector<qint32> &runs)
+namespace
 {
-    if (runs.empty())
-        return {};
-    // A history full of jumps names the first of them, not a page of numbers.
+
+// "2, 9": a history full of jumps names the first of them, not a page of
+// numbers.
+QString runNumbers(const std::vector<qint32> &runs)
+{
     constexpr size_t kNamed = 20;
     QStringList numbers;
     for (size_t i = 0; i < std::min(runs.size(), kNamed); ++i)
@@ -485,7 +493,35 @@ QString impossibleLegsNotice(const std::vector<qint32> &runs)
     QString list = numbers.join(QStringLiteral(", "));
     if (runs.size() > kNamed)
         list += QString::fromUtf8(trainingtext::kImpossibleLegsMore).arg(runs.size());
-    return QString::fromUtf8(trainingtext::kImpossibleLegs).arg(plausible::kMaxLegKmh).arg(list);
+    return list;
+}
+
+} // namespace
+
+QString impossibleLegsNotice(const std::vector<RunFigures> &runs, const QLocale &locale)
+{
+    // In the order of the sports, each with its runs in rising number.
+    std::map<int, std::vector<qint32>> bySport;
+    for (const RunFigures &r : runs)
+        if (r.impossibleLegs > 0)
+            bySport[int(r.sport)].push_back(r.run);
+    if (bySport.empty())
+        return {};
+    for (auto &kv : bySport)
+        std::sort(kv.second.begin(), kv.second.end());
+    const QLocale l = plain(locale);
+    const auto limitKmh = [&](Sport s) { return l.toString(speedLimitMs(s) * 3.6, 'g', 6); };
+    // Runs alone: one limit, and "no runner" is true of every leg named.
+    if (bySport.size() == 1 && bySport.begin()->first == int(Sport::Running))
+        return QString::fromUtf8(trainingtext::kImpossibleLegs)
+            .arg(limitKmh(Sport::Running), runNumbers(bySport.begin()->second));
+    QStringList parts;
+    for (const auto &[key, numbers] : bySport) {
+        const Sport sport = Sport(key);
+        parts << QString::fromUtf8(trainingtext::kImpossibleLegsOfSport)
+                     .arg(runtext::sportLabel(sport).toLower(), limitKmh(sport), runNumbers(numbers));
+    }
+    return QString::fromUtf8(trainingtext::kImpossibleLegsBySport).arg(parts.join(QStringLiteral("; ")));
 }
 
 QStringList totalsHeaders()

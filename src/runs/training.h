@@ -39,15 +39,15 @@ struct Best {
 
 // The fastest stretch over `km`: it starts at a point and ends where the
 // distance covered reaches `km`, placed within that leg by linear
-// interpolation. It never crosses a leg faster than plausible::kMaxLegKmh
-// (or one covering ground in no time). None when the run is shorter. One
-// pass, two pointers.
-std::optional<Best> bestOver(std::span<const TrackPoint> points, double km);
+// interpolation. It never crosses a leg faster than the sport allows
+// (speedLimitMs) or one covering ground in no time. None when the run is
+// shorter. One pass, two pointers.
+std::optional<Best> bestOver(std::span<const TrackPoint> points, double km, Sport sport);
 
 // The fastest stretch over each distance of kBestKm, the route measured
 // once for all of them; `impossibleLegs`, when given, gets the number of
 // legs that no best crosses.
-std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points,
+std::array<std::optional<Best>, kBestKm.size()> runBests(std::span<const TrackPoint> points, Sport sport,
                                                          qint64 *impossibleLegs = nullptr);
 
 // What the overview needs of one run.
@@ -60,13 +60,14 @@ struct RunFigures {
     double movingS = 0;
     double gainM = 0;
     std::array<std::optional<Best>, kBestKm.size()> bests;
-    // Legs faster than a runner can go: their distance counts, but no best
-    // is measured across them and the overview names the run.
+    // Legs faster than the run's sport allows: their distance counts, but
+    // no best is measured across them and the overview names the run.
     qint64 impossibleLegs = 0;
     // The moving time by heart-rate reading, for the time in zones under
     // whatever set holds on the run's day.
     zones::ReadingTimes readingMs;
-    // From the run's summary, not measured: an edit may change it.
+    // The run's sport, which sets the fastest leg a best may cross: figures
+    // measured for another sport than the summary's are measured again.
     Sport sport = Sport::Running;
 
     bool operator==(const RunFigures &) const = default;
@@ -77,12 +78,13 @@ struct RunFigures {
 // is not a faster run.
 std::vector<RunFigures> ofSport(std::vector<RunFigures> runs, std::optional<Sport> sport);
 
-// The figures of one run from its points in rising ID.
-RunFigures runFigures(std::span<const TrackPoint> points);
+// The figures of one run of `sport` from its points in rising ID.
+RunFigures runFigures(std::span<const TrackPoint> points, Sport sport);
 
 // The figures as the file keeps them, and back. unpack() gives none for
-// figures of another version of this computation or of other points than
-// the summary's (written by an older program, say): those are recomputed.
+// figures of another version of this computation, of other points than
+// the summary's (written by an older program, say) or of another sport
+// (changed by a program that kept no figures): those are recomputed.
 QByteArray pack(const RunFigures &f);
 // Changes whenever what the figures hold or how they are computed does.
 quint32 figuresVersion();
@@ -120,7 +122,7 @@ struct PeriodTotals {
     std::array<double, zones::kZoneCount> zonesS{};
     // The summed moving time by the summed distance; none without distance.
     std::optional<double> paceSPerKm;
-    // The period's runs with legs faster than a runner can go (their
+    // The period's runs with legs faster than their sport allows (their
     // distance is in distanceKm all the same), in rising number.
     std::vector<qint32> impossibleLegRuns;
 };
@@ -151,12 +153,13 @@ struct PersonalBest {
 // One per distance of kBestKm; of equal times the earlier run holds it.
 std::vector<PersonalBest> personalBests(const std::vector<RunFigures> &runs);
 
-// The runs with legs faster than a runner can go, in rising number.
+// The runs with legs faster than their sport allows, in rising number.
 std::vector<qint32> impossibleLegRuns(const std::vector<RunFigures> &runs);
-// What the overview and `morvika-cli totals` say of such runs: that their
-// distance is summed as the run list shows it and no best crosses those
-// legs. Empty when there are none.
-QString impossibleLegsNotice(const std::vector<qint32> &runs);
+// What the overview and `morvika-cli totals` say of such runs among
+// `runs`: the speed over which a leg is a jump, per sport when they are of
+// several, and that their distance is summed as the run list shows it and
+// no best crosses those legs. Empty when there are none.
+QString impossibleLegsNotice(const std::vector<RunFigures> &runs, const QLocale &locale);
 
 // The texts the window and morvika-cli show, in the Czech words and one
 // locale's numbers.

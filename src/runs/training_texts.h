@@ -35,12 +35,21 @@ inline constexpr char kSportChoice[] = "Sport:";
 inline constexpr char kEverySport[] = "Vše";
 inline constexpr char kBestsTitle[] = "Osobní rekordy";
 
-// Runs whose position jumps: %1 the speed no runner reaches (km/h), %2 the
-// runs' numbers.
+// Runs whose position jumps, all of them runs: %1 the speed no runner
+// reaches (km/h), %2 the runs' numbers.
 inline constexpr char kImpossibleLegs[] =
     "Úseky rychlejší než %1 km/h, jaké žádný běžec neuběhne (skok polohy GPS), mají běhy: %2. "
     "Jejich vzdálenost je v součtech taková, jakou ukazuje seznam běhů; osobní rekordy se přes tyto "
     "úseky neměří.";
+// The same of records of other sports, or of several: %1 the sports, each
+// as kImpossibleLegsOfSport, separated by "; ".
+inline constexpr char kImpossibleLegsBySport[] =
+    "Úseky rychlejší, než daný sport dovoluje (skok polohy GPS), mají tyto běhy: %1. "
+    "Jejich vzdálenost je v součtech taková, jakou ukazuje seznam běhů; osobní rekordy se přes tyto "
+    "úseky neměří.";
+// %1 the sport in lower case ("kolo"), %2 its speed limit (km/h), %3 the
+// runs' numbers.
+inline constexpr char kImpossibleLegsOfSport[] = "%1 nad %2 km/h – %3";
 // After the first of many such runs: %1 how many there are.
 inline constexpr char kImpossibleLegsMore[] = " … (celkem %1)";
 // Marks a period of the overview that holds such a run.

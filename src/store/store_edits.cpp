@@ -183,8 +183,15 @@ std::optional<qint64> TrackStore::setSport(const std::vector<qint32> &runs, Spor
     Transaction tx(m_db, m_path);
     const qint64 edit = beginEdit(QStringLiteral("sport"), changing, false, sportKey(sport));
     for (qint32 run : changing) {
-        Stmt s(m_db, "UPDATE runs SET sport = ? WHERE ID_beh = ?", m_path);
-        s.bind(1, qint64(int(sport))).bind(2, qint64(run));
+        Stmt s(m_db, "UPDATE runs SET sport = ?, figures = ? WHERE ID_beh = ?", m_path);
+        s.bind(1, qint64(int(sport)));
+        // What a best may cross follows the sport, so the figures are the
+        // new sport's; the edit keeps the old ones for its undo.
+        if (m_figuresMaker)
+            s.bindBlob(2, m_figuresMaker(points(run), sport));
+        else
+            s.bindNull(2);
+        s.bind(3, qint64(run));
         s.run();
     }
     tx.commit();

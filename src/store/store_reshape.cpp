@@ -66,7 +66,7 @@ void TrackStore::remeasureRun(qint32 run, const QString &comment, Sport sport, s
             m_path);
     up.bind(1, qint64(run)).bind(2, utf8).bindBlob(3, packSummary(r)).bind(5, qint64(int(sport)));
     if (m_figuresMaker)
-        up.bindBlob(4, m_figuresMaker(points));
+        up.bindBlob(4, m_figuresMaker(points, sport));
     else
         up.bindNull(4);
     up.run();

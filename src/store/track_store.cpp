@@ -509,8 +509,8 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             for (const TrackPoint &p : points)
                 if (isNew[p.run])
                     newRunPoints[p.run].push_back(p);
-        // The sport stays: a download that goes on with a run does not
-        // change what it was.
+        // The row is written whole: a run that goes on keeps the sport the
+        // file gave it or the user chose.
         Stmt up(m_db,
                 "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures, sport) VALUES (?,?,?,?,?)",
                 m_path);
@@ -520,7 +520,7 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             if (measureNow) {
                 const std::vector<TrackPoint> runPoints =
                     isNew[num] ? std::move(newRunPoints[num]) : this->points(num);
-                up.bindBlob(4, m_figuresMaker(runPoints));
+                up.bindBlob(4, m_figuresMaker(runPoints, r.sport));
             } else {
                 up.bindNull(4);
             }
@@ -595,7 +595,9 @@ void TrackStore::storeDueFigures()
         // twice its room.
         runPoints.reserve(size_t(summary->pointCount));
         forEachPoint(num, [&](const TrackPoint &p) { runPoints.push_back(p); });
-        up.bindBlob(1, m_figuresMaker(runPoints)).bind(2, qint64(num));
+        // The importer names the sport of a run it stores before the
+        // batch commits, so the figures are of that sport.
+        up.bindBlob(1, m_figuresMaker(runPoints, summary->sport)).bind(2, qint64(num));
         up.run();
     }
     m_figuresDue.clear();

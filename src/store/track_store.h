@@ -128,9 +128,11 @@ class TrackStore
     // transaction; without a maker their figures are dropped. Inside a
     // Batch the maker is asked once per run at commit(), from the run as
     // the batch leaves it, so that a long run handed over in many pieces
-    // is measured once and not again at every piece. The store does not
-    // read them: the maker's layer checks what it gets back.
-    using FiguresMaker = std::function<QByteArray(std::span<const TrackPoint> points)>;
+    // is measured once and not again at every piece. The maker gets the
+    // run's sport as the file holds it (running for a run it does not hold
+    // yet): what a body of the sport can cover sets what it measures. The
+    // store does not read them: the maker's layer checks what it gets back.
+    using FiguresMaker = std::function<QByteArray(std::span<const TrackPoint> points, Sport sport)>;
     void setFiguresMaker(FiguresMaker make);
     // Keeps figures computed later for runs that have none (stored by a
     // program that did not keep them, or before the file had them), so the
@@ -247,7 +249,9 @@ class TrackStore
     // The sport of a run being stored now, as its file names it: part of
     // storing the run, not an edit.
     void setSportOfNewRun(qint32 run, Sport sport);
-    // The edit made, or none when every run had the sport already.
+    // The edit made, or none when every run had the sport already. The
+    // changed runs' figures are measured again for the new sport in the
+    // same transaction (dropped without a maker).
     std::optional<qint64> setSport(const std::vector<qint32> &runs, Sport sport);
     qint64 deleteRuns(const std::vector<qint32> &runs);
     // The reshaping edits measure the summary and the figures of every run

@@ -106,11 +106,11 @@ Workspace::FullCheck Workspace::fullCheck()
     return c;
 }
 
-void Workspace::announce(const std::vector<qint32> &runs, bool pointsChanged)
+void Workspace::announce(const std::vector<qint32> &runs, bool figuresChanged)
 {
     if (runs.empty())
         return;
-    keepMeasuredFigures(pointsChanged ? runs : std::vector<qint32>());
+    keepMeasuredFigures(figuresChanged ? runs : std::vector<qint32>());
     emit runsChanged(QList<qint32>(runs.begin(), runs.end()));
 }
 
@@ -170,8 +170,10 @@ std::optional<qint64> Workspace::setSport(const std::vector<qint32> &runs, Sport
 {
     checkBeforeWriting();
     const std::optional<qint64> edit = m_store->setSport(runs, sport);
+    // The store measured the runs again for their new sport: figures of
+    // the old one measured here before must not replace them.
     if (edit)
-        announce(m_store->edits().front().runs, false);
+        announce(m_store->edits().front().runs, true);
     return edit;
 }
 

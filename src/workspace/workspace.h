@@ -160,8 +160,9 @@ class Workspace : public QObject
     void zoneSetsChanged();
 
   private:
-    // `pointsChanged`: the runs got points, and with them new figures.
-    void announce(const std::vector<qint32> &runs, bool pointsChanged = true);
+    // `figuresChanged`: the runs got new figures with the write (new
+    // points, another sport).
+    void announce(const std::vector<qint32> &runs, bool figuresChanged = true);
     bool needsCheck() const;
     // Hands the worker's verdict in as the file's check (starting the check
     // first when asked and nobody did); false when there was none to take.

@@ -7,6 +7,7 @@
 #include "run_fixtures.h"
 #include "runs/run_summary_text.h"
 #include "runs/training.h"
+#include "runs/training_texts.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "window_fixtures.h"
@@ -238,7 +239,7 @@ TEST(TrainingOverviewWindow, RunWithAJumpIsMarkedAndNamed)
         std::vector<TrackPoint> of;
         std::copy_if(pts.begin(), pts.end(), std::back_inserter(of),
                      [&](const TrackPoint &p) { return p.run == run; });
-        runs.push_back(training::runFigures(of));
+        runs.push_back(training::runFigures(of, Sport::Running));
     }
     TrainingOverviewDialog d(runs, QDate(2025, 1, 3), kCzech);
     d.show();
@@ -249,10 +250,30 @@ TEST(TrainingOverviewWindow, RunWithAJumpIsMarkedAndNamed)
     EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("2025-W01"));
     EXPECT_GT(kCzech.toDouble(t->item(1, 2)->text()), 10);
     ASSERT_FALSE(d.impossibleLegsNotice()->isHidden());
-    EXPECT_EQ(d.impossibleLegsNotice()->text(), QStringLiteral("* ") + training::impossibleLegsNotice({2}));
+    EXPECT_EQ(d.impossibleLegsNotice()->text(),
+              QStringLiteral("* ") + QString::fromUtf8(trainingtext::kImpossibleLegs).arg("43,2", "2"));
     EXPECT_EQ(row(d.bestsTable(), 0)[4], QStringLiteral("3"));
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("training_overview_jump.png"));
+
+    // The same jump in a ride, shown with every sport: each sport's limit.
+    std::vector<TrackPoint> ride;
+    for (const TrackPoint &p : pts)
+        if (p.run == 2)
+            ride.push_back(p);
+    for (TrackPoint &p : ride)
+        p.run = 4;
+    std::vector<training::RunFigures> withRide = runs;
+    withRide.push_back(training::runFigures(ride, Sport::Cycling));
+    d.setData(withRide, {});
+    d.setSport(std::nullopt);
+    EXPECT_EQ(d.impossibleLegsNotice()->text(),
+              QStringLiteral("* Úseky rychlejší, než daný sport dovoluje (skok polohy GPS), mají tyto běhy: "
+                             "běh nad 43,2 km/h – 2; kolo nad 108 km/h – 4. Jejich vzdálenost je v součtech "
+                             "taková, jakou ukazuje seznam běhů; osobní rekordy se přes tyto úseky neměří."));
+    expectTextsWhole(d);
+    saveGrab(d, QStringLiteral("training_overview_jump_sports.png"));
+    d.setSport(Sport::Running);
 
     // Without such runs the note is gone.
     d.setData({runs[0], runs[2]}, {});

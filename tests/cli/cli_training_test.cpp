@@ -33,6 +33,42 @@ void fill(const QString &path, bool keep = true)
     s.appendPoints(testsupport::overviewHistory());
 }
 
+// Ten kilometres of 100 m legs from 7:00 on 1 May 2024, each kilometre in
+// its seconds of kmSeconds. With a spike, the point that would end leg
+// `spikeAtLeg` is 5 km to the north 3 s after the one before it, and the
+// route goes on from 100 m past that one in the rest of the leg's time.
+std::vector<TrackPoint> tenKm(const std::vector<int> &kmSeconds, std::optional<int> spikeAtLeg)
+{
+    testsupport::RunBuilder b(1, QDateTime(QDate(2024, 5, 1), QTime(7, 0)), 300, 12, 150);
+    int leg = 0;
+    for (int seconds : kmSeconds)
+        for (int i = 0; i < 10; ++i, ++leg) {
+            if (leg == spikeAtLeg)
+                b.add(5000, 3, 300, 12, 150).add(-4900, seconds / 10 - 3, 300, 12, 150);
+            else
+                b.add(100, seconds / 10, 300, 12, 150);
+        }
+    return b.points();
+}
+
+// A file holding the run as `sport`, its figures kept by the store or
+// (keep false) left for the reader to measure.
+void store(const QString &path, const std::vector<TrackPoint> &run, Sport sport, bool keep)
+{
+    TrackStore s(path);
+    if (keep)
+        training::keepFigures(s);
+    s.appendPoints(run);
+    s.setSport({1}, sport);
+}
+
+QJsonArray bestsOf(const TempDir &dir, Sport sport)
+{
+    const auto r = cli(dir, {"bests", "--sport", sportKey(sport), "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return QJsonDocument::fromJson(r.out).array();
+}
+
 struct Period {
     const char *period;
     int runs;
@@ -151,8 +187,9 @@ TEST(CliTotals, RunWithAJumpIsNamedAndMakesNoBest)
         }
         const auto text = cli(dir, {"totals"});
         ASSERT_EQ(text.exitCode, 0) << text.err.constData();
-        EXPECT_EQ(QString::fromUtf8(text.err),
-                  QString::fromUtf8(trainingtext::kImpossibleLegs).arg(45).arg(2) + QLatin1Char('\n'));
+        EXPECT_EQ(QString::fromUtf8(text.err), QString::fromUtf8(trainingtext::kImpossibleLegs)
+                                                       .arg(QStringLiteral("43,2"), QStringLiteral("2")) +
+                                                   QLatin1Char('\n'));
         EXPECT_EQ(text.out.count('\n'), 4);
 
         const auto json = cli(dir, {"totals", "--json"});
@@ -170,6 +207,99 @@ TEST(CliTotals, RunWithAJumpIsNamedAndMakesNoBest)
         EXPECT_EQ(km["run"].toInt(), 3);
         EXPECT_NEAR(km["time_s"].toDouble(), 240, 1e-3);
         EXPECT_TRUE(bests.err.isEmpty());
+    }
+}
+
+// A run of 10 km with one point 5 km off the route, out and back within a
+// leg: no best is faster than a runner goes or crosses the spike, so the
+// 1 km and 5 km are the run's own, as without the spike, and the 10 km is
+// gone until the spike is removed. The spike's distance stays in the totals.
+TEST(CliBests, SpikeOfFiveKmMakesNoBestFasterThanARunner)
+{
+    const std::vector<int> kmSeconds = {300, 240, 300, 300, 300, 300, 300, 300, 300, 300};
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept figures" : "computed figures");
+        TempDir clean, spiked;
+        store(clean.file("behy.cds"), tenKm(kmSeconds, std::nullopt), Sport::Running, keep);
+        store(spiked.file("behy.cds"), tenKm(kmSeconds, 75), Sport::Running, keep);
+        const QJsonArray without = bestsOf(clean, Sport::Running);
+        const QJsonArray with = bestsOf(spiked, Sport::Running);
+        ASSERT_EQ(with.size(), 5);
+        ASSERT_EQ(without.size(), 5);
+        const struct {
+            qsizetype row;
+            double km, timeS, startS;
+        } expected[] = {{0, 1, 240, 300}, {1, 5, 1440, 0}};
+        for (const auto &e : expected) {
+            SCOPED_TRACE(e.km);
+            for (const QJsonArray *a : {&without, &with}) {
+                const QJsonObject o = (*a)[e.row].toObject();
+                EXPECT_NEAR(o["time_s"].toDouble(), e.timeS, 1e-3);
+                EXPECT_NEAR(o["start_s"].toDouble(), e.startS, 1e-3);
+                EXPECT_GE(o["time_s"].toDouble(), e.km * 1000 / speedLimitMs(Sport::Running));
+            }
+        }
+        EXPECT_NEAR(without[2].toObject()["time_s"].toDouble(), 2940, 1e-3);
+        EXPECT_TRUE(with[2].toObject()["time_s"].isNull());
+
+        const auto totals = cli(spiked, {"totals", "--json"});
+        ASSERT_EQ(totals.exitCode, 0) << totals.err.constData();
+        const QJsonObject week = QJsonDocument::fromJson(totals.out).array()[0].toObject();
+        EXPECT_NEAR(week["distance_km"].toDouble(), 9.9 + 5 + 4.9, 1e-3);
+        EXPECT_EQ(week["impossible_leg_runs"].toArray(), QJsonArray({1}));
+        const auto text = cli(spiked, {"totals"});
+        EXPECT_EQ(QString::fromUtf8(text.err), QString::fromUtf8(trainingtext::kImpossibleLegs)
+                                                       .arg(QStringLiteral("43,2"), QStringLiteral("1")) +
+                                                   QLatin1Char('\n'));
+        EXPECT_TRUE(cli(clean, {"totals"}).err.isEmpty());
+    }
+}
+
+// One run stored as each sport: kilometres at 18, 72 and 120 km/h among
+// ones of about 12 km/h, and a spike in the ninth. Each sport's bests cross
+// only the legs it can cover, and the totals name its limit.
+TEST(CliBests, LimitFollowsTheSportTheRunIsStoredAs)
+{
+    const auto run = tenKm({300, 300, 300, 300, 200, 50, 30, 310, 310, 310}, 85);
+    const QString sports = QString::fromUtf8(trainingtext::kImpossibleLegsBySport);
+    const struct {
+        Sport sport;
+        std::optional<double> km1, km1Start, km5, km5Start;
+        QString notice;
+    } cases[] = {
+        {Sport::Running, 200, 1200, 1400, 0,
+         QString::fromUtf8(trainingtext::kImpossibleLegs).arg(QStringLiteral("43,2"), QStringLiteral("1"))},
+        {Sport::Cycling, 50, 1400, 1150, 300, sports.arg(QStringLiteral("kolo nad 108 km/h – 1"))},
+        {Sport::Walking, 300, 0, std::nullopt, std::nullopt,
+         sports.arg(QStringLiteral("chůze nad 14,4 km/h – 1"))},
+        {Sport::Hiking, 300, 0, std::nullopt, std::nullopt,
+         sports.arg(QStringLiteral("turistika nad 14,4 km/h – 1"))},
+        {Sport::Other, 30, 1450, 880, 600, sports.arg(QStringLiteral("jiné nad 180 km/h – 1"))},
+    };
+    for (bool keep : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(sportKey(c.sport).toStdString() + (keep ? ", kept figures" : ", computed figures"));
+            TempDir dir;
+            store(dir.file("behy.cds"), run, c.sport, keep);
+            const QJsonArray bests = bestsOf(dir, c.sport);
+            ASSERT_EQ(bests.size(), 5);
+            const struct {
+                double km;
+                std::optional<double> timeS, startS;
+            } rows[] = {{1, c.km1, c.km1Start}, {5, c.km5, c.km5Start}};
+            for (qsizetype i = 0; i < 2; ++i) {
+                const QJsonObject o = bests[i].toObject();
+                ASSERT_EQ(o["time_s"].isNull(), !rows[i].timeS) << rows[i].km;
+                if (!rows[i].timeS)
+                    continue;
+                EXPECT_NEAR(o["time_s"].toDouble(), *rows[i].timeS, 1e-3) << rows[i].km;
+                EXPECT_NEAR(o["start_s"].toDouble(), *rows[i].startS, 1e-3) << rows[i].km;
+                EXPECT_GE(o["time_s"].toDouble(), rows[i].km * 1000 / speedLimitMs(c.sport));
+            }
+            const auto totals = cli(dir, {"totals", "--sport", sportKey(c.sport)});
+            ASSERT_EQ(totals.exitCode, 0);
+            EXPECT_EQ(QString::fromUtf8(totals.err), c.notice + QLatin1Char('\n'));
+        }
     }
 }
 

@@ -263,6 +263,31 @@ TEST(FileImport, ActivityThatNamesNoSportIsARun)
     EXPECT_EQ(keyOf(r.activities[3].sport), "walking");
 }
 
+// The figures of a stored ride are a ride's: the importer names the sport
+// within its batch, before the batch measures the run. A leg of 150 m in
+// 10 s would be a jump of the position in a run.
+TEST(FileImport, RideIsMeasuredAsARide)
+{
+    TempDir dir;
+    testsupport::writeFile(dir.file(QStringLiteral("r.gpx")),
+                           "<gpx><trk><type>ride</type><trkseg>"
+                           "<trkpt lat=\"49.2\" lon=\"16.6\"><time>2024-05-01T08:00:00Z</time></trkpt>"
+                           "<trkpt lat=\"49.20135\" lon=\"16.6\"><time>2024-05-01T08:00:10Z</time></trkpt>"
+                           "<trkpt lat=\"49.2027\" lon=\"16.6\"><time>2024-05-01T08:00:20Z</time></trkpt>"
+                           "</trkseg></trk></gpx>");
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    training::keepFigures(store);
+    ASSERT_EQ(importInto(store, dir.file(QStringLiteral("r.gpx"))).storedPoints, 3);
+    const auto runs = store.runsWithFigures();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].summary.sport, Sport::Cycling);
+    const std::optional<training::RunFigures> kept = training::unpack(runs[0].figures, runs[0].summary);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, training::runFigures(store.points(1), Sport::Cycling));
+    EXPECT_EQ(kept->impossibleLegs, 0);
+    EXPECT_EQ(training::runFigures(store.points(1), Sport::Running).impossibleLegs, 2);
+}
+
 TEST(FileImport, SecondImportOfTheSameFilesStoresNothing)
 {
     TempDir dir;
@@ -352,7 +377,7 @@ TEST(FileImport, LongTrackIsOneRunWithTheFiguresOfItsStoredPoints)
         SCOPED_TRACE(r.summary.run);
         const std::optional<training::RunFigures> kept = training::unpack(r.figures, r.summary);
         ASSERT_TRUE(kept);
-        EXPECT_EQ(*kept, training::runFigures(store.points(r.summary.run)));
+        EXPECT_EQ(*kept, training::runFigures(store.points(r.summary.run), Sport::Running));
     }
     const std::optional<training::RunFigures> f = training::unpack(runs[0].figures, runs[0].summary);
     EXPECT_GT(f->gainM, 0);

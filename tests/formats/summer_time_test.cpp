@@ -93,7 +93,7 @@ void expectRealClock(const TrackStore &store, qint64 startUtcMs)
     EXPECT_EQ(d.movingS, kPoints - 1);
     for (const RunDetails::Split &s : d.splits)
         EXPECT_GT(s.elapsedS, 0) << "km " << s.km;
-    const std::optional<training::Best> km1 = training::bestOver(points, 1.0);
+    const std::optional<training::Best> km1 = training::bestOver(points, 1.0, Sport::Running);
     ASSERT_TRUE(km1);
     EXPECT_NEAR(km1->timeS, 1000.0 / (kDegPerSecond * 111195.0), 2.0);
 }
@@ -295,8 +295,8 @@ TEST(SummerTime, ClockSetBackMakesNoNegativeFigure)
     }
     // Each half holds 1.8 km: a kilometre in a little over five minutes, and
     // no two kilometres, which only a stretch across the gap could make.
-    const std::optional<training::Best> km1 = training::bestOver(points, 1.0);
+    const std::optional<training::Best> km1 = training::bestOver(points, 1.0, Sport::Running);
     ASSERT_TRUE(km1);
     EXPECT_NEAR(km1->timeS, 1000.0 / (kDegPerSecond * 111195.0), 2.0);
-    EXPECT_FALSE(training::bestOver(points, 2.0));
+    EXPECT_FALSE(training::bestOver(points, 2.0, Sport::Running));
 }

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QtEndian>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 #include <sqlite3.h>
@@ -68,17 +70,18 @@ std::vector<training::RunFigures> boundaryRuns()
     std::vector<training::RunFigures> runs;
     // 1: Sunday 5 May 2024 23:30, 2 km in 10 minutes: it ends on Monday and
     // still counts in week 18.
-    runs.push_back(
-        training::runFigures(kilometres(1, QDateTime(QDate(2024, 5, 5), QTime(23, 30)), {300, 300})));
+    runs.push_back(training::runFigures(
+        kilometres(1, QDateTime(QDate(2024, 5, 5), QTime(23, 30)), {300, 300}), Sport::Running));
     // 2: Monday 6 May 2024, 1 km in 5:00.
-    runs.push_back(training::runFigures(kilometres(2, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), {300})));
+    runs.push_back(training::runFigures(kilometres(2, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), {300}),
+                                        Sport::Running));
     // 3: Tuesday 31 December 2024, 2 km climbing 20 m in 2 m steps (counted
     // at every second point, 4 m each), in 10:00.
     {
         RunBuilder b(3, QDateTime(QDate(2024, 12, 31), QTime(8, 0)), 300, 12, 150);
         for (int leg = 1; leg <= 20; ++leg)
             b.add(100, 30, 300 + 2 * std::min(leg, 10), 12, 150);
-        runs.push_back(training::runFigures(b.points()));
+        runs.push_back(training::runFigures(b.points(), Sport::Running));
     }
     // 4: Wednesday 1 January 2025, 3 km in 18:00 of moving and a 2:00 stop.
     {
@@ -88,7 +91,7 @@ std::vector<training::RunFigures> boundaryRuns()
             if (leg == 30)
                 b.add(0, 120, 300, 0, 150);
         }
-        runs.push_back(training::runFigures(b.points()));
+        runs.push_back(training::runFigures(b.points(), Sport::Running));
     }
     return runs;
 }
@@ -146,7 +149,7 @@ TEST(TrainingTotals, RunWithoutDistanceHasNoPace)
 {
     RunBuilder b(1, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), 300, 0, 150);
     b.add(0, 60, 300, 0, 150);
-    const auto t = training::totals({training::runFigures(b.points())}, Grouping::Week);
+    const auto t = training::totals({training::runFigures(b.points(), Sport::Running)}, Grouping::Week);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].runs, 1);
     EXPECT_FALSE(t[0].paceSPerKm);
@@ -201,6 +204,7 @@ struct BestCase {
     double km;
     std::optional<double> timeS;
     double startS;
+    Sport sport = Sport::Running;
 };
 
 void PrintTo(const BestCase &c, std::ostream *os)
@@ -274,6 +278,11 @@ std::vector<BestCase> bestCases()
         {"SpikeOfFiveKmMakesNoKilometre", spike, 1, 300, 0},
         {"SprintAtFortyKmhCounts", sprint.points(), 1, 90, 0},
         {"LegAboveTheLimitIsNotCrossed", tooFast.points(), 1, 300, 0},
+        // The limit is the sport's: a ride crosses that leg, a walker's
+        // sprint is no walk at all.
+        {"LegAboveTheRunningLimitCountsInARide", tooFast.points(), 1, 277, 30, Sport::Cycling},
+        {"SprintIsNoWalk", sprint.points(), 1, std::nullopt, 0, Sport::Walking},
+        {"SpikeOfFiveKmIsNoRideEither", spike, 1, 300, 0, Sport::Cycling},
     };
 }
 
@@ -284,7 +293,7 @@ class BestTable : public testing::TestWithParam<BestCase>
 TEST_P(BestTable, FastestStretch)
 {
     const BestCase &c = GetParam();
-    const std::optional<training::Best> b = training::bestOver(c.points, c.km);
+    const std::optional<training::Best> b = training::bestOver(c.points, c.km, c.sport);
     ASSERT_EQ(b.has_value(), c.timeS.has_value());
     if (b) {
         EXPECT_NEAR(b->timeS, *c.timeS, kSecondsTol);
@@ -300,12 +309,14 @@ INSTANTIATE_TEST_SUITE_P(SyntheticRuns, BestTable, testing::ValuesIn(bestCases()
 TEST(TrainingBests, PersonalBestsAcrossRuns)
 {
     std::vector<training::RunFigures> runs;
-    runs.push_back(training::runFigures(kilometres(1, kMorning, {300, 300, 240, 300, 300, 300})));
+    runs.push_back(
+        training::runFigures(kilometres(1, kMorning, {300, 300, 240, 300, 300, 300}), Sport::Running));
     // Run 2 has the faster 5 km, run 3 the same kilometre as run 1, which
     // keeps it as the earlier.
-    runs.push_back(training::runFigures(kilometres(2, kMorning.addDays(3), {290, 290, 250, 290, 280}, 1000)));
-    runs.push_back(
-        training::runFigures(kilometres(3, kMorning.addDays(5), {300, 300, 240, 300, 300, 300}, 2000)));
+    runs.push_back(training::runFigures(kilometres(2, kMorning.addDays(3), {290, 290, 250, 290, 280}, 1000),
+                                        Sport::Running));
+    runs.push_back(training::runFigures(
+        kilometres(3, kMorning.addDays(5), {300, 300, 240, 300, 300, 300}, 2000), Sport::Running));
     const auto bests = training::personalBests(runs);
     ASSERT_EQ(bests.size(), 5u);
     EXPECT_EQ(bests[0].run, 1);
@@ -329,8 +340,9 @@ TEST(TrainingBests, PersonalBestsAcrossRuns)
 TEST(TrainingBests, JumpsStayInTheDistanceAndNameTheirRunInTheOverview)
 {
     const auto clean = kilometres(1, kMorning, {300, 300, 240, 300, 300, 300});
-    const training::RunFigures jump = training::runFigures(sixKmWithJump(2, kMorning.addDays(1)));
-    const training::RunFigures plain = training::runFigures(clean);
+    const training::RunFigures jump =
+        training::runFigures(sixKmWithJump(2, kMorning.addDays(1)), Sport::Running);
+    const training::RunFigures plain = training::runFigures(clean, Sport::Running);
     EXPECT_EQ(plain.impossibleLegs, 0);
     EXPECT_EQ(jump.impossibleLegs, 2);
     // The distance is what the points say, as the run list shows it.
@@ -351,13 +363,57 @@ TEST(TrainingBests, JumpsStayInTheDistanceAndNameTheirRunInTheOverview)
     EXPECT_NEAR(week[0].distanceKm, plain.distanceKm + jump.distanceKm, kKmTol);
     EXPECT_EQ(week[0].impossibleLegRuns, std::vector<qint32>{2});
     EXPECT_EQ(training::impossibleLegRuns(runs), std::vector<qint32>{2});
-    EXPECT_EQ(training::impossibleLegsNotice({2, 9}),
-              QString::fromUtf8(trainingtext::kImpossibleLegs).arg(45).arg(QStringLiteral("2, 9")));
-    EXPECT_EQ(training::impossibleLegsNotice({}), QString());
+    const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
+    EXPECT_EQ(
+        training::impossibleLegsNotice(runs, cs),
+        QString::fromUtf8(trainingtext::kImpossibleLegs).arg(QStringLiteral("43,2"), QStringLiteral("2")));
+    EXPECT_EQ(training::impossibleLegsNotice({plain}, cs), QString());
     // The marathon of a lifetime is not one of them.
     const auto bests = training::personalBests(runs);
     EXPECT_FALSE(bests[4].timeS);
     EXPECT_EQ(bests[0].run, 1);
+}
+
+// The notice names the limit each listed run was measured by: the words
+// for runners while every run named is a run, each sport's limit otherwise.
+TEST(TrainingBests, NoticeSaysTheLimitOfEachSport)
+{
+    auto jumped = [](qint32 run, Sport sport, qint64 legs = 1) {
+        training::RunFigures f;
+        f.run = run;
+        f.sport = sport;
+        f.impossibleLegs = legs;
+        return f;
+    };
+    const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const QString runners = QString::fromUtf8(trainingtext::kImpossibleLegs);
+    const QString sports = QString::fromUtf8(trainingtext::kImpossibleLegsBySport);
+    std::vector<training::RunFigures> many;
+    for (qint32 run = 25; run >= 1; --run)
+        many.push_back(jumped(run, Sport::Running));
+    struct {
+        const char *name;
+        std::vector<training::RunFigures> runs;
+        QLocale locale;
+        QString want;
+    } const cases[] = {
+        {"runs", {jumped(9, Sport::Running), jumped(2, Sport::Running, 3)}, cs, runners.arg("43,2", "2, 9")},
+        {"runs in English", {jumped(2, Sport::Running)}, en, runners.arg("43.2", "2")},
+        {"a ride", {jumped(4, Sport::Cycling)}, cs, sports.arg("kolo nad 108 km/h – 4")},
+        {"several sports",
+         {jumped(5, Sport::Walking), jumped(3, Sport::Running), jumped(7, Sport::Hiking),
+          jumped(1, Sport::Walking), jumped(8, Sport::Other), jumped(6, Sport::Cycling, 0)},
+         cs,
+         sports.arg("běh nad 43,2 km/h – 3; chůze nad 14,4 km/h – 1, 5; turistika nad 14,4 km/h – 7; "
+                    "jiné nad 180 km/h – 8")},
+        {"many runs", many, cs,
+         runners.arg("43,2",
+                     "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 … (celkem 25)")},
+        {"none", {jumped(6, Sport::Cycling, 0)}, cs, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(training::impossibleLegsNotice(c.runs, c.locale), c.want) << c.name;
 }
 
 // ---- Climb ----------------------------------------------------------------
@@ -459,7 +515,7 @@ TEST(TrainingClimb, SpikesAndAltitudesOutOfRangeAddNothing)
         const double tol = c.jitter == Jitter::None ? 1e-9 : 10;
         EXPECT_NEAR(d.gainM, c.gainM, tol);
         EXPECT_NEAR(d.lossM, c.lossM, tol);
-        EXPECT_NEAR(training::runFigures(points).gainM, d.gainM, 1e-9);
+        EXPECT_NEAR(training::runFigures(points, Sport::Running).gainM, d.gainM, 1e-9);
     }
     // A real step, which the points after it keep, is no spike.
     auto step = base;
@@ -514,8 +570,8 @@ TEST(TrainingFigures, KeptWithTheSummaryAndEqualToTheComputedOnes)
     const TrackStore reader(path, TrackStore::Mode::ReadOnly);
     const auto figures = training::allRunFigures(reader);
     ASSERT_EQ(figures.size(), 2u);
-    EXPECT_EQ(figures[0], training::runFigures(reader.points(1)));
-    EXPECT_EQ(figures[1], training::runFigures(reader.points(2)));
+    EXPECT_EQ(figures[0], training::runFigures(reader.points(1), Sport::Running));
+    EXPECT_EQ(figures[1], training::runFigures(reader.points(2), Sport::Running));
     EXPECT_NEAR(figures[0].bests[0]->timeS, 240, kSecondsTol);
 }
 
@@ -532,7 +588,7 @@ TEST(TrainingFigures, RunGoingOnIsRecomputedWhole)
     ASSERT_EQ(stored.size(), 1u);
     const auto f = training::unpack(stored[0].figures, stored[0].summary);
     ASSERT_TRUE(f);
-    EXPECT_EQ(*f, training::runFigures(run));
+    EXPECT_EQ(*f, training::runFigures(run, Sport::Running));
     EXPECT_NEAR(f->distanceKm, 6, kKmTol);
 }
 
@@ -562,6 +618,114 @@ TEST(TrainingFigures, StaleOrForeignFiguresAreRecomputed)
     EXPECT_NEAR(training::allRunFigures(store)[0].distanceKm, 2, kKmTol);
 }
 
+// Two kilometres at 5:00 with one leg of 100 m in 7 s between them
+// (51 km/h): a runner's jump of the position, a rider's sprint. Run as a
+// run, its fastest kilometre is the first (5:00); ridden, it crosses that
+// leg (4:37 from the first leg's end).
+std::vector<TrackPoint> fastLegRun(qint32 run = 1, qint32 firstId = 1)
+{
+    RunBuilder b(run, kMorning, 300, 12, 150, firstId);
+    for (int leg = 0; leg < 10; ++leg)
+        b.add(100, 30, 300, 12, 150);
+    b.add(100, 7, 300, 51, 150);
+    for (int leg = 0; leg < 10; ++leg)
+        b.add(100, 30, 300, 12, 150);
+    return b.points();
+}
+
+// Kept figures of the previous version (a leg of 45 km/h counted for
+// every sport) are measured again, and the new ones kept.
+TEST(TrainingFigures, FiguresOfThePreviousVersionAreMeasuredAgain)
+{
+    testsupport::TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    store.appendPoints(fastLegRun());
+    const RunSummary summary = *store.run(1);
+    // The previous version's layout: this one's without the sport after the
+    // number of bests, with a 1 km best no run of these points gives.
+    QByteArray old = training::pack(training::runFigures(store.points(1), Sport::Running));
+    old.remove(8, 4);
+    qToLittleEndian(quint32(training::figuresVersion() - 1), old.data());
+    const double oneSecond = 1.0;
+    quint64 bits;
+    std::memcpy(&bits, &oneSecond, 8);
+    qToLittleEndian(bits, old.data() + 4 + 4 + 8 + 8 + 4 * 8);
+    ASSERT_TRUE(store.keepFigures({{1, old}}));
+    EXPECT_FALSE(training::unpack(old, summary));
+
+    const training::RunFigures measured = training::allRunFiguresKeepingNew(store)[0];
+    EXPECT_NEAR(measured.bests[0]->timeS, 300, kSecondsTol);
+    EXPECT_EQ(measured.impossibleLegs, 1);
+    const QByteArray kept = store.runsWithFigures()[0].figures;
+    EXPECT_NE(kept, old);
+    EXPECT_EQ(training::unpack(kept, summary), measured);
+}
+
+// The sport sets what a best may cross: figures measured for another sport
+// than the summary's are not used, and a change of sport measures the run
+// again in its edit, whose undo gives the old figures back byte for byte.
+TEST(TrainingFigures, FiguresFollowTheSportAndItsUndo)
+{
+    testsupport::TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    training::keepFigures(store);
+    store.appendPoints(fastLegRun());
+    const auto points = store.points(1);
+    const training::RunFigures asRun = training::runFigures(points, Sport::Running);
+    const training::RunFigures asRide = training::runFigures(points, Sport::Cycling);
+    EXPECT_NEAR(asRun.bests[0]->timeS, 300, kSecondsTol);
+    EXPECT_EQ(asRun.impossibleLegs, 1);
+    EXPECT_NEAR(asRide.bests[0]->timeS, 277, kSecondsTol);
+    EXPECT_EQ(asRide.impossibleLegs, 0);
+    EXPECT_EQ(asRide.sport, Sport::Cycling);
+
+    const QByteArray before = store.runsWithFigures()[0].figures;
+    RunSummary ride = *store.run(1);
+    ride.sport = Sport::Cycling;
+    EXPECT_EQ(training::unpack(before, *store.run(1)), asRun);
+    EXPECT_FALSE(training::unpack(before, ride));
+
+    const std::optional<qint64> edit = store.setSport({1}, Sport::Cycling);
+    ASSERT_TRUE(edit);
+    const auto changed = store.runsWithFigures()[0];
+    EXPECT_EQ(training::unpack(changed.figures, changed.summary), asRide);
+    EXPECT_EQ(training::allRunFigures(store)[0], asRide);
+
+    store.undo(*edit);
+    EXPECT_EQ(store.runsWithFigures()[0].figures, before);
+    EXPECT_EQ(training::allRunFigures(store)[0], asRun);
+
+    // Figures of the old sport left by a program that did not measure the
+    // run again are measured for the sport the run has.
+    store.setFiguresMaker({});
+    store.setSport({1}, Sport::Cycling);
+    ASSERT_TRUE(store.keepFigures({{1, before}}));
+    EXPECT_EQ(training::allRunFigures(store)[0], asRide);
+}
+
+// Points a download adds to a run outside a batch are measured for the
+// run's sport: running for a new run, the stored sport for one that goes
+// on, which keeps that sport.
+TEST(TrainingFigures, PointsAddedToARideAreMeasuredAsARide)
+{
+    testsupport::TempDir dir;
+    TrackStore store(dir.file("behy.cds"));
+    training::keepFigures(store);
+    const auto run = fastLegRun();
+    store.appendPoints({run.begin(), run.begin() + 5});
+    store.setSport({1}, Sport::Cycling);
+    store.appendPoints({run.begin() + 5, run.end()});
+    const auto kept = store.runsWithFigures();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].summary.sport, Sport::Cycling);
+    EXPECT_EQ(training::unpack(kept[0].figures, kept[0].summary), training::runFigures(run, Sport::Cycling));
+
+    store.appendPoints(fastLegRun(2, 100));
+    const auto second = store.runsWithFigures()[1];
+    EXPECT_EQ(second.summary.sport, Sport::Running);
+    EXPECT_EQ(training::unpack(second.figures, second.summary)->impossibleLegs, 1);
+}
+
 // A file of the format before the figures is read as it is and not
 // migrated for a cache; once a real write has moved it on, the figures the
 // window measured are kept and read back.
@@ -577,7 +741,7 @@ TEST(TrainingFigures, OldFormatIsMeasuredFromPointsAndKeepsFiguresOnlyOnceMigrat
         ASSERT_EQ(store.formatVersion(), 1);
         measured = training::allRunFiguresKeepingNew(store);
         ASSERT_EQ(measured.size(), 2u);
-        EXPECT_EQ(measured[1], training::runFigures(store.points(2)));
+        EXPECT_EQ(measured[1], training::runFigures(store.points(2), Sport::Running));
         EXPECT_EQ(store.formatVersion(), 1);
         EXPECT_FALSE(QFile::exists(store.migrationBackupPath(1)));
         for (const auto &r : store.runsWithFigures())
@@ -618,7 +782,7 @@ TEST(TrainingZones, PeriodsSumTheirRunsTimeInZonesUnderTheSetOfEachRunsDay)
     std::vector<training::RunFigures> figures;
     for (const auto *r : {&r1, &r2, &r3}) {
         // Through the file's form, as the overview reads them.
-        const training::RunFigures f = training::runFigures(*r);
+        const training::RunFigures f = training::runFigures(*r, Sport::Running);
         RunSummary summary;
         summary.run = f.run;
         summary.pointCount = f.pointCount;

@@ -22,7 +22,9 @@ namespace
 // Three runs of 40, 30 and 20 points with comments and figures.
 void fill(TrackStore &s)
 {
-    s.setFiguresMaker([](std::span<const TrackPoint> pts) { return QByteArray::number(qint64(pts.size())); });
+    s.setFiguresMaker([](std::span<const TrackPoint> pts, Sport sport) {
+        return QByteArray::number(qint64(pts.size())) + ' ' + sportKey(sport).toUtf8();
+    });
     std::vector<TrackPoint> pts;
     qint32 id = 1;
     for (qint32 run = 1; run <= 3; ++run)
@@ -63,6 +65,11 @@ TEST(EditStore, SportChangesAndUndoGivesItBack)
     EXPECT_EQ(s.run(1)->sport, Sport::Cycling);
     EXPECT_EQ(s.run(2)->sport, Sport::Running);
     EXPECT_EQ(s.run(3)->sport, Sport::Cycling);
+    // The changed runs are measured again as rides; the other keeps its own.
+    const auto measured = s.runsWithFigures();
+    EXPECT_EQ(measured[0].figures, QByteArray("40 cycling"));
+    EXPECT_EQ(measured[1].figures, QByteArray("30 running"));
+    EXPECT_EQ(measured[2].figures, QByteArray("20 cycling"));
     EXPECT_FALSE(s.setSport({1, 3}, Sport::Cycling)) << "no change, no edit";
     ASSERT_EQ(s.edits().size(), 1u);
     EXPECT_EQ(s.edits()[0].kind, QStringLiteral("sport"));
@@ -71,6 +78,23 @@ TEST(EditStore, SportChangesAndUndoGivesItBack)
     EXPECT_EQ(s.undo(*edit), (std::vector<qint32>{3, 1}));
     EXPECT_EQ(snapshot(s), before);
     EXPECT_TRUE(s.edits().empty());
+}
+
+// Without a maker nothing could measure the runs for their new sport: the
+// old sport's figures go rather than stay as if they were true.
+TEST(EditStore, SportChangeWithoutAMakerDropsTheFigures)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    fill(s);
+    s.setFiguresMaker({});
+    const QByteArray kept = s.runsWithFigures()[0].figures;
+    const std::optional<qint64> edit = s.setSport({1}, Sport::Walking);
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(s.runsWithFigures()[0].figures.isEmpty());
+    EXPECT_EQ(s.runsWithFigures()[1].figures, QByteArray("30 running"));
+    s.undo(*edit);
+    EXPECT_EQ(s.runsWithFigures()[0].figures, kept);
 }
 
 TEST(EditStore, DeletedRunsComeBackExactlyAfterARestart)

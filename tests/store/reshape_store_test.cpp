@@ -16,7 +16,7 @@ namespace
 
 // Figures that depend on every point, in order, so that a run measured from
 // other points than it holds shows.
-QByteArray figuresOf(std::span<const TrackPoint> pts)
+QByteArray figuresOf(std::span<const TrackPoint> pts, Sport)
 {
     QByteArray out = QByteArray::number(qint64(pts.size()));
     for (const TrackPoint &p : pts)
@@ -309,7 +309,7 @@ TEST(ReshapeStore, AnEditThatFailsHalfwayLeavesTheFileAsBefore)
         // The figures are measured last, after every point moved: a failure
         // there must take the moves back.
         s.setFiguresMaker(
-            [](std::span<const TrackPoint>) -> QByteArray { throw std::runtime_error("disk"); });
+            [](std::span<const TrackPoint>, Sport) -> QByteArray { throw std::runtime_error("disk"); });
         EXPECT_THROW(s.mergeRuns({1, 2, 3}), std::runtime_error);
         EXPECT_THROW(s.splitRun(2, 30000), std::runtime_error);
         EXPECT_THROW(s.trimRun(3, 5000, 50000), std::runtime_error);

@@ -161,6 +161,27 @@ TEST(Workspace, MeasuredFiguresAreKeptWithTheNextWrite)
     }
 }
 
+// A change of sport measures its runs again for the new sport: figures a
+// reader measured before, for the old one, are not kept over them.
+TEST(Workspace, SportChangeKeepsTheNewSportsFigures)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    {
+        TrackStore s(path); // stores no figures
+        s.appendPoints(testsupport::overviewHistory());
+    }
+    Workspace ws(path, Workspace::Access::Write);
+    ASSERT_EQ(ws.runFigures().size(), 3u);
+    ASSERT_TRUE(ws.setSport({2}, Sport::Walking));
+    for (const TrackStore::RunWithFigures &r : ws.store().runsWithFigures()) {
+        const std::optional<training::RunFigures> kept = training::unpack(r.figures, r.summary);
+        ASSERT_TRUE(kept) << "run " << r.summary.run;
+        EXPECT_EQ(*kept, training::runFigures(ws.store().points(r.summary.run), r.summary.sport));
+    }
+    EXPECT_EQ(ws.store().run(2)->sport, Sport::Walking);
+}
+
 // The route as the map and morvika-cli map draw it: the run's coordinates in
 // order, with colours for each point; a run without points is the error
 // every reader of one run gives.
