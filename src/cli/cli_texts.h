@@ -18,6 +18,16 @@ inline constexpr char kSportChoice[] =
 inline constexpr char kUnknownSport[] =
     "neznámý sport %1: zadejte running, cycling, walking, hiking nebo other";
 inline constexpr char kDeleteArguments[] = "zadejte čísla běhů, které se mají smazat";
+inline constexpr char kTrimArguments[] = "zadejte číslo běhu a --from H:MM:SS, --to H:MM:SS nebo obojí";
+inline constexpr char kSplitArguments[] = "zadejte číslo běhu a --at H:MM:SS";
+inline constexpr char kMergeArguments[] = "zadejte aspoň dvě čísla běhů";
+inline constexpr char kSpikesArguments[] = "zadejte číslo běhu, případně --remove a --json";
+// %1 the option, %2 what was given.
+inline constexpr char kBadElapsed[] = "%1 %2: zadejte čas od začátku běhu jako H:MM:SS, M:SS nebo sekundy";
+// %1 the run.
+inline constexpr char kTrimNothing[] = "Běh %1 zůstává celý: všechny jeho body leží v zadaném úseku.";
+inline constexpr char kNoSpikes[] = "Běh %1 nemá žádné chybné body GPS.";
+inline constexpr char kSpikesHeader[] = "Bod\tČas od začátku\tRychlost před (m/s)\tRychlost po (m/s)";
 inline constexpr char kUndoArguments[] = "zadejte nejvýš jedno číslo úpravy";
 inline constexpr char kPurgeArguments[] = "zadejte --older-than DNŮ";
 // After the description of an edit just made; %1 its number.

@@ -39,6 +39,8 @@ inline constexpr char kExport[] = "export (BĚH… | --all) --format gpx|tcx [-o
                                   "běhy jako GPX 1.1 nebo TCX";
 inline constexpr char kImport[] = "import SOUBOR…   uloží běhy ze souborů GPX, TCX, FIT "
                                   "nebo z bloků dat ze zařízení";
+inline constexpr char kMerge[] =
+    "merge BĚH BĚH…  sloučí běhy do nejdřívějšího z nich (časy se nesmějí překrývat)";
 inline constexpr char kMap[] = "map BĚH [--colour none|speed|hr] [-o SOUBOR]  trasa běhu jako "
                                "samostatná stránka HTML, obarvená podle rychlosti nebo tepu";
 inline constexpr char kPurge[] = "purge --older-than DNŮ  zapomene úpravy starší než DNŮ dní "
@@ -46,10 +48,17 @@ inline constexpr char kPurge[] = "purge --older-than DNŮ  zapomene úpravy star
 inline constexpr char kRuns[] = "runs [--json]   běhy, jak je ukazuje seznam";
 inline constexpr char kPoints[] = "points BĚH      body jednoho běhu jako CSV";
 inline constexpr char kSport[] = "sport BĚH… running|cycling|walking|hiking|other  změní sport běhů";
+inline constexpr char kSpikes[] =
+    "spikes BĚH [--remove] [--json]  chybné body GPS běhu (rychlejší, než sport "
+    "dovoluje); --remove je odstraní";
+inline constexpr char kSplit[] = "split BĚH --at H:MM:SS  rozdělí běh v čase od začátku; druhá část dostane "
+                                 "nové číslo";
 inline constexpr char kStats[] = "stats BĚH [--json]  tempo, čas v pohybu, stoupání, tep a úseky běhu";
 inline constexpr char kTotals[] =
     "totals [--by week|month|year] [--sport SPORT|all] [--json]  vzdálenost, čas a "
     "stoupání po týdnech, měsících nebo letech";
+inline constexpr char kTrim[] = "trim BĚH [--from H:MM:SS] [--to H:MM:SS]  ponechá jen úsek běhu mezi časy "
+                                "od jeho začátku";
 inline constexpr char kUndo[] = "undo [ÚPRAVA]   vrátí nejnovější úpravu, nebo úpravu s tím číslem";
 inline constexpr char kZones[] =
     "zones [--json]  sady tepových zón a dny, od kterých platí\n"

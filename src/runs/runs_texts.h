@@ -39,6 +39,14 @@ inline constexpr char kSportOther[] = "Jiné";
 inline constexpr char kEditSport[] = "Sport běhů %1 změněn na %2";
 // %1 the runs.
 inline constexpr char kEditDelete[] = "Smazány běhy %1";
+// %1 the run, %2 and %3 the elapsed times of the stretch kept.
+inline constexpr char kEditTrim[] = "Běh %1 oříznut na úsek %2–%3";
+// %1 the run, %2 the elapsed time, %3 the second part's number.
+inline constexpr char kEditSplit[] = "Běh %1 rozdělen v čase %2, druhá část je běh %3";
+// %1 the runs, %2 the one they became.
+inline constexpr char kEditMerge[] = "Běhy %1 sloučeny do běhu %2";
+// %1 the run, %2 how many points.
+inline constexpr char kEditSpikes[] = "Z běhu %1 odstraněny chybné body GPS: %2";
 
 // The details of one run.
 // %1 the run number.

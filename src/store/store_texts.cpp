@@ -180,4 +180,18 @@ QString faultText(const StoreFault &f)
     return f.system;
 }
 
+QString elapsedText(qint64 ms)
+{
+    const bool negative = ms < 0;
+    const qint64 a = negative ? -ms : ms;
+    QString out = QStringLiteral("%1%2:%3:%4")
+                      .arg(negative ? QStringLiteral("-") : QString())
+                      .arg(a / 3600000)
+                      .arg(a / 60000 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(a / 1000 % 60, 2, 10, QLatin1Char('0'));
+    if (a % 1000 / 100)
+        out += QStringLiteral(",%1").arg(a % 1000 / 100);
+    return out;
+}
+
 } // namespace storetext

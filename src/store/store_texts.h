@@ -33,4 +33,22 @@ inline constexpr char kNoSuchEdit[] = "Úprava č. %1 v historii úprav není.";
 inline constexpr char kEditBlocked[] =
     "Úpravu č. %1 nelze vrátit: tytéž běhy změnila pozdější úprava č. %2. Vraťte nejdřív ji.";
 
+// The reshaping edits; %1 a run number, times as elapsed H:MM:SS.
+inline constexpr char kTrimReversed[] = "Úsek běhu č. %1 nelze ponechat: jeho konec %3 je před začátkem %2.";
+inline constexpr char kTrimEmpty[] = "V úseku běhu č. %1 od %2 do %3 není žádný bod; běh zůstává, jak byl.";
+inline constexpr char kSplitAtStart[] =
+    "Běh č. %1 nelze rozdělit v čase %2: první část by neměla žádný bod. Zvolte čas po prvním bodu.";
+inline constexpr char kSplitAfterEnd[] =
+    "Běh č. %1 nelze rozdělit v čase %2: běh trvá jen %3, druhá část by neměla žádný bod.";
+inline constexpr char kMergeTooFew[] = "Sloučit lze nejméně dva různé běhy.";
+// %1 and %2 the runs.
+inline constexpr char kMergeOverlap[] = "Běhy č. %1 a %2 nelze sloučit: jejich časy se překrývají.";
+inline constexpr char kRemoveEveryPoint[] =
+    "Z běhu č. %1 nelze odstranit všechny body. Chcete-li ho odstranit celý, smažte ho.";
+// %1 the point, %2 the run.
+inline constexpr char kPointNotInRun[] = "Bod č. %1 k běhu č. %2 nepatří.";
+
+// Elapsed time as the reshaping edits name it: H:MM:SS, tenths when any.
+QString elapsedText(qint64 ms);
+
 } // namespace storetext

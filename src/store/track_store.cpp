@@ -421,6 +421,36 @@ TrackStore::NumberingBase TrackStore::numberingBase() const
     return b;
 }
 
+void TrackStore::addToSummary(RunSummary &r, const TrackPoint &p, std::optional<geo::Route> &route)
+{
+    if (r.pointCount == 0) {
+        r.firstId = p.id;
+        r.date = p.date;
+        r.minStampMs = r.maxStampMs = p.instantMs();
+        r.startOffsetS = p.utcOffsetS;
+        r.altMin = r.altMax = p.alt;
+        r.lastLat = p.lat;
+        r.lastLon = p.lon;
+    }
+    const qint64 st = p.instantMs();
+    if (st < r.minStampMs)
+        r.startOffsetS = p.utcOffsetS;
+    r.minStampMs = std::min(r.minStampMs, st);
+    r.maxStampMs = std::max(r.maxStampMs, st);
+    r.speedSum += p.speed;
+    r.altMin = std::min(r.altMin, p.alt);
+    r.altMax = std::max(r.altMax, p.alt);
+    if (r.pointCount > 0) {
+        if (!route)
+            route.emplace(r.routeKm, r.lastLat, r.lastLon);
+        route->add(p.lat, p.lon);
+        r.routeKm = route->km();
+    }
+    r.lastLat = p.lat;
+    r.lastLon = p.lon;
+    ++r.pointCount;
+}
+
 std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &points)
 {
     if (points.empty())
@@ -430,7 +460,7 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
     Transaction tx(m_db, m_path);
     std::map<qint32, RunSummary> touched;
     std::map<qint32, bool> isNew;
-    std::map<qint32, geo::Route> routes;
+    std::map<qint32, std::optional<geo::Route>> routes;
     {
         Stmt ins(
             m_db,
@@ -456,42 +486,13 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             if (it == touched.end()) {
                 std::optional<RunSummary> old = run(p.run);
                 isNew[p.run] = !old;
-                if (old) {
-                    it = touched.emplace(p.run, *old).first;
-                } else {
-                    RunSummary r;
-                    r.run = p.run;
-                    r.firstId = p.id;
-                    r.date = p.date;
-                    r.minStampMs = r.maxStampMs = p.instantMs();
-                    r.startOffsetS = p.utcOffsetS;
-                    r.altMin = r.altMax = p.alt;
-                    r.lastLat = p.lat;
-                    r.lastLon = p.lon;
-                    it = touched.emplace(p.run, r).first;
-                }
+                RunSummary fresh;
+                fresh.run = p.run;
+                it = touched.emplace(p.run, old ? *old : fresh).first;
             }
-            RunSummary &r = it->second;
-            const qint64 st = p.instantMs();
-            if (st < r.minStampMs)
-                r.startOffsetS = p.utcOffsetS;
-            r.minStampMs = std::min(r.minStampMs, st);
-            r.maxStampMs = std::max(r.maxStampMs, st);
-            r.speedSum += p.speed;
-            r.altMin = std::min(r.altMin, p.alt);
-            r.altMax = std::max(r.altMax, p.alt);
-            if (r.pointCount > 0) {
-                // One route per run for the whole batch: each point's
-                // latitude then goes through the trigonometry once.
-                auto route = routes.find(p.run);
-                if (route == routes.end())
-                    route = routes.emplace(p.run, geo::Route(r.routeKm, r.lastLat, r.lastLon)).first;
-                route->second.add(p.lat, p.lon);
-                r.routeKm = route->second.km();
-            }
-            r.lastLat = p.lat;
-            r.lastLon = p.lon;
-            ++r.pointCount;
+            // One route per run for the whole batch: each point's latitude
+            // then goes through the trigonometry once.
+            addToSummary(it->second, p, routes[p.run]);
         }
 
         // Inside a batch the figures wait for its commit (storeDueFigures):
@@ -508,10 +509,14 @@ std::vector<qint32> TrackStore::appendPoints(const std::vector<TrackPoint> &poin
             for (const TrackPoint &p : points)
                 if (isNew[p.run])
                     newRunPoints[p.run].push_back(p);
-        Stmt up(m_db, "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures) VALUES (?,?,?,?)",
+        // The sport stays: a download that goes on with a run does not
+        // change what it was.
+        Stmt up(m_db,
+                "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures, sport) VALUES (?,?,?,?,?)",
                 m_path);
         for (const auto &[num, r] : touched) {
             up.bind(1, qint64(r.run)).bind(2, r.comment.toUtf8()).bindBlob(3, packSummary(r));
+            up.bind(5, qint64(int(r.sport)));
             if (measureNow) {
                 const std::vector<TrackPoint> runPoints =
                     isNew[num] ? std::move(newRunPoints[num]) : this->points(num);
@@ -574,7 +579,9 @@ void TrackStore::Batch::commit()
 
 void TrackStore::storeDueFigures()
 {
-    if (m_figuresDue.empty() || !m_figuresMaker)
+    if (!m_figuresMaker)
+        m_figuresDue.clear(); // measured when next read
+    if (m_figuresDue.empty())
         return;
     Stmt up(m_db, "UPDATE runs SET figures = ? WHERE ID_beh = ?", m_path);
     for (qint32 num : m_figuresDue) {

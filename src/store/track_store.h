@@ -6,6 +6,7 @@
 // <file>.bak.1 (the newer) to <file>.bak.6.
 #include "base/app_error.h"
 #include "store/check_record.h"
+#include "store/geo.h"
 #include "store/track_point.h"
 #include "store/zone_set.h"
 
@@ -381,6 +382,18 @@ class TrackStore
     qint64 beginEdit(const QString &kind, const std::vector<qint32> &runs, bool keepPoints,
                      const QString &detail = {});
     void forgetEdit(qint64 edit);
+    // Adds the next point (in rising ID) to a run's summary; `route` goes on
+    // with the summary's route, made at its first use.
+    static void addToSummary(RunSummary &r, const TrackPoint &p, std::optional<geo::Route> &route);
+    // Writes the runs row of a run whose points an edit changed, measured
+    // again from its points as they are now, with the comment on its first
+    // point; its figures are measured before the edit commits.
+    void remeasureRun(qint32 run, const QString &comment, Sport sport);
+    // The run's points, or the no-such-run error.
+    std::vector<TrackPoint> existingRunPoints(qint32 run, RunSummary *summary) const;
+    // Removes the points of the run `r` describes as one edit.
+    qint64 removePointsOf(const RunSummary &r, const std::vector<qint32> &ids, const QString &kind,
+                          const QString &detail);
     // The SELECT of runs rows as readRun() reads them.
     QByteArray runQuery(const char *rest, const char *more = "") const;
     void beforeWrite();

@@ -183,6 +183,51 @@ qint64 Workspace::deleteRuns(const std::vector<qint32> &runs)
     return edit;
 }
 
+std::optional<qint64> Workspace::trimRun(qint32 run, std::optional<qint64> fromMs, std::optional<qint64> toMs)
+{
+    checkBeforeWriting();
+    const std::optional<qint64> edit = m_store->trimRun(run, fromMs, toMs);
+    if (edit)
+        announce({run});
+    return edit;
+}
+
+TrackStore::Split Workspace::splitRun(qint32 run, qint64 atMs)
+{
+    checkBeforeWriting();
+    const TrackStore::Split split = m_store->splitRun(run, atMs);
+    announce({run, split.secondRun});
+    return split;
+}
+
+qint64 Workspace::mergeRuns(const std::vector<qint32> &runs)
+{
+    checkBeforeWriting();
+    const qint64 edit = m_store->mergeRuns(runs);
+    announce(m_store->edits().front().runs);
+    return edit;
+}
+
+std::vector<spikes::Spike> Workspace::spikes(qint32 run) const
+{
+    const std::optional<RunSummary> summary = m_store->run(run);
+    if (!summary)
+        throw noSuchRunError(run, path());
+    return spikes::find(m_store->points(run), summary->sport);
+}
+
+std::optional<qint64> Workspace::removeSpikes(qint32 run)
+{
+    checkBeforeWriting();
+    std::vector<qint32> ids;
+    for (const spikes::Spike &s : spikes(run))
+        ids.push_back(s.id);
+    const std::optional<qint64> edit = m_store->removePoints(run, ids, QStringLiteral("spikes"));
+    if (edit)
+        announce({run});
+    return edit;
+}
+
 TrackStore::Edit Workspace::undo(std::optional<qint64> edit)
 {
     checkBeforeWriting();

@@ -1,0 +1,240 @@
+// The edits that reshape runs: trim, split, merge and the removal of single
+// points. Each keeps the points of the runs it touches as they were (the
+// edit engine in store_edits.cpp) and measures what it leaves again, in the
+// transaction of the change.
+#include "store/point_codec.h"
+#include "store/sqlite_statement.h"
+#include "store/store_texts.h"
+#include "store/track_store.h"
+
+#include <algorithm>
+#include <set>
+#include <sqlite3.h>
+
+using namespace storesql;
+
+namespace
+{
+
+AppError textError(const char *text)
+{
+    return AppError(QString::fromUtf8(text));
+}
+
+} // namespace
+
+std::vector<TrackPoint> TrackStore::existingRunPoints(qint32 run, RunSummary *summary) const
+{
+    const std::optional<RunSummary> r = this->run(run);
+    if (!r)
+        throw noSuchRunError(run, m_path);
+    if (summary)
+        *summary = *r;
+    std::vector<TrackPoint> points;
+    points.reserve(size_t(r->pointCount));
+    forEachPoint(run, [&](const TrackPoint &p) { points.push_back(p); });
+    return points;
+}
+
+void TrackStore::remeasureRun(qint32 run, const QString &comment, Sport sport)
+{
+    RunSummary r;
+    r.run = run;
+    r.comment = comment;
+    r.sport = sport;
+    std::optional<geo::Route> route;
+    forEachPoint(run, [&](const TrackPoint &p) { addToSummary(r, p, route); });
+    const QByteArray utf8 = comment.toUtf8();
+    // The comment lives on the run's first point; a point that was first
+    // before the edit (of a run merged into this one) no longer holds it.
+    Stmt clear(m_db, "UPDATE track_points SET komentar = '' WHERE ID_beh = ? AND ID <> ? AND komentar <> ''",
+               m_path);
+    clear.bind(1, qint64(run)).bind(2, qint64(r.firstId));
+    clear.run();
+    Stmt first(m_db, "UPDATE track_points SET komentar = ? WHERE ID = ?", m_path);
+    first.bind(1, utf8).bind(2, qint64(r.firstId));
+    first.run();
+    Stmt up(m_db,
+            "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures, sport) VALUES (?,?,?,NULL,?)",
+            m_path);
+    up.bind(1, qint64(run)).bind(2, utf8).bindBlob(3, packSummary(r)).bind(4, qint64(int(sport)));
+    up.run();
+    m_figuresDue.insert(run);
+}
+
+std::optional<qint64> TrackStore::trimRun(qint32 run, std::optional<qint64> fromMs,
+                                          std::optional<qint64> toMs)
+{
+    RunSummary r;
+    const std::vector<TrackPoint> points = existingRunPoints(run, &r);
+    const qint64 from = fromMs.value_or(0);
+    const qint64 to = toMs.value_or(r.durationMs());
+    if (fromMs && toMs && to < from)
+        throw AppError(QString::fromUtf8(storetext::kTrimReversed)
+                           .arg(run)
+                           .arg(storetext::elapsedText(from), storetext::elapsedText(to)));
+    std::vector<qint32> dropped;
+    for (const TrackPoint &p : points) {
+        const qint64 elapsed = p.instantMs() - r.minStampMs;
+        if (elapsed < from || elapsed > to)
+            dropped.push_back(p.id);
+    }
+    if (dropped.size() == points.size())
+        throw AppError(QString::fromUtf8(storetext::kTrimEmpty)
+                           .arg(run)
+                           .arg(storetext::elapsedText(from), storetext::elapsedText(to)));
+    if (dropped.empty())
+        return std::nullopt; // every point stays: nothing is written
+    return removePointsOf(r, dropped, QStringLiteral("trim"),
+                          storetext::elapsedText(from) + QLatin1Char(' ') + storetext::elapsedText(to));
+}
+
+std::optional<qint64> TrackStore::removePoints(qint32 run, const std::vector<qint32> &ids,
+                                               const QString &kind)
+{
+    RunSummary r;
+    const std::vector<TrackPoint> points = existingRunPoints(run, &r);
+    std::set<qint32> own;
+    for (const TrackPoint &p : points)
+        own.insert(p.id);
+    std::set<qint32> doomed;
+    for (qint32 id : ids) {
+        if (!own.count(id))
+            throw AppError(QString::fromUtf8(storetext::kPointNotInRun).arg(id).arg(run));
+        doomed.insert(id);
+    }
+    if (doomed.empty())
+        return std::nullopt;
+    if (doomed.size() == own.size())
+        throw AppError(QString::fromUtf8(storetext::kRemoveEveryPoint).arg(run));
+    return removePointsOf(r, std::vector<qint32>(doomed.begin(), doomed.end()), kind,
+                          QString::number(doomed.size()));
+}
+
+qint64 TrackStore::removePointsOf(const RunSummary &r, const std::vector<qint32> &ids, const QString &kind,
+                                  const QString &detail)
+{
+    beforeWrite();
+    Transaction tx(m_db, m_path);
+    const qint64 edit = beginEdit(kind, {r.run}, true, detail);
+    Stmt del(m_db, "DELETE FROM track_points WHERE ID = ?", m_path);
+    for (qint32 id : ids) {
+        del.bind(1, qint64(id));
+        del.run();
+    }
+    remeasureRun(r.run, r.comment, r.sport);
+    storeDueFigures();
+    tx.commit();
+    noteOwnCommit();
+    return edit;
+}
+
+TrackStore::Split TrackStore::splitRun(qint32 run, qint64 atMs)
+{
+    RunSummary r;
+    const std::vector<TrackPoint> points = existingRunPoints(run, &r);
+    std::vector<qint32> second;
+    for (const TrackPoint &p : points)
+        if (p.instantMs() - r.minStampMs >= atMs)
+            second.push_back(p.id);
+    if (atMs <= 0 || second.size() == points.size())
+        throw AppError(
+            QString::fromUtf8(storetext::kSplitAtStart).arg(run).arg(storetext::elapsedText(atMs)));
+    if (second.empty())
+        throw AppError(QString::fromUtf8(storetext::kSplitAfterEnd)
+                           .arg(run)
+                           .arg(storetext::elapsedText(atMs), storetext::elapsedText(r.durationMs())));
+    beforeWrite();
+    Transaction tx(m_db, m_path);
+    // The next number never used, kept as used even when the split is
+    // undone: a download must not reuse it.
+    const qint32 secondRun = qint32(numberingBase().lastRun + 1);
+    const qint64 edit =
+        beginEdit(QStringLiteral("split"), {run, secondRun}, true, storetext::elapsedText(atMs));
+    {
+        Stmt used(m_db, "UPDATE numbering SET highest = max(highest, ?) WHERE what = 'run'", m_path);
+        used.bind(1, qint64(secondRun));
+        used.run();
+        Stmt move(m_db, "UPDATE track_points SET ID_beh = ? WHERE ID = ?", m_path);
+        for (qint32 id : second) {
+            move.bind(1, qint64(secondRun)).bind(2, qint64(id));
+            move.run();
+        }
+    }
+    remeasureRun(run, r.comment, r.sport);
+    remeasureRun(secondRun, QString(), r.sport);
+    storeDueFigures();
+    tx.commit();
+    noteOwnCommit();
+    return Split{edit, secondRun};
+}
+
+qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
+{
+    std::vector<RunSummary> parts;
+    for (qint32 run : runs) {
+        const std::optional<RunSummary> r = this->run(run);
+        if (!r)
+            throw noSuchRunError(run, m_path);
+        if (std::none_of(parts.begin(), parts.end(), [&](const RunSummary &p) { return p.run == run; }))
+            parts.push_back(*r);
+    }
+    if (parts.size() < 2)
+        throw textError(storetext::kMergeTooFew);
+    std::stable_sort(parts.begin(), parts.end(), [](const RunSummary &a, const RunSummary &b) {
+        return a.minStampMs != b.minStampMs ? a.minStampMs < b.minStampMs : a.run < b.run;
+    });
+    for (size_t i = 1; i < parts.size(); ++i)
+        if (parts[i].minStampMs <= parts[i - 1].maxStampMs)
+            throw AppError(
+                QString::fromUtf8(storetext::kMergeOverlap).arg(parts[i - 1].run).arg(parts[i].run));
+    const RunSummary &target = parts.front();
+    // The points in time order: each run's in its own order, the runs one
+    // after another. Their numbers stay when they rise in that order, as
+    // the points of a run must; otherwise they get new ones, above every
+    // number used.
+    std::vector<qint32> order;
+    for (const RunSummary &p : parts)
+        forEachPoint(p.run, [&](const TrackPoint &pt) { order.push_back(pt.id); });
+    const bool rising = std::is_sorted(order.begin(), order.end()) &&
+                        std::adjacent_find(order.begin(), order.end()) == order.end();
+    QString comment = target.comment;
+    for (const RunSummary &p : parts)
+        if (comment.isEmpty())
+            comment = p.comment;
+
+    std::vector<qint32> touched;
+    for (const RunSummary &p : parts)
+        touched.push_back(p.run);
+    beforeWrite();
+    Transaction tx(m_db, m_path);
+    const qint64 edit = beginEdit(QStringLiteral("merge"), touched, true, QString::number(target.run));
+    {
+        Stmt move(m_db, "UPDATE track_points SET ID_beh = ? WHERE ID_beh = ?", m_path);
+        for (size_t i = 1; i < parts.size(); ++i) {
+            move.bind(1, qint64(target.run)).bind(2, qint64(parts[i].run));
+            move.run();
+        }
+        if (!rising) {
+            qint64 next = numberingBase().lastId;
+            Stmt renumber(m_db, "UPDATE track_points SET ID = ? WHERE ID = ?", m_path);
+            for (qint32 id : order) {
+                renumber.bind(1, ++next).bind(2, qint64(id));
+                renumber.run();
+            }
+            Stmt used(m_db, "UPDATE numbering SET highest = max(highest, ?) WHERE what = 'point'", m_path);
+            used.bind(1, next);
+            used.run();
+        }
+        Stmt gone(m_db, "DELETE FROM runs WHERE ID_beh = ?", m_path);
+        for (size_t i = 1; i < parts.size(); ++i) {
+            gone.bind(1, qint64(parts[i].run));
+            gone.run();
+        }
+    }
+    remeasureRun(target.run, comment, target.sport);
+    storeDueFigures();
+    tx.commit();
+    noteOwnCommit();
+    return edit;
+}
