@@ -105,7 +105,8 @@ inline constexpr char kTrimTo[] = "Ponechat do času:";
 inline constexpr char kSplitTitle[] = "Rozdělit běh č. %1";
 inline constexpr char kSplitAt[] = "Rozdělit v čase:";
 // What stays and where the run parts, under the profile.
-inline constexpr char kTrimHint[] = "Zůstane zvýrazněný úsek. Kliknutím do grafu posunete bližší okraj.";
+inline constexpr char kTrimHint[] =
+    "Zůstane úsek mezi svislými čarami. Kliknutím do grafu posunete bližší z nich.";
 inline constexpr char kSplitHint[] = "Od svislé čáry dál vznikne nový běh. Kliknutím do grafu ji posunete.";
 // After a split: %1 the number the second part got.
 inline constexpr char kSplitDone[] = "Druhá část běhu je uložena jako běh č. %1.";

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <algorithm>
 #include <limits>
 
 ElapsedTimeEdit::ElapsedTimeEdit(QWidget *parent) : QSpinBox(parent)

@@ -10,9 +10,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 ProfileEditDialog::ProfileEditDialog(const QString &title, const char *hintText,
-                                     std::span<const TrackPoint> points, const QLocale &locale, QWidget *parent)
+                                     std::span<const TrackPoint> points, const QLocale &locale,
+                                     QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(title);

@@ -70,8 +70,9 @@ RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const std::optiona
     m_outer->addLayout(buttons);
 }
 
-RunDetailsDialog::RunDetailsDialog(Workspace &workspace, Messenger &messenger, qint32 run, const QLocale &locale,
-                                   std::function<void()> prepareForWriting, QWidget *parent)
+RunDetailsDialog::RunDetailsDialog(Workspace &workspace, Messenger &messenger, qint32 run,
+                                   const QLocale &locale, std::function<void()> prepareForWriting,
+                                   QWidget *parent)
     : QDialog(parent), m_locale(locale), m_workspace(&workspace), m_msg(&messenger), m_run(run),
       m_prepare(std::move(prepareForWriting))
 {
@@ -257,7 +258,6 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
                                 zones::kZoneCount * rowHeight + 2 * m_zones->frameWidth());
         layout->addWidget(m_zones);
     }
-
 }
 
 void RunDetailsDialog::showGone()
@@ -285,7 +285,8 @@ void RunDetailsDialog::reload()
         splitButton->setEnabled(false);
         return;
     }
-    showDetails(RunDetails(m_points, summary->routeKm), zones::forRun(m_points, m_workspace->store().zoneSets()));
+    showDetails(RunDetails(m_points, summary->routeKm),
+                zones::forRun(m_points, m_workspace->store().zoneSets()));
     m_content->show();
     const qint64 spikes = qint64(m_workspace->spikes(m_run).size());
     spikesLabel->setText(edittext::spikeCount(spikes));
@@ -307,13 +308,14 @@ void RunDetailsDialog::trim()
 {
     if (!m_exists)
         return;
-    TrimDialog dialog(m_run, m_points, m_locale,
-                      [this](std::optional<qint64> fromMs, std::optional<qint64> toMs) {
-                          m_prepare();
-                          if (m_workspace->trimRun(m_run, fromMs, toMs))
-                              tellEdit();
-                      },
-                      this);
+    TrimDialog dialog(
+        m_run, m_points, m_locale,
+        [this](std::optional<qint64> fromMs, std::optional<qint64> toMs) {
+            m_prepare();
+            if (m_workspace->trimRun(m_run, fromMs, toMs))
+                tellEdit();
+        },
+        this);
     dialog.setExceptionHandler(m_guard.handler());
     dialog.exec();
 }
@@ -323,13 +325,14 @@ void RunDetailsDialog::split()
     if (!m_exists)
         return;
     std::optional<qint32> second;
-    SplitDialog dialog(m_run, m_points, m_locale,
-                       [this, &second](qint64 atMs) {
-                           m_prepare();
-                           second = m_workspace->splitRun(m_run, atMs).secondRun;
-                           tellEdit();
-                       },
-                       this);
+    SplitDialog dialog(
+        m_run, m_points, m_locale,
+        [this, &second](qint64 atMs) {
+            m_prepare();
+            second = m_workspace->splitRun(m_run, atMs).secondRun;
+            tellEdit();
+        },
+        this);
     dialog.setExceptionHandler(m_guard.handler());
     if (dialog.exec() == QDialog::Accepted && second)
         m_msg->information(QString::fromUtf8(edittext::kSplitDone).arg(*second));

@@ -8,9 +8,12 @@
 
 namespace
 {
-// What lies outside the kept stretch: the plot's silver washed towards
-// white, the line still seen through it.
-const QColor kWashed(255, 255, 255, 170);
+// What a trim drops is shaded dark, the line still seen through it, so that
+// the stretch it keeps stands out in the plot's own colours.
+const QColor kDropped(64, 64, 64, 150);
+// The new run of a split: a faint tint of the edges' navy, which leaves the
+// line as it is.
+const QColor kSecondPart(0, 0, 128, 36);
 const QColor kEdge(0, 0, 128);
 } // namespace
 
@@ -47,8 +50,8 @@ RunProfileView::RunProfileView(std::span<const TrackPoint> points, const QLocale
     m_drawing.setBackground(palette().color(QPalette::Window));
     m_drawing.setSeries({std::move(series)}, quantity, ChartAxisX::Time);
     const QRectF whole = m_drawing.wholeRange();
-    m_drawing.setRange(
-        QRectF(QPointF(0, whole.top()), QPointF(double(std::max<qint64>(m_durationMs, 1000)), whole.bottom())));
+    m_drawing.setRange(QRectF(QPointF(0, whole.top()),
+                              QPointF(double(std::max<qint64>(m_durationMs, 1000)), whole.bottom())));
     setAccessibleName(m_drawing.title());
 }
 
@@ -79,13 +82,14 @@ void RunProfileView::paintEvent(QPaintEvent *)
     painter.setPen(QPen(kEdge, 2));
     if (m_kept) {
         const double from = clampX(m_kept->first), to = std::max(from, clampX(m_kept->second));
-        painter.fillRect(QRectF(QPointF(plot.left(), plot.top()), QPointF(from, plot.bottom())), kWashed);
-        painter.fillRect(QRectF(QPointF(to, plot.top()), QPointF(plot.right(), plot.bottom())), kWashed);
+        painter.fillRect(QRectF(QPointF(plot.left(), plot.top()), QPointF(from, plot.bottom())), kDropped);
+        painter.fillRect(QRectF(QPointF(to, plot.top()), QPointF(plot.right(), plot.bottom())), kDropped);
         painter.drawLine(QPointF(from, plot.top()), QPointF(from, plot.bottom()));
         painter.drawLine(QPointF(to, plot.top()), QPointF(to, plot.bottom()));
     }
     if (m_split) {
         const double at = clampX(*m_split);
+        painter.fillRect(QRectF(QPointF(at, plot.top()), QPointF(plot.right(), plot.bottom())), kSecondPart);
         painter.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
     }
 }

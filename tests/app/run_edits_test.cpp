@@ -8,6 +8,7 @@
 #include "app/split_dialog.h"
 #include "app/trim_dialog.h"
 #include "run_fixtures.h"
+#include "runs/edit_text.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "window_fixtures.h"
@@ -28,12 +29,13 @@ namespace
 
 const QLocale kCzech(QLocale::Czech, QLocale::CzechRepublic);
 
-// Five minutes of running: 50 m every 15 s, 21 points.
+// Five minutes of running: 50 m every 15 s, 21 points, the device's speed
+// between 10 and 14 km/h so that the profile has a shape.
 std::vector<TrackPoint> fiveMinutes(qint32 run, const QDateTime &start, qint32 firstId)
 {
     testsupport::RunBuilder b(run, start, 300, 12, 150, firstId);
     for (int leg = 0; leg < 20; ++leg)
-        b.add(50, 15, 300 + leg, 12, 150);
+        b.add(50, 15, 300 + leg, 10 + leg % 5, 150);
     return b.points();
 }
 
@@ -94,6 +96,16 @@ struct EditsWindow {
     }
 };
 
+// The status bar's note on the newest edit, with the history's words for it.
+QString madeNote(const EditsWindow &g)
+{
+    const std::vector<TrackStore::Edit> edits = g.w->store().edits();
+    return edits.empty() ? QString()
+                         : QString::fromUtf8("Úprava č. %1: %2")
+                               .arg(edits.front().id)
+                               .arg(runtext::editDescription(edits.front()));
+}
+
 QString figure(RunDetailsDialog *d, const char *label)
 {
     QLabel *l = d->valueLabel(QString::fromUtf8(label));
@@ -109,8 +121,9 @@ void expectNamedByTheirTexts(QWidget &dialog)
             continue;
         EXPECT_EQ(l->accessibleName(), l->text());
         EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << qPrintable(l->text());
-        if (auto *edit = qobject_cast<ElapsedTimeEdit *>(l->buddy()))
+        if (auto *edit = qobject_cast<ElapsedTimeEdit *>(l->buddy())) {
             EXPECT_EQ(edit->accessibleName(), l->text());
+        }
     }
     for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>()) {
         if (b->text().isEmpty() || !b->isVisibleTo(&dialog))
@@ -126,8 +139,11 @@ void expectNamedByTheirTexts(QWidget &dialog)
     }
 }
 
+// Ctrl+Z as the user presses it, in the window that has the focus.
 void pressUndo(QWidget *w)
 {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QTest::keySequence(w, QKeySequence::Undo);
     QApplication::processEvents();
 }
@@ -138,50 +154,55 @@ TEST(RunEdits, TrimFromTheDetailsShortensTheRunAndCtrlZBringsItBack)
 {
     EditsWindow g;
     const std::vector<TrackPoint> before = g.w->store().points(1);
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(1); }, [&](RunDetailsDialog *d) {
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
-        EXPECT_EQ(d->trimButton->text(), QString::fromUtf8("Oříznout…"));
+    withDialog<RunDetailsDialog>(
+        [&] { g.w->showRunDetails(1); },
+        [&](RunDetailsDialog *d) {
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
+            EXPECT_EQ(d->trimButton->text(), QString::fromUtf8("Oříznout…"));
 
-        // Opened twice: OK on the whole run makes no edit, then 1:00 to 4:00.
-        withDialog<TrimDialog>([&] { d->trimButton->click(); }, [&](TrimDialog *t) {
-            ASSERT_NE(t, nullptr);
-            EXPECT_EQ(t->windowTitle(), QString::fromUtf8("Oříznout běh č. 1"));
-            EXPECT_EQ(t->fromEdit->text(), "0:00:00");
-            EXPECT_EQ(t->toEdit->text(), "0:05:00");
-            EXPECT_EQ(t->profile->kept(), std::make_pair(qint64(0), qint64(300000)));
-            t->okButton->click();
-            EXPECT_FALSE(t->isVisible());
+            // Opened twice: OK on the whole run makes no edit, then 1:00 to 4:00.
+            withDialog<TrimDialog>([&] { d->trimButton->click(); },
+                                   [&](TrimDialog *t) {
+                                       ASSERT_NE(t, nullptr);
+                                       EXPECT_EQ(t->windowTitle(), QString::fromUtf8("Oříznout běh č. 1"));
+                                       EXPECT_EQ(t->fromEdit->text(), "0:00:00");
+                                       EXPECT_EQ(t->toEdit->text(), "0:05:00");
+                                       EXPECT_EQ(t->profile->kept(),
+                                                 std::make_pair(qint64(0), qint64(300000)));
+                                       t->okButton->click();
+                                       EXPECT_FALSE(t->isVisible());
+                                   });
+            EXPECT_TRUE(g.w->store().edits().empty());
+
+            withDialog<TrimDialog>([&] { d->trimButton->click(); },
+                                   [&](TrimDialog *t) {
+                                       ASSERT_NE(t, nullptr);
+                                       t->fromEdit->setValue(60);
+                                       t->toEdit->setValue(240);
+                                       // The profile follows the editors: the kept stretch between them.
+                                       EXPECT_EQ(t->profile->kept(),
+                                                 std::make_pair(qint64(60000), qint64(240000)));
+                                       EXPECT_LT(t->profile->xOf(60000), t->profile->xOf(240000));
+                                       expectNamedByTheirTexts(*t);
+                                       saveGrab(*t, QStringLiteral("trim_dialog.png"));
+                                       t->okButton->click();
+                                       EXPECT_FALSE(t->isVisible());
+                                   });
+            // The details show the run as it is now.
+            EXPECT_EQ(figure(d, "Celkový čas"), "3:00");
+            EXPECT_EQ(figure(d, "Začátek"), "7:01:00");
+            const std::vector<qint32> kept = g.pointIds(1);
+            ASSERT_EQ(kept.size(), 13u);
+            EXPECT_EQ(kept.front(), 5);
+            EXPECT_EQ(kept.back(), 17);
+            EXPECT_EQ(g.w->store().edits().size(), 1u);
+            EXPECT_EQ(g.w->statusNote(), madeNote(g));
+
+            // Ctrl+Z in the details undoes it, and they show the whole run again.
+            pressUndo(d);
+            EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
         });
-        EXPECT_TRUE(g.w->store().edits().empty());
-
-        withDialog<TrimDialog>([&] { d->trimButton->click(); }, [&](TrimDialog *t) {
-            ASSERT_NE(t, nullptr);
-            t->fromEdit->setValue(60);
-            t->toEdit->setValue(240);
-            // The profile follows the editors: the kept stretch between them.
-            EXPECT_EQ(t->profile->kept(), std::make_pair(qint64(60000), qint64(240000)));
-            EXPECT_LT(t->profile->xOf(60000), t->profile->xOf(240000));
-            expectNamedByTheirTexts(*t);
-            saveGrab(*t, QStringLiteral("trim_dialog.png"));
-            t->okButton->click();
-            EXPECT_FALSE(t->isVisible());
-        });
-        // The details show the run as it is now.
-        EXPECT_EQ(figure(d, "Celkový čas"), "3:00");
-        EXPECT_EQ(figure(d, "Začátek"), "7:01:00");
-        const std::vector<qint32> kept = g.pointIds(1);
-        ASSERT_EQ(kept.size(), 13u);
-        EXPECT_EQ(kept.front(), 5);
-        EXPECT_EQ(kept.back(), 17);
-        EXPECT_EQ(g.w->store().edits().size(), 1u);
-        EXPECT_TRUE(g.w->statusNote().startsWith(QString::fromUtf8("Úprava č. 1: ")))
-            << qPrintable(g.w->statusNote());
-
-        // Ctrl+Z in the details undoes it, and they show the whole run again.
-        pressUndo(d);
-        EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
-    });
     EXPECT_EQ(g.w->store().points(1), before);
     EXPECT_TRUE(g.w->store().edits().empty());
     EXPECT_TRUE(g.msg.shown().empty());
@@ -191,24 +212,29 @@ TEST(RunEdits, TrimThatKeepsNothingIsRefusedWithTheReasonAndTheDialogStays)
 {
     EditsWindow g;
     const std::vector<TrackPoint> before = g.w->store().points(1);
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(1); }, [&](RunDetailsDialog *d) {
-        ASSERT_NE(d, nullptr);
-        withDialog<TrimDialog>([&] { d->trimButton->click(); }, [&](TrimDialog *t) {
-            ASSERT_NE(t, nullptr);
-            t->fromEdit->setValue(240);
-            t->toEdit->setValue(60);
-            t->okButton->click();
-            // The workspace's own words, and the times stay to be mended.
-            ASSERT_EQ(g.msg.shown().size(), 1u);
-            EXPECT_EQ(g.msg.shown()[0].kind, MsgKind::Error);
-            EXPECT_FALSE(g.msg.shown()[0].text.isEmpty());
-            EXPECT_TRUE(t->isVisible());
-            EXPECT_EQ(t->fromEdit->value(), 240);
-            QTest::keyClick(t, Qt::Key_Escape);
-            EXPECT_FALSE(t->isVisible());
-        });
-        EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
-    });
+    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(1); },
+                                 [&](RunDetailsDialog *d) {
+                                     ASSERT_NE(d, nullptr);
+                                     withDialog<TrimDialog>(
+                                         [&] { d->trimButton->click(); },
+                                         [&](TrimDialog *t) {
+                                             ASSERT_NE(t, nullptr);
+                                             t->fromEdit->setValue(240);
+                                             t->toEdit->setValue(60);
+                                             t->okButton->click();
+                                             // The workspace's own words, and the times stay to be mended.
+                                             ASSERT_EQ(g.msg.shown().size(), 1u);
+                                             EXPECT_EQ(g.msg.shown()[0].kind, MsgKind::Error);
+                                             EXPECT_TRUE(g.msg.shown()[0].text.startsWith(
+                                                 QString::fromUtf8("Úsek běhu č. 1 nelze ponechat")))
+                                                 << qPrintable(g.msg.shown()[0].text);
+                                             EXPECT_TRUE(t->isVisible());
+                                             EXPECT_EQ(t->fromEdit->value(), 240);
+                                             QTest::keyClick(t, Qt::Key_Escape);
+                                             EXPECT_FALSE(t->isVisible());
+                                         });
+                                     EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
+                                 });
     EXPECT_EQ(g.w->store().points(1), before);
     EXPECT_TRUE(g.w->store().edits().empty());
 }
@@ -216,47 +242,53 @@ TEST(RunEdits, TrimThatKeepsNothingIsRefusedWithTheReasonAndTheDialogStays)
 TEST(RunEdits, SplitShowsTheSecondPartInTheGridAndItsDetailsTellWhenItIsUndone)
 {
     EditsWindow g;
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(1); }, [&](RunDetailsDialog *d) {
-        ASSERT_NE(d, nullptr);
-        withDialog<SplitDialog>([&] { d->splitButton->click(); }, [&](SplitDialog *s) {
-            ASSERT_NE(s, nullptr);
-            EXPECT_EQ(s->windowTitle(), QString::fromUtf8("Rozdělit běh č. 1"));
-            // The middle of the run at first, marked on the profile.
-            EXPECT_EQ(s->atEdit->text(), "0:02:30");
-            EXPECT_EQ(s->profile->split(), 150000);
-            s->atEdit->setValue(120);
-            EXPECT_EQ(s->profile->split(), 120000);
-            expectNamedByTheirTexts(*s);
-            saveGrab(*s, QStringLiteral("split_dialog.png"));
-            s->okButton->click();
-            EXPECT_FALSE(s->isVisible());
+    withDialog<RunDetailsDialog>(
+        [&] { g.w->showRunDetails(1); },
+        [&](RunDetailsDialog *d) {
+            ASSERT_NE(d, nullptr);
+            withDialog<SplitDialog>([&] { d->splitButton->click(); },
+                                    [&](SplitDialog *s) {
+                                        ASSERT_NE(s, nullptr);
+                                        EXPECT_EQ(s->windowTitle(), QString::fromUtf8("Rozdělit běh č. 1"));
+                                        // The middle of the run at first, marked on the profile.
+                                        EXPECT_EQ(s->atEdit->text(), "0:02:30");
+                                        EXPECT_EQ(s->profile->split(), 150000);
+                                        s->atEdit->setValue(120);
+                                        EXPECT_EQ(s->profile->split(), 120000);
+                                        expectNamedByTheirTexts(*s);
+                                        saveGrab(*s, QStringLiteral("split_dialog.png"));
+                                        s->okButton->click();
+                                        EXPECT_FALSE(s->isVisible());
+                                    });
+            EXPECT_EQ(figure(d, "Celkový čas"), "1:45");
         });
-        EXPECT_EQ(figure(d, "Celkový čas"), "1:45");
-    });
     // Runs 1 to 5 existed: the second part is 6.
     EXPECT_EQ(g.msg.texts(), QStringList{QString::fromUtf8("Druhá část běhu je uložena jako běh č. 6.")});
     EXPECT_EQ(g.msg.shown()[0].kind, MsgKind::Information);
     EXPECT_EQ(g.shownRuns(), (std::vector<qint32>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(g.pointIds(1).size(), 8u);
     EXPECT_EQ(g.pointIds(6).size(), 13u);
+    EXPECT_EQ(g.w->statusNote(), madeNote(g));
 
     // The second part's details, when Ctrl+Z takes the split back: the run is
     // gone, and the details say so instead of showing stale figures.
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(6); }, [&](RunDetailsDialog *d) {
-        ASSERT_NE(d, nullptr);
-        EXPECT_TRUE(d->runExists());
-        pressUndo(d);
-        EXPECT_FALSE(d->runExists());
-        auto *gone = d->findChild<QLabel *>(QStringLiteral("RunGone"));
-        ASSERT_NE(gone, nullptr);
-        EXPECT_EQ(gone->text(), QString::fromUtf8("Běh č. 6 už v souboru není."));
-        EXPECT_EQ(d->splitsTable(), nullptr);
-        EXPECT_FALSE(d->trimButton->isEnabled());
-        EXPECT_FALSE(d->splitButton->isEnabled());
-        EXPECT_FALSE(d->removeSpikesButton->isVisible());
-        expectNamedByTheirTexts(*d);
-        saveGrab(*d, QStringLiteral("run_details_run_gone.png"));
-    });
+    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(6); },
+                                 [&](RunDetailsDialog *d) {
+                                     ASSERT_NE(d, nullptr);
+                                     EXPECT_TRUE(d->runExists());
+                                     pressUndo(d);
+                                     EXPECT_FALSE(d->runExists());
+                                     auto *gone = d->findChild<QLabel *>(QStringLiteral("RunGone"));
+                                     ASSERT_NE(gone, nullptr);
+                                     EXPECT_EQ(gone->text(),
+                                               QString::fromUtf8("Běh č. 6 už v souboru není."));
+                                     EXPECT_EQ(d->splitsTable(), nullptr);
+                                     EXPECT_FALSE(d->trimButton->isEnabled());
+                                     EXPECT_FALSE(d->splitButton->isEnabled());
+                                     EXPECT_FALSE(d->removeSpikesButton->isVisible());
+                                     expectNamedByTheirTexts(*d);
+                                     saveGrab(*d, QStringLiteral("run_details_run_gone.png"));
+                                 });
     EXPECT_EQ(g.shownRuns(), (std::vector<qint32>{1, 2, 3, 4, 5}));
     EXPECT_EQ(g.pointIds(1).size(), 21u);
 }
@@ -265,32 +297,36 @@ TEST(RunEdits, SpikeButtonCountsAndRemovesThemAsOneEditAfterAsking)
 {
     EditsWindow g;
     // A clean run offers nothing to remove.
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(1); }, [&](RunDetailsDialog *d) {
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 0"));
-        EXPECT_FALSE(d->removeSpikesButton->isEnabled());
-    });
+    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(1); },
+                                 [&](RunDetailsDialog *d) {
+                                     ASSERT_NE(d, nullptr);
+                                     EXPECT_EQ(d->spikesLabel->text(),
+                                               QString::fromUtf8("Chybné body GPS: 0"));
+                                     EXPECT_FALSE(d->removeSpikesButton->isEnabled());
+                                 });
 
     const std::vector<qint32> before = g.pointIds(2);
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(2); }, [&](RunDetailsDialog *d) {
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 2"));
-        EXPECT_EQ(d->removeSpikesButton->text(), QString::fromUtf8("Odstranit chybné body"));
-        ASSERT_TRUE(d->removeSpikesButton->isEnabled());
-        const QString route = figure(d, "Vzdálenost");
-        expectNamedByTheirTexts(*d);
-        saveGrab(*d, QStringLiteral("run_details_spikes.png"));
+    withDialog<RunDetailsDialog>(
+        [&] { g.w->showRunDetails(2); },
+        [&](RunDetailsDialog *d) {
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 2"));
+            EXPECT_EQ(d->removeSpikesButton->text(), QString::fromUtf8("Odstranit chybné body"));
+            ASSERT_TRUE(d->removeSpikesButton->isEnabled());
+            const QString route = figure(d, "Vzdálenost");
+            expectNamedByTheirTexts(*d);
+            saveGrab(*d, QStringLiteral("run_details_spikes.png"));
 
-        // Storno keeps them; OK removes both.
-        d->removeSpikesButton->click();
-        EXPECT_EQ(g.pointIds(2), before);
-        g.msg.pushAnswer(MsgAnswer::Ok);
-        d->removeSpikesButton->click();
-        EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 0"));
-        EXPECT_FALSE(d->removeSpikesButton->isEnabled());
-        // Two detours of 2 km are off the distance.
-        EXPECT_NE(figure(d, "Vzdálenost"), route);
-    });
+            // Storno keeps them; OK removes both.
+            d->removeSpikesButton->click();
+            EXPECT_EQ(g.pointIds(2), before);
+            g.msg.pushAnswer(MsgAnswer::Ok);
+            d->removeSpikesButton->click();
+            EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 0"));
+            EXPECT_FALSE(d->removeSpikesButton->isEnabled());
+            // Two detours of 2 km are off the distance.
+            EXPECT_NE(figure(d, "Vzdálenost"), route);
+        });
     const QString question = QString::fromUtf8("Odstranit 2 chybné body GPS? Úpravu vrátí Úpravy → Zpět.");
     EXPECT_EQ(g.msg.texts(), (QStringList{question, question}));
     EXPECT_EQ(g.msg.shown()[0].kind, MsgKind::Confirmation);
@@ -299,6 +335,7 @@ TEST(RunEdits, SpikeButtonCountsAndRemovesThemAsOneEditAfterAsking)
     std::erase(expected, 34);
     EXPECT_EQ(g.pointIds(2), expected);
     ASSERT_EQ(g.w->store().edits().size(), 1u);
+    EXPECT_EQ(g.w->statusNote(), madeNote(g));
 
     g.w->undoAction->trigger();
     EXPECT_EQ(g.pointIds(2), before);
@@ -322,8 +359,7 @@ TEST(RunEdits, MergeOfTwoTickedRunsAsksNamingTheRunThatStartsFirst)
     EXPECT_EQ(g.shownRuns(), (std::vector<qint32>{1, 2, 4, 5}));
     EXPECT_EQ(g.pointIds(4).size(), 42u);
     EXPECT_TRUE(g.w->store().points(3).empty());
-    EXPECT_TRUE(g.w->statusNote().startsWith(QString::fromUtf8("Úprava č. 1: ")))
-        << qPrintable(g.w->statusNote());
+    EXPECT_EQ(g.w->statusNote(), madeNote(g));
     saveGrab(*g.w, QStringLiteral("main_window_merged.png"));
 
     g.w->undoAction->trigger();
@@ -352,10 +388,11 @@ TEST(RunEdits, MergeRefusedChangesNothing)
         ASSERT_EQ(g.msg.shown().size(), c.asked ? 2u : 1u);
         const auto &refusal = g.msg.shown().back();
         EXPECT_EQ(refusal.kind, MsgKind::Error);
-        if (c.asked)
-            EXPECT_FALSE(refusal.text.isEmpty());
-        else
+        if (c.asked) {
+            EXPECT_TRUE(refusal.text.contains(QString::fromUtf8("překrývají"))) << qPrintable(refusal.text);
+        } else {
             EXPECT_EQ(refusal.text, QString::fromUtf8("Ke sloučení zaškrtněte aspoň dva běhy."));
+        }
         EXPECT_EQ(g.rows(), before);
         EXPECT_TRUE(g.w->store().edits().empty());
     }
@@ -395,9 +432,18 @@ TEST(RunEdits, DialogsCloseWithEscapeAndThroughTheFrame)
 TEST(ElapsedTimeEdit, ReadsHoursMinutesAndSecondsAndStepsThePartAtTheCursor)
 {
     const std::pair<const char *, std::optional<int>> cases[] = {
-        {"1:02:03", 3723}, {"0:00:00", 0},         {"2:03", 123},         {"45", 45},
-        {"30:00:00", 108000}, {" 0:10:00 ", 600}, {"1:60:00", std::nullopt}, {"1:00:75", std::nullopt},
-        {"", std::nullopt},   {"1::2", std::nullopt}, {"a:00", std::nullopt}, {"1:2:3:4", std::nullopt},
+        {"1:02:03", 3723},
+        {"0:00:00", 0},
+        {"2:03", 123},
+        {"45", 45},
+        {"30:00:00", 108000},
+        {" 0:10:00 ", 600},
+        {"1:60:00", std::nullopt},
+        {"1:00:75", std::nullopt},
+        {"", std::nullopt},
+        {"1::2", std::nullopt},
+        {"a:00", std::nullopt},
+        {"1:2:3:4", std::nullopt},
     };
     for (const auto &[text, seconds] : cases)
         EXPECT_EQ(ElapsedTimeEdit::parse(QString::fromLatin1(text)), seconds) << text;
