@@ -1,5 +1,6 @@
 #include "app/elapsed_time_edit.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <algorithm>
@@ -10,11 +11,25 @@ ElapsedTimeEdit::ElapsedTimeEdit(QWidget *parent) : QSpinBox(parent)
     setRange(0, 0);
     setAccelerated(true);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // The seconds are what a first arrow press steps.
     connect(this, &QSpinBox::valueChanged, this, [this] {
         if (!lineEdit()->hasFocus())
-            lineEdit()->setCursorPosition(int(lineEdit()->text().size()));
+            cursorToMinutes();
     });
+}
+
+void ElapsedTimeEdit::cursorToMinutes()
+{
+    // Right after the minutes' digits, before ":SS".
+    lineEdit()->setCursorPosition(std::max(0, int(lineEdit()->text().size()) - 3));
+}
+
+void ElapsedTimeEdit::focusInEvent(QFocusEvent *event)
+{
+    QSpinBox::focusInEvent(event);
+    // A click puts the cursor where it went; Tab selects the whole time,
+    // which typing replaces.
+    if (event->reason() != Qt::MouseFocusReason && !lineEdit()->hasSelectedText())
+        cursorToMinutes();
 }
 
 std::optional<int> ElapsedTimeEdit::parse(const QString &text)
@@ -69,7 +84,9 @@ QValidator::State ElapsedTimeEdit::validate(QString &input, int &) const
 void ElapsedTimeEdit::stepBy(int steps)
 {
     const QString text = lineEdit()->text();
-    const int cursor = lineEdit()->cursorPosition();
+    // The whole time selected (by Tab) steps its minutes.
+    const bool whole = lineEdit()->selectedText().size() == text.size() && !text.isEmpty();
+    const int cursor = whole ? std::max(0, int(text.size()) - 3) : lineEdit()->cursorPosition();
     // The parts right of the cursor's part make its unit: 3600, 60 or 1.
     const qsizetype partsRight = text.mid(cursor).count(QLatin1Char(':'));
     int unit = 1;

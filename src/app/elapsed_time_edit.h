@@ -26,4 +26,10 @@ class ElapsedTimeEdit : public QSpinBox
     // seconds), as in a time editor; a step by seconds alone would take an
     // hour of clicks to cross an hour's run.
     void stepBy(int steps) override;
+    // Minutes are what a run is trimmed by: the arrows step them until the
+    // user puts the cursor elsewhere.
+    void focusInEvent(QFocusEvent *event) override;
+
+  private:
+    void cursorToMinutes();
 };

@@ -96,6 +96,18 @@ struct EditsWindow {
     }
 };
 
+// The details of a run, opened as the grid opens them.
+void inDetails(EditsWindow &g, qint32 run, const std::function<void(RunDetailsDialog *)> &inspect)
+{
+    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(run); }, inspect);
+}
+
+// The dialog that a button opens.
+template <typename D> void inDialogOf(QAbstractButton *button, const std::function<void(D *)> &inspect)
+{
+    withDialog<D>([button] { button->click(); }, inspect);
+}
+
 // The status bar's note on the newest edit, with the history's words for it.
 QString madeNote(const EditsWindow &g)
 {
@@ -154,55 +166,49 @@ TEST(RunEdits, TrimFromTheDetailsShortensTheRunAndCtrlZBringsItBack)
 {
     EditsWindow g;
     const std::vector<TrackPoint> before = g.w->store().points(1);
-    withDialog<RunDetailsDialog>(
-        [&] { g.w->showRunDetails(1); },
-        [&](RunDetailsDialog *d) {
-            ASSERT_NE(d, nullptr);
-            EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
-            EXPECT_EQ(d->trimButton->text(), QString::fromUtf8("Oříznout…"));
+    inDetails(g, 1, [&](RunDetailsDialog *d) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
+        EXPECT_EQ(d->trimButton->text(), QString::fromUtf8("Oříznout…"));
 
-            // Opened twice: OK on the whole run makes no edit, then 1:00 to 4:00.
-            withDialog<TrimDialog>([&] { d->trimButton->click(); },
-                                   [&](TrimDialog *t) {
-                                       ASSERT_NE(t, nullptr);
-                                       EXPECT_EQ(t->windowTitle(), QString::fromUtf8("Oříznout běh č. 1"));
-                                       EXPECT_EQ(t->fromEdit->text(), "0:00:00");
-                                       EXPECT_EQ(t->toEdit->text(), "0:05:00");
-                                       EXPECT_EQ(t->profile->kept(),
-                                                 std::make_pair(qint64(0), qint64(300000)));
-                                       t->okButton->click();
-                                       EXPECT_FALSE(t->isVisible());
-                                   });
-            EXPECT_TRUE(g.w->store().edits().empty());
-
-            withDialog<TrimDialog>([&] { d->trimButton->click(); },
-                                   [&](TrimDialog *t) {
-                                       ASSERT_NE(t, nullptr);
-                                       t->fromEdit->setValue(60);
-                                       t->toEdit->setValue(240);
-                                       // The profile follows the editors: the kept stretch between them.
-                                       EXPECT_EQ(t->profile->kept(),
-                                                 std::make_pair(qint64(60000), qint64(240000)));
-                                       EXPECT_LT(t->profile->xOf(60000), t->profile->xOf(240000));
-                                       expectNamedByTheirTexts(*t);
-                                       saveGrab(*t, QStringLiteral("trim_dialog.png"));
-                                       t->okButton->click();
-                                       EXPECT_FALSE(t->isVisible());
-                                   });
-            // The details show the run as it is now.
-            EXPECT_EQ(figure(d, "Celkový čas"), "3:00");
-            EXPECT_EQ(figure(d, "Začátek"), "7:01:00");
-            const std::vector<qint32> kept = g.pointIds(1);
-            ASSERT_EQ(kept.size(), 13u);
-            EXPECT_EQ(kept.front(), 5);
-            EXPECT_EQ(kept.back(), 17);
-            EXPECT_EQ(g.w->store().edits().size(), 1u);
-            EXPECT_EQ(g.w->statusNote(), madeNote(g));
-
-            // Ctrl+Z in the details undoes it, and they show the whole run again.
-            pressUndo(d);
-            EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
+        // Opened twice: OK on the whole run makes no edit, then 1:00 to 4:00.
+        inDialogOf<TrimDialog>(d->trimButton, [&](TrimDialog *t) {
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->windowTitle(), QString::fromUtf8("Oříznout běh č. 1"));
+            EXPECT_EQ(t->fromEdit->text(), "0:00:00");
+            EXPECT_EQ(t->toEdit->text(), "0:05:00");
+            EXPECT_EQ(t->profile->kept(), std::make_pair(qint64(0), qint64(300000)));
+            t->okButton->click();
+            EXPECT_FALSE(t->isVisible());
         });
+        EXPECT_TRUE(g.w->store().edits().empty());
+
+        inDialogOf<TrimDialog>(d->trimButton, [&](TrimDialog *t) {
+            ASSERT_NE(t, nullptr);
+            t->fromEdit->setValue(60);
+            t->toEdit->setValue(240);
+            // The profile follows the editors: the kept stretch between them.
+            EXPECT_EQ(t->profile->kept(), std::make_pair(qint64(60000), qint64(240000)));
+            EXPECT_LT(t->profile->xOf(60000), t->profile->xOf(240000));
+            expectNamedByTheirTexts(*t);
+            saveGrab(*t, QStringLiteral("trim_dialog.png"));
+            t->okButton->click();
+            EXPECT_FALSE(t->isVisible());
+        });
+        // The details show the run as it is now.
+        EXPECT_EQ(figure(d, "Celkový čas"), "3:00");
+        EXPECT_EQ(figure(d, "Začátek"), "7:01:00");
+        const std::vector<qint32> kept = g.pointIds(1);
+        ASSERT_EQ(kept.size(), 13u);
+        EXPECT_EQ(kept.front(), 5);
+        EXPECT_EQ(kept.back(), 17);
+        EXPECT_EQ(g.w->store().edits().size(), 1u);
+        EXPECT_EQ(g.w->statusNote(), madeNote(g));
+
+        // Ctrl+Z in the details undoes it, and they show the whole run again.
+        pressUndo(d);
+        EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
+    });
     EXPECT_EQ(g.w->store().points(1), before);
     EXPECT_TRUE(g.w->store().edits().empty());
     EXPECT_TRUE(g.msg.shown().empty());
@@ -212,29 +218,25 @@ TEST(RunEdits, TrimThatKeepsNothingIsRefusedWithTheReasonAndTheDialogStays)
 {
     EditsWindow g;
     const std::vector<TrackPoint> before = g.w->store().points(1);
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(1); },
-                                 [&](RunDetailsDialog *d) {
-                                     ASSERT_NE(d, nullptr);
-                                     withDialog<TrimDialog>(
-                                         [&] { d->trimButton->click(); },
-                                         [&](TrimDialog *t) {
-                                             ASSERT_NE(t, nullptr);
-                                             t->fromEdit->setValue(240);
-                                             t->toEdit->setValue(60);
-                                             t->okButton->click();
-                                             // The workspace's own words, and the times stay to be mended.
-                                             ASSERT_EQ(g.msg.shown().size(), 1u);
-                                             EXPECT_EQ(g.msg.shown()[0].kind, MsgKind::Error);
-                                             EXPECT_TRUE(g.msg.shown()[0].text.startsWith(
-                                                 QString::fromUtf8("Úsek běhu č. 1 nelze ponechat")))
-                                                 << qPrintable(g.msg.shown()[0].text);
-                                             EXPECT_TRUE(t->isVisible());
-                                             EXPECT_EQ(t->fromEdit->value(), 240);
-                                             QTest::keyClick(t, Qt::Key_Escape);
-                                             EXPECT_FALSE(t->isVisible());
-                                         });
-                                     EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
-                                 });
+    inDetails(g, 1, [&](RunDetailsDialog *d) {
+        ASSERT_NE(d, nullptr);
+        inDialogOf<TrimDialog>(d->trimButton, [&](TrimDialog *t) {
+            ASSERT_NE(t, nullptr);
+            t->fromEdit->setValue(240);
+            t->toEdit->setValue(60);
+            t->okButton->click();
+            // The workspace's own words, and the times stay to be mended.
+            ASSERT_EQ(g.msg.shown().size(), 1u);
+            EXPECT_EQ(g.msg.shown()[0].kind, MsgKind::Error);
+            EXPECT_TRUE(g.msg.shown()[0].text.startsWith(QString::fromUtf8("Úsek běhu č. 1 nelze ponechat")))
+                << qPrintable(g.msg.shown()[0].text);
+            EXPECT_TRUE(t->isVisible());
+            EXPECT_EQ(t->fromEdit->value(), 240);
+            QTest::keyClick(t, Qt::Key_Escape);
+            EXPECT_FALSE(t->isVisible());
+        });
+        EXPECT_EQ(figure(d, "Celkový čas"), "5:00");
+    });
     EXPECT_EQ(g.w->store().points(1), before);
     EXPECT_TRUE(g.w->store().edits().empty());
 }
@@ -242,26 +244,28 @@ TEST(RunEdits, TrimThatKeepsNothingIsRefusedWithTheReasonAndTheDialogStays)
 TEST(RunEdits, SplitShowsTheSecondPartInTheGridAndItsDetailsTellWhenItIsUndone)
 {
     EditsWindow g;
-    withDialog<RunDetailsDialog>(
-        [&] { g.w->showRunDetails(1); },
-        [&](RunDetailsDialog *d) {
-            ASSERT_NE(d, nullptr);
-            withDialog<SplitDialog>([&] { d->splitButton->click(); },
-                                    [&](SplitDialog *s) {
-                                        ASSERT_NE(s, nullptr);
-                                        EXPECT_EQ(s->windowTitle(), QString::fromUtf8("Rozdělit běh č. 1"));
-                                        // The middle of the run at first, marked on the profile.
-                                        EXPECT_EQ(s->atEdit->text(), "0:02:30");
-                                        EXPECT_EQ(s->profile->split(), 150000);
-                                        s->atEdit->setValue(120);
-                                        EXPECT_EQ(s->profile->split(), 120000);
-                                        expectNamedByTheirTexts(*s);
-                                        saveGrab(*s, QStringLiteral("split_dialog.png"));
-                                        s->okButton->click();
-                                        EXPECT_FALSE(s->isVisible());
-                                    });
-            EXPECT_EQ(figure(d, "Celkový čas"), "1:45");
+    inDetails(g, 1, [&](RunDetailsDialog *d) {
+        ASSERT_NE(d, nullptr);
+        inDialogOf<SplitDialog>(d->splitButton, [&](SplitDialog *s) {
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->windowTitle(), QString::fromUtf8("Rozdělit běh č. 1"));
+            // The middle of the run at first, marked on the profile.
+            EXPECT_EQ(s->atEdit->text(), "0:02:30");
+            EXPECT_EQ(s->profile->split(), 150000);
+            // A click in the profile moves the split there, to a pixel's time.
+            QTest::mouseClick(s->profile, Qt::LeftButton, {},
+                              QPoint(qRound(s->profile->xOf(90000)), s->profile->height() / 2));
+            EXPECT_NEAR(s->atEdit->value(), 90, 1);
+            EXPECT_EQ(s->profile->split(), s->atEdit->valueMs());
+            s->atEdit->setValue(120);
+            EXPECT_EQ(s->profile->split(), 120000);
+            expectNamedByTheirTexts(*s);
+            saveGrab(*s, QStringLiteral("split_dialog.png"));
+            s->okButton->click();
+            EXPECT_FALSE(s->isVisible());
         });
+        EXPECT_EQ(figure(d, "Celkový čas"), "1:45");
+    });
     // Runs 1 to 5 existed: the second part is 6.
     EXPECT_EQ(g.msg.texts(), QStringList{QString::fromUtf8("Druhá část běhu je uložena jako běh č. 6.")});
     EXPECT_EQ(g.msg.shown()[0].kind, MsgKind::Information);
@@ -272,23 +276,21 @@ TEST(RunEdits, SplitShowsTheSecondPartInTheGridAndItsDetailsTellWhenItIsUndone)
 
     // The second part's details, when Ctrl+Z takes the split back: the run is
     // gone, and the details say so instead of showing stale figures.
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(6); },
-                                 [&](RunDetailsDialog *d) {
-                                     ASSERT_NE(d, nullptr);
-                                     EXPECT_TRUE(d->runExists());
-                                     pressUndo(d);
-                                     EXPECT_FALSE(d->runExists());
-                                     auto *gone = d->findChild<QLabel *>(QStringLiteral("RunGone"));
-                                     ASSERT_NE(gone, nullptr);
-                                     EXPECT_EQ(gone->text(),
-                                               QString::fromUtf8("Běh č. 6 už v souboru není."));
-                                     EXPECT_EQ(d->splitsTable(), nullptr);
-                                     EXPECT_FALSE(d->trimButton->isEnabled());
-                                     EXPECT_FALSE(d->splitButton->isEnabled());
-                                     EXPECT_FALSE(d->removeSpikesButton->isVisible());
-                                     expectNamedByTheirTexts(*d);
-                                     saveGrab(*d, QStringLiteral("run_details_run_gone.png"));
-                                 });
+    inDetails(g, 6, [&](RunDetailsDialog *d) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->runExists());
+        pressUndo(d);
+        EXPECT_FALSE(d->runExists());
+        auto *gone = d->findChild<QLabel *>(QStringLiteral("RunGone"));
+        ASSERT_NE(gone, nullptr);
+        EXPECT_EQ(gone->text(), QString::fromUtf8("Běh č. 6 už v souboru není."));
+        EXPECT_EQ(d->splitsTable(), nullptr);
+        EXPECT_FALSE(d->trimButton->isEnabled());
+        EXPECT_FALSE(d->splitButton->isEnabled());
+        EXPECT_FALSE(d->removeSpikesButton->isVisible());
+        expectNamedByTheirTexts(*d);
+        saveGrab(*d, QStringLiteral("run_details_run_gone.png"));
+    });
     EXPECT_EQ(g.shownRuns(), (std::vector<qint32>{1, 2, 3, 4, 5}));
     EXPECT_EQ(g.pointIds(1).size(), 21u);
 }
@@ -297,36 +299,32 @@ TEST(RunEdits, SpikeButtonCountsAndRemovesThemAsOneEditAfterAsking)
 {
     EditsWindow g;
     // A clean run offers nothing to remove.
-    withDialog<RunDetailsDialog>([&] { g.w->showRunDetails(1); },
-                                 [&](RunDetailsDialog *d) {
-                                     ASSERT_NE(d, nullptr);
-                                     EXPECT_EQ(d->spikesLabel->text(),
-                                               QString::fromUtf8("Chybné body GPS: 0"));
-                                     EXPECT_FALSE(d->removeSpikesButton->isEnabled());
-                                 });
+    inDetails(g, 1, [&](RunDetailsDialog *d) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 0"));
+        EXPECT_FALSE(d->removeSpikesButton->isEnabled());
+    });
 
     const std::vector<qint32> before = g.pointIds(2);
-    withDialog<RunDetailsDialog>(
-        [&] { g.w->showRunDetails(2); },
-        [&](RunDetailsDialog *d) {
-            ASSERT_NE(d, nullptr);
-            EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 2"));
-            EXPECT_EQ(d->removeSpikesButton->text(), QString::fromUtf8("Odstranit chybné body"));
-            ASSERT_TRUE(d->removeSpikesButton->isEnabled());
-            const QString route = figure(d, "Vzdálenost");
-            expectNamedByTheirTexts(*d);
-            saveGrab(*d, QStringLiteral("run_details_spikes.png"));
+    inDetails(g, 2, [&](RunDetailsDialog *d) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 2"));
+        EXPECT_EQ(d->removeSpikesButton->text(), QString::fromUtf8("Odstranit chybné body"));
+        ASSERT_TRUE(d->removeSpikesButton->isEnabled());
+        const QString route = figure(d, "Vzdálenost");
+        expectNamedByTheirTexts(*d);
+        saveGrab(*d, QStringLiteral("run_details_spikes.png"));
 
-            // Storno keeps them; OK removes both.
-            d->removeSpikesButton->click();
-            EXPECT_EQ(g.pointIds(2), before);
-            g.msg.pushAnswer(MsgAnswer::Ok);
-            d->removeSpikesButton->click();
-            EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 0"));
-            EXPECT_FALSE(d->removeSpikesButton->isEnabled());
-            // Two detours of 2 km are off the distance.
-            EXPECT_NE(figure(d, "Vzdálenost"), route);
-        });
+        // Storno keeps them; OK removes both.
+        d->removeSpikesButton->click();
+        EXPECT_EQ(g.pointIds(2), before);
+        g.msg.pushAnswer(MsgAnswer::Ok);
+        d->removeSpikesButton->click();
+        EXPECT_EQ(d->spikesLabel->text(), QString::fromUtf8("Chybné body GPS: 0"));
+        EXPECT_FALSE(d->removeSpikesButton->isEnabled());
+        // Two detours of 2 km are off the distance.
+        EXPECT_NE(figure(d, "Vzdálenost"), route);
+    });
     const QString question = QString::fromUtf8("Odstranit 2 chybné body GPS? Úpravu vrátí Úpravy → Zpět.");
     EXPECT_EQ(g.msg.texts(), (QStringList{question, question}));
     EXPECT_EQ(g.msg.shown()[0].kind, MsgKind::Confirmation);
@@ -460,7 +458,11 @@ TEST(ElapsedTimeEdit, ReadsHoursMinutesAndSecondsAndStepsThePartAtTheCursor)
         e.stepUp();
         EXPECT_EQ(e.value(), value) << cursor;
     }
-    // An hour up from 2:01:01 stops at the end of the range.
+    // The whole time selected, as Tab leaves it, steps the minutes.
+    e.selectAll();
+    e.stepDown();
+    EXPECT_EQ(e.value(), 7201);
+    // An hour up from 2:00:01 stops at the end of the range.
     e.findChild<QLineEdit *>()->setCursorPosition(0);
     e.stepUp();
     EXPECT_EQ(e.value(), 3 * 3600);
