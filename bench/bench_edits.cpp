@@ -1,7 +1,10 @@
 // Edits of the largest run the device can send (726,594 points) in a file of
-// 1,000,000: deleting it and undoing that, and changing its sport and
-// undoing that, each a commit of its own.
+// 1,000,000: deleting it and undoing that, changing its sport, trimming,
+// splitting, merging it and removing points from it, and undoing each, every
+// edit and undo a commit of its own. The reshaping edits measure the run's
+// figures again, as the program does.
 //   build/bin/bench_edits --benchmark_color=false
+#include "runs/training.h"
 #include "store/track_store.h"
 #include "support/bench_data.h"
 #include "support/ratio_main.h"
@@ -71,8 +74,56 @@ void SportAndUndo(benchmark::State &state)
         s.undo(*s.setSport({1}, Sport::Cycling));
 }
 
+// Times an edit and its undo apart, as two counters.
+template <typename Edit> void editAndUndo(benchmark::State &state, Edit edit)
+{
+    qputenv("MORVIKA_STATE_DIR", QFile::encodeName(QDir(benchdata::cacheDir()).filePath("state")));
+    const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
+    TrackStore s(path);
+    training::keepFigures(s);
+    s.setSport({2}, Sport::Walking);
+    double editing = 0, undoing = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const qint64 id = edit(s);
+        auto t1 = std::chrono::steady_clock::now();
+        s.undo(id);
+        auto t2 = std::chrono::steady_clock::now();
+        editing += std::chrono::duration<double>(t1 - t0).count();
+        undoing += std::chrono::duration<double>(t2 - t1).count();
+        if (s.run(1)->pointCount != kLargestRun)
+            state.SkipWithError("the run did not come back");
+    }
+    state.counters["edit_s"] = editing / double(state.iterations());
+    state.counters["undo_s"] = undoing / double(state.iterations());
+}
+
+void TrimAndUndo(benchmark::State &state)
+{
+    editAndUndo(state, [](TrackStore &s) { return *s.trimRun(1, 600000, std::nullopt); });
+}
+
+void SplitAndUndo(benchmark::State &state)
+{
+    editAndUndo(state, [](TrackStore &s) { return s.splitRun(1, s.run(1)->durationMs() / 2).edit; });
+}
+
+void MergeAndUndo(benchmark::State &state)
+{
+    editAndUndo(state, [](TrackStore &s) { return s.mergeRuns({1, 2}); });
+}
+
+void RemovePointsAndUndo(benchmark::State &state)
+{
+    editAndUndo(state, [](TrackStore &s) { return *s.removePoints(1, {1000, 2000, 3000}, "spikes"); });
+}
+
 } // namespace
 
+BENCHMARK(TrimAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(SplitAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(MergeAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(RemovePointsAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(DeleteAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(SportAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -36,14 +36,17 @@ std::vector<TrackPoint> TrackStore::existingRunPoints(qint32 run, RunSummary *su
     return points;
 }
 
-void TrackStore::remeasureRun(qint32 run, const QString &comment, Sport sport)
+void TrackStore::remeasureRun(qint32 run, const QString &comment, Sport sport, std::vector<TrackPoint> points)
 {
     RunSummary r;
     r.run = run;
     r.comment = comment;
     r.sport = sport;
     std::optional<geo::Route> route;
-    forEachPoint(run, [&](const TrackPoint &p) { addToSummary(r, p, route); });
+    for (TrackPoint &p : points) {
+        p.run = run;
+        addToSummary(r, p, route);
+    }
     const QByteArray utf8 = comment.toUtf8();
     // The comment lives on the run's first point; a point that was first
     // before the edit (of a run merged into this one) no longer holds it.
@@ -54,12 +57,19 @@ void TrackStore::remeasureRun(qint32 run, const QString &comment, Sport sport)
     Stmt first(m_db, "UPDATE track_points SET komentar = ? WHERE ID = ?", m_path);
     first.bind(1, utf8).bind(2, qint64(r.firstId));
     first.run();
+    for (TrackPoint &p : points)
+        p.comment = p.id == r.firstId ? comment : QString();
+    // Measured from the points as the edit leaves them, read once: a long
+    // run read again for its figures would double the edit's time.
     Stmt up(m_db,
-            "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures, sport) VALUES (?,?,?,NULL,?)",
+            "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures, sport) VALUES (?,?,?,?,?)",
             m_path);
-    up.bind(1, qint64(run)).bind(2, utf8).bindBlob(3, packSummary(r)).bind(4, qint64(int(sport)));
+    up.bind(1, qint64(run)).bind(2, utf8).bindBlob(3, packSummary(r)).bind(5, qint64(int(sport)));
+    if (m_figuresMaker)
+        up.bindBlob(4, m_figuresMaker(points));
+    else
+        up.bindNull(4);
     up.run();
-    m_figuresDue.insert(run);
 }
 
 std::optional<qint64> TrackStore::trimRun(qint32 run, std::optional<qint64> fromMs,
@@ -85,7 +95,7 @@ std::optional<qint64> TrackStore::trimRun(qint32 run, std::optional<qint64> from
                            .arg(storetext::elapsedText(from), storetext::elapsedText(to)));
     if (dropped.empty())
         return std::nullopt; // every point stays: nothing is written
-    return removePointsOf(r, dropped, QStringLiteral("trim"),
+    return removePointsOf(r, points, dropped, QStringLiteral("trim"),
                           storetext::elapsedText(from) + QLatin1Char(' ') + storetext::elapsedText(to));
 }
 
@@ -107,13 +117,19 @@ std::optional<qint64> TrackStore::removePoints(qint32 run, const std::vector<qin
         return std::nullopt;
     if (doomed.size() == own.size())
         throw AppError(QString::fromUtf8(storetext::kRemoveEveryPoint).arg(run));
-    return removePointsOf(r, std::vector<qint32>(doomed.begin(), doomed.end()), kind,
+    return removePointsOf(r, points, std::vector<qint32>(doomed.begin(), doomed.end()), kind,
                           QString::number(doomed.size()));
 }
 
-qint64 TrackStore::removePointsOf(const RunSummary &r, const std::vector<qint32> &ids, const QString &kind,
-                                  const QString &detail)
+qint64 TrackStore::removePointsOf(const RunSummary &r, const std::vector<TrackPoint> &points,
+                                  const std::vector<qint32> &ids, const QString &kind, const QString &detail)
 {
+    const std::set<qint32> gone(ids.begin(), ids.end());
+    std::vector<TrackPoint> kept;
+    kept.reserve(points.size() - gone.size());
+    for (const TrackPoint &p : points)
+        if (!gone.count(p.id))
+            kept.push_back(p);
     beforeWrite();
     Transaction tx(m_db, m_path);
     const qint64 edit = beginEdit(kind, {r.run}, true, detail);
@@ -122,8 +138,7 @@ qint64 TrackStore::removePointsOf(const RunSummary &r, const std::vector<qint32>
         del.bind(1, qint64(id));
         del.run();
     }
-    remeasureRun(r.run, r.comment, r.sport);
-    storeDueFigures();
+    remeasureRun(r.run, r.comment, r.sport, std::move(kept));
     tx.commit();
     noteOwnCommit();
     return edit;
@@ -133,10 +148,9 @@ TrackStore::Split TrackStore::splitRun(qint32 run, qint64 atMs)
 {
     RunSummary r;
     const std::vector<TrackPoint> points = existingRunPoints(run, &r);
-    std::vector<qint32> second;
+    std::vector<TrackPoint> first, second;
     for (const TrackPoint &p : points)
-        if (p.instantMs() - r.minStampMs >= atMs)
-            second.push_back(p.id);
+        (p.instantMs() - r.minStampMs >= atMs ? second : first).push_back(p);
     if (atMs <= 0 || second.size() == points.size())
         throw AppError(
             QString::fromUtf8(storetext::kSplitAtStart).arg(run).arg(storetext::elapsedText(atMs)));
@@ -156,14 +170,13 @@ TrackStore::Split TrackStore::splitRun(qint32 run, qint64 atMs)
         used.bind(1, qint64(secondRun));
         used.run();
         Stmt move(m_db, "UPDATE track_points SET ID_beh = ? WHERE ID = ?", m_path);
-        for (qint32 id : second) {
-            move.bind(1, qint64(secondRun)).bind(2, qint64(id));
+        for (const TrackPoint &p : second) {
+            move.bind(1, qint64(secondRun)).bind(2, qint64(p.id));
             move.run();
         }
     }
-    remeasureRun(run, r.comment, r.sport);
-    remeasureRun(secondRun, QString(), r.sport);
-    storeDueFigures();
+    remeasureRun(run, r.comment, r.sport, std::move(first));
+    remeasureRun(secondRun, QString(), r.sport, std::move(second));
     tx.commit();
     noteOwnCommit();
     return Split{edit, secondRun};
@@ -193,11 +206,13 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
     // after another. Their numbers stay when they rise in that order, as
     // the points of a run must; otherwise they get new ones, above every
     // number used.
-    std::vector<qint32> order;
+    std::vector<TrackPoint> order;
     for (const RunSummary &p : parts)
-        forEachPoint(p.run, [&](const TrackPoint &pt) { order.push_back(pt.id); });
-    const bool rising = std::is_sorted(order.begin(), order.end()) &&
-                        std::adjacent_find(order.begin(), order.end()) == order.end();
+        forEachPoint(p.run, [&](const TrackPoint &pt) { order.push_back(pt); });
+    const bool rising =
+        std::adjacent_find(order.begin(), order.end(), [](const TrackPoint &a, const TrackPoint &b) {
+            return a.id >= b.id;
+        }) == order.end();
     QString comment = target.comment;
     for (const RunSummary &p : parts)
         if (comment.isEmpty())
@@ -218,9 +233,10 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
         if (!rising) {
             qint64 next = numberingBase().lastId;
             Stmt renumber(m_db, "UPDATE track_points SET ID = ? WHERE ID = ?", m_path);
-            for (qint32 id : order) {
-                renumber.bind(1, ++next).bind(2, qint64(id));
+            for (TrackPoint &p : order) {
+                renumber.bind(1, ++next).bind(2, qint64(p.id));
                 renumber.run();
+                p.id = qint32(next);
             }
             Stmt used(m_db, "UPDATE numbering SET highest = max(highest, ?) WHERE what = 'point'", m_path);
             used.bind(1, next);
@@ -232,8 +248,7 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
             gone.run();
         }
     }
-    remeasureRun(target.run, comment, target.sport);
-    storeDueFigures();
+    remeasureRun(target.run, comment, target.sport, std::move(order));
     tx.commit();
     noteOwnCommit();
     return edit;

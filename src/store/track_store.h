@@ -386,14 +386,14 @@ class TrackStore
     // with the summary's route, made at its first use.
     static void addToSummary(RunSummary &r, const TrackPoint &p, std::optional<geo::Route> &route);
     // Writes the runs row of a run whose points an edit changed, measured
-    // again from its points as they are now, with the comment on its first
-    // point; its figures are measured before the edit commits.
-    void remeasureRun(qint32 run, const QString &comment, Sport sport);
+    // again from `points`, all it now holds in rising ID, and puts the
+    // comment on its first point.
+    void remeasureRun(qint32 run, const QString &comment, Sport sport, std::vector<TrackPoint> points);
     // The run's points, or the no-such-run error.
     std::vector<TrackPoint> existingRunPoints(qint32 run, RunSummary *summary) const;
     // Removes the points of the run `r` describes as one edit.
-    qint64 removePointsOf(const RunSummary &r, const std::vector<qint32> &ids, const QString &kind,
-                          const QString &detail);
+    qint64 removePointsOf(const RunSummary &r, const std::vector<TrackPoint> &points,
+                          const std::vector<qint32> &ids, const QString &kind, const QString &detail);
     // The SELECT of runs rows as readRun() reads them.
     QByteArray runQuery(const char *rest, const char *more = "") const;
     void beforeWrite();
