@@ -1,6 +1,7 @@
 #pragma once
 // The words of the menu "Úpravy" and of its dialogs: the sport of the ticked
-// runs, their deletion and the history of edits.
+// runs, their deletion and merging, the history of edits, and the edits of
+// one run offered in its details (trimming, splitting, GPS spikes).
 #include "base/czech_plural.h"
 
 #include <QString>
@@ -13,6 +14,7 @@ inline constexpr char kMenu[] = "Úpravy";
 inline constexpr char kUndo[] = "Zpět";
 inline constexpr char kSport[] = "Sport…";
 inline constexpr char kDelete[] = "Smazat zaškrtnuté běhy…";
+inline constexpr char kMerge[] = "Sloučit zaškrtnuté běhy…";
 inline constexpr char kHistory[] = "Historie úprav…";
 
 // The confirmation of a deletion; %1 the runs ("3, 5").
@@ -21,6 +23,15 @@ inline constexpr char kDeleteMore[] = "Smazat běhy %1? Úpravu vrátí Úpravy 
 inline QString deleteQuestion(qint64 count, const QString &runs)
 {
     return QString::fromUtf8(count == 1 ? kDeleteOne : kDeleteMore).arg(runs);
+}
+
+// A merge needs two runs at least; the confirmation names them and the one
+// they become, the run that starts first. %1 the runs ("3, 5"), %2 that run.
+inline constexpr char kMergeTooFew[] = "Ke sloučení zaškrtněte aspoň dva běhy.";
+inline constexpr char kMergeQuestion[] = "Sloučit běhy %1 do běhu %2? Úpravu vrátí Úpravy → Zpět.";
+inline QString mergeQuestion(const QString &runs, qint32 into)
+{
+    return QString::fromUtf8(kMergeQuestion).arg(runs).arg(into);
 }
 
 // The status bar after an edit and after an undo; %1 the edit's number,
@@ -62,5 +73,42 @@ inline QString purgeQuestion(qint64 count)
     const QString text = QString::fromUtf8(czechPlural(count, kPurgeOne, kPurgeFew, kPurgeMany));
     return count == 1 ? text : text.arg(count);
 }
+
+// The edits in the run details: their buttons and the spikes' count.
+inline constexpr char kTrim[] = "Oříznout…";
+inline constexpr char kSplit[] = "Rozdělit…";
+inline constexpr char kSpikeCount[] = "Chybné body GPS: %1";
+inline constexpr char kRemoveSpikes[] = "Odstranit chybné body";
+inline QString spikeCount(qint64 count)
+{
+    return QString::fromUtf8(kSpikeCount).arg(count);
+}
+// %1 how many points.
+inline constexpr char kRemoveSpikesOne[] = "Odstranit 1 chybný bod GPS? Úpravu vrátí Úpravy → Zpět.";
+inline constexpr char kRemoveSpikesFew[] = "Odstranit %1 chybné body GPS? Úpravu vrátí Úpravy → Zpět.";
+inline constexpr char kRemoveSpikesMany[] = "Odstranit %1 chybných bodů GPS? Úpravu vrátí Úpravy → Zpět.";
+inline QString removeSpikesQuestion(qint64 count)
+{
+    const QString text =
+        QString::fromUtf8(czechPlural(count, kRemoveSpikesOne, kRemoveSpikesFew, kRemoveSpikesMany));
+    return count == 1 ? text : text.arg(count);
+}
+// In place of the figures once the run is gone (its split undone, say);
+// %1 the run.
+inline constexpr char kRunGone[] = "Běh č. %1 už v souboru není.";
+
+// The trim and split dialogs; %1 the run. The times count from the run's
+// first instant, as the chart's time axis does.
+inline constexpr char kTrimTitle[] = "Oříznout běh č. %1";
+inline constexpr char kTrimFrom[] = "Ponechat od času:";
+inline constexpr char kTrimTo[] = "Ponechat do času:";
+inline constexpr char kSplitTitle[] = "Rozdělit běh č. %1";
+inline constexpr char kSplitAt[] = "Rozdělit v čase:";
+// What stays and where the run parts, under the profile.
+inline constexpr char kTrimHint[] =
+    "Zůstane úsek mezi svislými čarami. Kliknutím do grafu posunete bližší z nich.";
+inline constexpr char kSplitHint[] = "Od svislé čáry dál vznikne nový běh. Kliknutím do grafu ji posunete.";
+// After a split: %1 the number the second part got.
+inline constexpr char kSplitDone[] = "Druhá část běhu je uložena jako běh č. %1.";
 
 } // namespace edittext

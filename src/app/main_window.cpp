@@ -259,6 +259,36 @@ void MainWindow::deleteTicked()
     });
 }
 
+void MainWindow::mergeTicked()
+{
+    QList<qint32> runs = tickedRuns();
+    if (runs.size() < 2) {
+        m_msg.error(QString::fromUtf8(edittext::kMergeTooFew));
+        return;
+    }
+    guard([this, &runs] {
+        prepareForWriting();
+        std::sort(runs.begin(), runs.end());
+        const std::vector<qint32> chosen(runs.begin(), runs.end());
+        // The run that starts first keeps its number, comment and sport; the
+        // lower number wins a tie, as the grid lists it first.
+        qint32 into = 0;
+        qint64 start = 0;
+        for (qint32 run : chosen) {
+            const std::optional<RunSummary> s = store().run(run);
+            if (s && (into == 0 || s->minStampMs < start)) {
+                into = run;
+                start = s->minStampMs;
+            }
+        }
+        if (!m_msg.confirm(MsgKind::Confirmation, edittext::mergeQuestion(runtext::runList(chosen), into)))
+            return;
+        m_workspace->mergeRuns(chosen);
+        const TrackStore::Edit made = store().edits().front();
+        m_note->setText(QString::fromUtf8(edittext::kMade).arg(made.id).arg(runtext::editDescription(made)));
+    });
+}
+
 void MainWindow::showEditHistory()
 {
     guard([this] {
@@ -332,6 +362,8 @@ void MainWindow::buildMenu()
         addItem(editMenu, "sportAction", QString::fromUtf8(edittext::kSport), [this] { setSportOfTicked(); });
     deleteAction =
         addItem(editMenu, "deleteAction", QString::fromUtf8(edittext::kDelete), [this] { deleteTicked(); });
+    mergeAction =
+        addItem(editMenu, "mergeAction", QString::fromUtf8(edittext::kMerge), [this] { mergeTicked(); });
     editMenu->addSeparator();
     historyAction = addItem(editMenu, "historyAction", QString::fromUtf8(edittext::kHistory),
                             [this] { showEditHistory(); });
@@ -694,11 +726,15 @@ void MainWindow::showTrainingOverview()
 
 void MainWindow::showRunDetails(qint32 run)
 {
-    const std::optional<RunSummary> summary = store().run(run);
-    const std::vector<TrackPoint> points = store().points(run);
-    if (!summary || points.empty())
+    if (!store().run(run))
         return;
-    RunDetailsDialog dialog(RunDetails(points, summary->routeKm), zones::forRun(points, store().zoneSets()),
-                            m_opt.locale, this);
+    // Each edit from the details prepares the file itself, as those of the
+    // menu do; only looking needs no check.
+    RunDetailsDialog dialog(
+        *m_workspace, m_msg, run, m_opt.locale, [this] { prepareForWriting(); }, this);
+    dialog.setExceptionHandler([this](std::exception_ptr e) { handleAppException(e); });
+    connect(&dialog, &RunDetailsDialog::edited, this, [this](const QString &text) { m_note->setText(text); });
+    // Ctrl+Z works in the details too, which then show the run as it was.
+    dialog.addAction(undoAction);
     dialog.exec();
 }

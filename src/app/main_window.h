@@ -99,7 +99,8 @@ class MainWindow : public QMainWindow
     // A double click on a run's row opens its details, except in the tick
     // column, whose clicks tick.
     void runDoubleClicked(const QModelIndex &index);
-    // Opens "Detail záznamu č. N" modally; nothing for a run without points.
+    // Opens "Detail záznamu č. N" modally, with the edits of the run; nothing
+    // for a run without points.
     void showRunDetails(qint32 run);
     void showChart();
     // "Přehled tréninku": totals per period and personal bests of every run;
@@ -125,6 +126,9 @@ class MainWindow : public QMainWindow
     void setSportOfTicked();
     // "Smazat zaškrtnuté běhy…", after a confirmation that names them.
     void deleteTicked();
+    // "Sloučit zaškrtnuté běhy…": at least two, into the one that starts
+    // first, after a confirmation that names them and it.
+    void mergeTicked();
     // "Historie úprav…": the edits, undoing any that can be, and emptying them.
     void showEditHistory();
     // "Importovat ze souborů…": the files the dialog gives, as a drop would.
@@ -185,5 +189,6 @@ class MainWindow : public QMainWindow
             *eraseAction = nullptr, *chartAction = nullptr, *mapAction = nullptr, *commentAction = nullptr;
     QAction *detailsAction = nullptr, *exportAction = nullptr, *importAction = nullptr,
             *zonesAction = nullptr, *overviewAction = nullptr;
-    QAction *undoAction = nullptr, *sportAction = nullptr, *deleteAction = nullptr, *historyAction = nullptr;
+    QAction *undoAction = nullptr, *sportAction = nullptr, *deleteAction = nullptr, *mergeAction = nullptr,
+            *historyAction = nullptr;
 };

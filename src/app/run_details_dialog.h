@@ -2,15 +2,26 @@
 // "Detail záznamu č. N": the details of one run as label pairs and a table of
 // per-kilometre splits, and the time in each heart-rate zone. It shows what
 // the core computed and computes nothing.
+//
+// Opened on a stored run it also offers the edits of that one run: trimming,
+// splitting and removing its GPS spikes. It follows the file while it is
+// open, so after an edit (or its undo) it shows the run as it is then, and
+// says so when the run is gone.
+#include "app/slot_guard.h"
 #include "runs/run_details.h"
 #include "runs/zones.h"
 
 #include <QDialog>
 #include <QLocale>
+#include <functional>
 
+class Messenger;
 class QLabel;
+class QPushButton;
 class QTableView;
 class QTableWidget;
+class QVBoxLayout;
+class Workspace;
 
 class RunDetailsDialog : public QDialog
 {
@@ -24,6 +35,12 @@ class RunDetailsDialog : public QDialog
         : RunDetailsDialog(details, std::nullopt, locale, parent)
     {
     }
+    // The stored run, read from the workspace and edited through it;
+    // `prepareForWriting` runs before every write, as for the window's own.
+    RunDetailsDialog(Workspace &workspace, Messenger &messenger, qint32 run, const QLocale &locale,
+                     std::function<void()> prepareForWriting, QWidget *parent = nullptr);
+
+    void setExceptionHandler(SlotGuard::Handler handler) { m_guard.setHandler(std::move(handler)); }
 
     // The value label of a summary row, by its label text; nullptr if none.
     QLabel *valueLabel(const QString &label) const;
@@ -31,8 +48,47 @@ class RunDetailsDialog : public QDialog
     // The zone rows, zone 5 first; nullptr when no set holds on the run's day.
     QTableWidget *zonesTable() const { return m_zones; }
 
+    // The edits, as their buttons start them: "Oříznout…" and "Rozdělit…"
+    // open their dialogs, "Odstranit chybné body" asks first.
+    void trim();
+    void split();
+    void removeSpikes();
+    // Reads the run again and shows it as it is now.
+    void reload();
+    // Whether the run still exists in the file.
+    bool runExists() const { return m_exists; }
+
+    // Only on a stored run.
+    QLabel *spikesLabel = nullptr;
+    QPushButton *removeSpikesButton = nullptr;
+    QPushButton *trimButton = nullptr;
+    QPushButton *splitButton = nullptr;
+    QPushButton *closeButton = nullptr;
+
+  signals:
+    // An edit was made here; `text` says which, for the status bar.
+    void edited(const QString &text);
+
   private:
+    // Puts the run's figures in place of those shown.
+    void showDetails(const RunDetails &details, const std::optional<zones::RunZones> &zones);
+    void showGone();
+    QWidget *replaceContent();
+    void addCloseButton(QLayout *row);
+    void tellEdit();
+
+    QLocale m_locale;
+    QVBoxLayout *m_outer = nullptr;
+    QWidget *m_content = nullptr;
     std::vector<std::pair<QLabel *, QLabel *>> m_pairs;
     QTableView *m_splits = nullptr;
     QTableWidget *m_zones = nullptr;
+
+    Workspace *m_workspace = nullptr;
+    Messenger *m_msg = nullptr;
+    qint32 m_run = 0;
+    bool m_exists = true;
+    std::vector<TrackPoint> m_points; // as last read, for the trim and split dialogs
+    std::function<void()> m_prepare;
+    SlotGuard m_guard;
 };

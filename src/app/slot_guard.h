@@ -23,6 +23,8 @@ class SlotGuard
     // Without a handler a failure is told in an error box of its own.
     explicit SlotGuard(Handler handler = {}) : m_handler(std::move(handler)) {}
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // For a dialog opened from a guarded one, so that both end in one place.
+    const Handler &handler() const { return m_handler; }
 
     template <typename Fn> void operator()(Fn &&fn) const noexcept
     {

@@ -75,32 +75,6 @@ struct EditWindow {
     }
 };
 
-// Runs `action`, which opens a modal dialog of type D; `inspect` gets it while
-// it is open and the dialog is then closed, unless `inspect` closed it. The
-// day's first write prepares the file before the dialog opens, so the dialog
-// is waited for.
-template <typename D>
-void withDialog(const std::function<void()> &action, const std::function<void(D *)> &inspect)
-{
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    int tries = 0;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
-        if (!d && ++tries < 500)
-            return;
-        poll.stop();
-        seen = true;
-        inspect(d);
-        if (d && d->isVisible())
-            d->reject();
-    });
-    poll.start();
-    action();
-    ASSERT_TRUE(seen);
-}
-
 } // namespace
 
 TEST(EditMenu, ComesLastWithItsItemsAndUndoWaitsForAnEdit)
@@ -117,11 +91,13 @@ TEST(EditMenu, ComesLastWithItsItemsAndUndoWaitsForAnEdit)
             captions << a->text();
     EXPECT_EQ(captions, (QStringList{QString::fromUtf8("Zpět"), QString::fromUtf8("Sport…"),
                                      QString::fromUtf8("Smazat zaškrtnuté běhy…"),
+                                     QString::fromUtf8("Sloučit zaškrtnuté běhy…"),
                                      QString::fromUtf8("Historie úprav…")}));
     EXPECT_EQ(w.undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     EXPECT_FALSE(w.undoAction->isEnabled());
     EXPECT_TRUE(w.sportAction->isEnabled());
     EXPECT_TRUE(w.deleteAction->isEnabled());
+    EXPECT_TRUE(w.mergeAction->isEnabled());
     EXPECT_TRUE(w.historyAction->isEnabled());
 }
 

@@ -2,9 +2,13 @@
 #include "app/main_window.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
 
 // The main window on a folder of its own, in the Czech locale.
 inline MainWindow::Options windowOptions(const testsupport::TempDir &dir, Messenger &m)
@@ -31,4 +35,32 @@ inline void saveGrab(QWidget &widget, const QString &name)
         std::printf("window picture: %s\n", qPrintable(path));
     else
         std::printf("window picture %s not saved\n", qPrintable(path));
+}
+
+// Runs `action`, which opens a modal dialog of type D; `inspect` gets it while
+// it is open (nullptr when none opened within five seconds) and the dialog is
+// then closed, unless `inspect` closed it. The dialog is waited for, because
+// the day's first write prepares the file before a dialog that writes opens.
+// Dialogs opened from `inspect` are waited for the same way, one inside the
+// other.
+template <typename D>
+void withDialog(const std::function<void()> &action, const std::function<void(D *)> &inspect)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
+        if (!d && ++tries < 500)
+            return;
+        poll.stop();
+        seen = true;
+        inspect(d);
+        if (d && d->isVisible())
+            d->reject();
+    });
+    poll.start();
+    action();
+    ASSERT_TRUE(seen);
 }
