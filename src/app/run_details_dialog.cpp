@@ -136,7 +136,8 @@ QWidget *RunDetailsDialog::replaceContent()
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("Content"));
     if (m_content) {
-        m_outer->replaceWidget(m_content, content);
+        // The layout hands back the item that held the old content; it is ours.
+        delete m_outer->replaceWidget(m_content, content);
         delete m_content;
     } else {
         m_outer->insertWidget(0, content);
