@@ -140,3 +140,22 @@ int main(int argc, char **argv)
 {
     return benchdata::runPlain(argc, argv);
 }
+namespace
+{
+void ZzParts(benchmark::State &state)
+{
+    const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
+    TrackStore s(path);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto pts = s.points(1);
+        auto t1 = std::chrono::steady_clock::now();
+        auto f = training::runFigures(pts, Sport::Running);
+        auto t2 = std::chrono::steady_clock::now();
+        state.counters["read_s"] = std::chrono::duration<double>(t1 - t0).count();
+        state.counters["fig_s"] = std::chrono::duration<double>(t2 - t1).count();
+        benchmark::DoNotOptimize(f);
+    }
+}
+} // namespace
+BENCHMARK(ZzParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

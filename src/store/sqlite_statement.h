@@ -41,6 +41,7 @@ class Stmt
         if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
             check(sqlite3_errcode(db));
     }
+    Stmt(sqlite3 *db, const QByteArray &sql, const QString &path) : Stmt(db, sql.constData(), path) {}
     ~Stmt() { sqlite3_finalize(m_st); }
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;

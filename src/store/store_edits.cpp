@@ -1,7 +1,10 @@
 // Changes to what is stored, each kept as an edit that can be undone: the
-// rows a change touches are copied, as they were, into the edit's own
-// tables in the same transaction, and an undo puts them back. Nothing is
-// destroyed until the history is emptied.
+// runs rows a change touches are copied, as they were, into the edit's own
+// tables in the same transaction, with what it does to their points: the
+// rows it changes, as they were, and where it moves points to. Points it
+// takes out stay in track_points under a run that has no runs row, so that
+// neither the edit nor its undo has to copy a long run. An undo puts all of
+// it back; nothing is destroyed until the history is emptied.
 #include "store/point_codec.h"
 #include "store/sqlite_statement.h"
 #include "store/track_store.h"
@@ -119,7 +122,23 @@ std::optional<TrackStore::Edit> TrackStore::blockingEdit(qint64 edit) const
     return blocking;
 }
 
-qint64 TrackStore::beginEdit(const QString &kind, const std::vector<qint32> &runs, bool keepPoints,
+void TrackStore::createEditMoves()
+{
+    // Where an edit moved points: those numbered first_ID to last_ID that
+    // were in run ID_beh are now in run now_in (minus the edit's number:
+    // taken out of every run and kept by the edit). The undo moves them
+    // back, the newest step first.
+    exec("CREATE TABLE edit_moves ("
+         " edit INTEGER NOT NULL,"
+         " step INTEGER NOT NULL,"
+         " ID_beh INTEGER NOT NULL,"
+         " now_in INTEGER NOT NULL,"
+         " first_ID INTEGER NOT NULL,"
+         " last_ID INTEGER NOT NULL,"
+         " PRIMARY KEY (edit, step)) WITHOUT ROWID");
+}
+
+qint64 TrackStore::beginEdit(const QString &kind, const std::vector<qint32> &runs, KeptPoints kept,
                              const QString &detail)
 {
     // The numbers in use now are the highest ever used, unless an earlier
@@ -141,19 +160,71 @@ qint64 TrackStore::beginEdit(const QString &kind, const std::vector<qint32> &run
             "INSERT INTO edit_runs SELECT ?1, ?2, count(r.ID_beh), r.komentar, r.summary, r.figures, r.sport,"
             " ?3 FROM (SELECT 1) LEFT JOIN runs r ON r.ID_beh = ?2",
             m_path);
-        r.bind(1, edit).bind(2, qint64(run)).bind(3, qint64(keepPoints));
+        r.bind(1, edit).bind(2, qint64(run)).bind(3, qint64(int(kept)));
         r.run();
-        if (!keepPoints)
+        if (kept != KeptPoints::All)
             continue;
-        Stmt p(
-            m_db,
-            "INSERT INTO edit_points SELECT ?1, ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost,"
-            " tep, komentar, utc_offset FROM track_points WHERE ID_beh = ?2",
-            m_path);
-        p.bind(1, edit).bind(2, qint64(run));
+        const RunRange range = runRange(run);
+        Stmt p(m_db,
+               QByteArray("INSERT INTO edit_points SELECT ?4, ID, ID_beh, datum, cas, z_sirka, z_delka,"
+                          " n_vyska, rychlost, tep, komentar, utc_offset FROM track_points ") +
+                   range.where(),
+               m_path);
+        p.bind(1, qint64(run)).bind(2, range.first).bind(3, range.last).bind(4, edit);
         p.run();
     }
     return edit;
+}
+
+void TrackStore::keepPointRow(qint64 edit, qint32 id)
+{
+    Stmt p(m_db,
+           "INSERT OR IGNORE INTO edit_points SELECT ?1, ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska,"
+           " rychlost, tep, komentar, utc_offset FROM track_points WHERE ID = ?2",
+           m_path);
+    p.bind(1, edit).bind(2, qint64(id));
+    p.run();
+}
+
+void TrackStore::noteMove(qint64 edit, qint32 from, qint32 to, qint64 firstId, qint64 lastId)
+{
+    Stmt m(m_db,
+           "INSERT INTO edit_moves SELECT ?1, ifnull(max(step), 0) + 1, ?2, ?3, ?4, ?5 FROM edit_moves"
+           " WHERE edit = ?1",
+           m_path);
+    m.bind(1, edit).bind(2, qint64(from)).bind(3, qint64(to)).bind(4, firstId).bind(5, lastId);
+    m.run();
+}
+
+void TrackStore::moveStretches(qint64 edit, const std::vector<TrackPoint> &points,
+                               const std::function<bool(const TrackPoint &)> &moving, qint32 from, qint32 to)
+{
+    // The points that move nearly always lie in a few stretches of the run
+    // (a trimmed start and end, the second half of a split): one statement
+    // each, along the table, instead of one per point.
+    Stmt move(m_db, "UPDATE track_points SET ID_beh = ?1 WHERE ID BETWEEN ?2 AND ?3 AND +ID_beh = ?4",
+              m_path);
+    qint64 lowest = 0, highest = -1;
+    for (size_t i = 0; i < points.size();) {
+        if (!moving(points[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < points.size() && moving(points[j + 1]))
+            ++j;
+        move.bind(1, qint64(to))
+            .bind(2, qint64(points[i].id))
+            .bind(3, qint64(points[j].id))
+            .bind(4, qint64(from));
+        move.run();
+        if (highest < lowest)
+            lowest = points[i].id;
+        highest = points[j].id;
+        i = j + 1;
+    }
+    if (highest >= lowest)
+        noteMove(edit, from, to, lowest, highest);
 }
 
 void TrackStore::setSportOfNewRun(qint32 run, Sport sport)
@@ -181,7 +252,7 @@ std::optional<qint64> TrackStore::setSport(const std::vector<qint32> &runs, Spor
         return std::nullopt; // nothing changes, nothing is written
     beforeWrite();
     Transaction tx(m_db, m_path);
-    const qint64 edit = beginEdit(QStringLiteral("sport"), changing, false, sportKey(sport));
+    const qint64 edit = beginEdit(QStringLiteral("sport"), changing, KeptPoints::None, sportKey(sport));
     for (qint32 run : changing) {
         Stmt s(m_db, "UPDATE runs SET sport = ?, figures = ? WHERE ID_beh = ?", m_path);
         s.bind(1, qint64(int(sport)));
@@ -211,11 +282,10 @@ qint64 TrackStore::deleteRuns(const std::vector<qint32> &runs)
     std::sort(doomed.begin(), doomed.end());
     beforeWrite();
     Transaction tx(m_db, m_path);
-    const qint64 edit = beginEdit(QStringLiteral("delete"), doomed, true);
+    // The points stay where they are: without its runs row a run is
+    // neither listed nor read, and its undo has only that row to put back.
+    const qint64 edit = beginEdit(QStringLiteral("delete"), doomed, KeptPoints::InPlace);
     for (qint32 run : doomed) {
-        Stmt p(m_db, "DELETE FROM track_points WHERE ID_beh = ?", m_path);
-        p.bind(1, qint64(run));
-        p.run();
         Stmt r(m_db, "DELETE FROM runs WHERE ID_beh = ?", m_path);
         r.bind(1, qint64(run));
         r.run();
@@ -240,29 +310,46 @@ std::vector<qint32> TrackStore::undo(qint64 edit)
     beforeWrite();
     Transaction tx(m_db, m_path);
     // Every run the edit touched is as the edit left it, as no later edit
-    // touched it: its rows now go, and the ones from before come back,
-    // with their numbers.
+    // touched it. A run it kept whole loses the points it has now; the
+    // rows it changed come back over whatever holds their numbers (kept
+    // after any move of theirs); the points it moved go back, the newest
+    // move first; and the runs rows are the ones from before.
     {
         Stmt p(m_db,
                "DELETE FROM track_points WHERE ID_beh IN (SELECT ID_beh FROM edit_runs WHERE edit = ? AND "
-               "points)",
+               "points = 1)",
                m_path);
         p.bind(1, edit);
         p.run();
-        Stmt r(m_db, "DELETE FROM runs WHERE ID_beh IN (SELECT ID_beh FROM edit_runs WHERE edit = ?)",
-               m_path);
-        r.bind(1, edit);
-        r.run();
     }
     {
         Stmt p(
             m_db,
-            "INSERT INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep,"
-            " komentar, utc_offset) SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska, rychlost, tep,"
-            " komentar, utc_offset FROM edit_points WHERE edit = ? ORDER BY ID",
+            "INSERT OR REPLACE INTO track_points (ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska,"
+            " rychlost, tep, komentar, utc_offset) SELECT ID, ID_beh, datum, cas, z_sirka, z_delka, n_vyska,"
+            " rychlost, tep, komentar, utc_offset FROM edit_points WHERE edit = ? ORDER BY ID",
             m_path);
         p.bind(1, edit);
         p.run();
+    }
+    if (m_version >= 5) {
+        Stmt moves(
+            m_db,
+            "SELECT ID_beh, now_in, first_ID, last_ID FROM edit_moves WHERE edit = ? ORDER BY step DESC",
+            m_path);
+        moves.bind(1, edit);
+        Stmt back(m_db, "UPDATE track_points SET ID_beh = ?1 WHERE ID_beh = ?2 AND ID BETWEEN ?3 AND ?4",
+                  m_path);
+        while (moves.step()) {
+            back.bind(1, moves.i64(0)).bind(2, moves.i64(1)).bind(3, moves.i64(2)).bind(4, moves.i64(3));
+            back.run();
+        }
+    }
+    {
+        Stmt gone(m_db, "DELETE FROM runs WHERE ID_beh IN (SELECT ID_beh FROM edit_runs WHERE edit = ?)",
+                  m_path);
+        gone.bind(1, edit);
+        gone.run();
         Stmt r(
             m_db,
             "INSERT INTO runs (ID_beh, komentar, summary, figures, sport) SELECT ID_beh, komentar, summary,"
@@ -279,8 +366,33 @@ std::vector<qint32> TrackStore::undo(qint64 edit)
 
 void TrackStore::forgetEdit(qint64 edit)
 {
-    for (const char *sql : {"DELETE FROM edit_points WHERE edit = ?", "DELETE FROM edit_runs WHERE edit = ?",
-                            "DELETE FROM edits WHERE edit = ?"}) {
+    // What the edit took out and still keeps is destroyed now: the points
+    // it set aside, and those of the runs it deleted (unless undone, when
+    // their runs rows are back).
+    {
+        Stmt aside(m_db, "DELETE FROM track_points WHERE ID_beh = ?", m_path);
+        aside.bind(1, -edit);
+        aside.run();
+        Stmt deleted(m_db,
+                     "SELECT ID_beh FROM edit_runs WHERE edit = ? AND points = 3 AND ID_beh NOT IN"
+                     " (SELECT ID_beh FROM runs)",
+                     m_path);
+        deleted.bind(1, edit);
+        std::vector<qint64> runs;
+        while (deleted.step())
+            runs.push_back(deleted.i64(0));
+        Stmt gone(m_db, "DELETE FROM track_points WHERE ID_beh = ?", m_path);
+        for (qint64 run : runs) {
+            gone.bind(1, run);
+            gone.run();
+        }
+    }
+    std::vector<const char *> tables = {"DELETE FROM edit_points WHERE edit = ?",
+                                        "DELETE FROM edit_runs WHERE edit = ?",
+                                        "DELETE FROM edits WHERE edit = ?"};
+    if (m_version >= 5)
+        tables.push_back("DELETE FROM edit_moves WHERE edit = ?");
+    for (const char *sql : tables) {
         Stmt s(m_db, sql, m_path);
         s.bind(1, edit);
         s.run();

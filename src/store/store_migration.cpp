@@ -131,6 +131,8 @@ void TrackStore::migrate()
         addUtcOffsets();
     if (from < 4)
         createEditTables();
+    if (from < 5)
+        createEditMoves();
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     if (m_beforeMigrationCommit)
         m_beforeMigrationCommit();

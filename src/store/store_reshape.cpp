@@ -8,6 +8,7 @@
 #include "store/track_store.h"
 
 #include <algorithm>
+#include <future>
 #include <set>
 #include <sqlite3.h>
 
@@ -36,7 +37,8 @@ std::vector<TrackPoint> TrackStore::existingRunPoints(qint32 run, RunSummary *su
     return points;
 }
 
-void TrackStore::remeasureRun(qint32 run, const QString &comment, Sport sport, std::vector<TrackPoint> points)
+void TrackStore::remeasureRun(qint64 edit, qint32 run, const QString &comment, Sport sport,
+                              std::vector<TrackPoint> points, std::optional<QByteArray> figures)
 {
     RunSummary r;
     r.run = run;
@@ -50,22 +52,26 @@ void TrackStore::remeasureRun(qint32 run, const QString &comment, Sport sport, s
     const QByteArray utf8 = comment.toUtf8();
     // The comment lives on the run's first point; a point that was first
     // before the edit (of a run merged into this one) no longer holds it.
-    Stmt clear(m_db, "UPDATE track_points SET komentar = '' WHERE ID_beh = ? AND ID <> ? AND komentar <> ''",
-               m_path);
-    clear.bind(1, qint64(run)).bind(2, qint64(r.firstId));
-    clear.run();
-    Stmt first(m_db, "UPDATE track_points SET komentar = ? WHERE ID = ?", m_path);
-    first.bind(1, utf8).bind(2, qint64(r.firstId));
-    first.run();
-    for (TrackPoint &p : points)
-        p.comment = p.id == r.firstId ? comment : QString();
+    Stmt set(m_db, "UPDATE track_points SET komentar = ? WHERE ID = ?", m_path);
+    for (TrackPoint &p : points) {
+        const QString wanted = p.id == r.firstId ? comment : QString();
+        if (p.comment == wanted)
+            continue;
+        if (edit)
+            keepPointRow(edit, p.id);
+        set.bind(1, wanted.toUtf8()).bind(2, qint64(p.id));
+        set.run();
+        p.comment = wanted;
+    }
     // Measured from the points as the edit leaves them, read once: a long
     // run read again for its figures would double the edit's time.
     Stmt up(m_db,
             "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures, sport) VALUES (?,?,?,?,?)",
             m_path);
     up.bind(1, qint64(run)).bind(2, utf8).bindBlob(3, packSummary(r)).bind(5, qint64(int(sport)));
-    if (m_figuresMaker)
+    if (figures)
+        up.bindBlob(4, *figures);
+    else if (m_figuresMaker)
         up.bindBlob(4, m_figuresMaker(points, sport));
     else
         up.bindNull(4);
@@ -130,15 +136,19 @@ qint64 TrackStore::removePointsOf(const RunSummary &r, const std::vector<TrackPo
     for (const TrackPoint &p : points)
         if (!gone.count(p.id))
             kept.push_back(p);
+    // Measured while the file changes; handed on before `kept` is.
+    auto figures = std::async(std::launch::async, [this, &kept, sport = r.sport] {
+        return m_figuresMaker ? std::optional(m_figuresMaker(kept, sport)) : std::nullopt;
+    });
     beforeWrite();
     Transaction tx(m_db, m_path);
-    const qint64 edit = beginEdit(kind, {r.run}, true, detail);
-    Stmt del(m_db, "DELETE FROM track_points WHERE ID = ?", m_path);
-    for (qint32 id : ids) {
-        del.bind(1, qint64(id));
-        del.run();
-    }
-    remeasureRun(r.run, r.comment, r.sport, std::move(kept));
+    const qint64 edit = beginEdit(kind, {r.run}, KeptPoints::Changed, detail);
+    // Set aside under the edit's own number, out of every run, until the
+    // edit is undone (they go back) or forgotten (they go).
+    moveStretches(
+        edit, points, [&](const TrackPoint &p) { return gone.count(p.id) > 0; }, r.run, qint32(-edit));
+    std::optional<QByteArray> measured = figures.get();
+    remeasureRun(edit, r.run, r.comment, r.sport, std::move(kept), std::move(measured));
     tx.commit();
     noteOwnCommit();
     return edit;
@@ -163,20 +173,27 @@ TrackStore::Split TrackStore::splitRun(qint32 run, qint64 atMs)
     // The next number never used, kept as used even when the split is
     // undone: a download must not reuse it.
     const qint32 secondRun = qint32(numberingBase().lastRun + 1);
-    const qint64 edit =
-        beginEdit(QStringLiteral("split"), {run, secondRun}, true, storetext::elapsedText(atMs));
+    const qint64 edit = beginEdit(QStringLiteral("split"), {run, secondRun}, KeptPoints::Changed,
+                                  storetext::elapsedText(atMs));
+    // The figures of both parts are measured while the file changes: a
+    // long run's are most of the edit's time otherwise.
+    auto measure = [this, sport = r.sport](const std::vector<TrackPoint> &part) {
+        return m_figuresMaker ? std::optional(m_figuresMaker(part, sport)) : std::nullopt;
+    };
+    auto firstFigures = std::async(std::launch::async, measure, std::cref(first));
+    auto secondFigures = std::async(std::launch::async, measure, std::cref(second));
     {
         Stmt used(m_db, "UPDATE numbering SET highest = max(highest, ?) WHERE what = 'run'", m_path);
         used.bind(1, qint64(secondRun));
         used.run();
-        Stmt move(m_db, "UPDATE track_points SET ID_beh = ? WHERE ID = ?", m_path);
-        for (const TrackPoint &p : second) {
-            move.bind(1, qint64(secondRun)).bind(2, qint64(p.id));
-            move.run();
-        }
+        const qint64 splitMs = r.minStampMs + atMs;
+        moveStretches(
+            edit, points, [&](const TrackPoint &p) { return p.instantMs() >= splitMs; }, run, secondRun);
     }
-    remeasureRun(run, r.comment, r.sport, std::move(first));
-    remeasureRun(secondRun, QString(), r.sport, std::move(second));
+    // Both measured before either part is handed on and changed.
+    std::optional<QByteArray> firstMeasured = firstFigures.get(), secondMeasured = secondFigures.get();
+    remeasureRun(edit, run, r.comment, r.sport, std::move(first), std::move(firstMeasured));
+    remeasureRun(edit, secondRun, QString(), r.sport, std::move(second), std::move(secondMeasured));
     tx.commit();
     noteOwnCommit();
     return Split{edit, secondRun};
@@ -207,8 +224,15 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
     // the points of a run must; otherwise they get new ones, above every
     // number used.
     std::vector<TrackPoint> order;
+    qint64 total = 0;
     for (const RunSummary &p : parts)
+        total += p.pointCount;
+    order.reserve(size_t(total));
+    std::vector<qint64> maxIds;
+    for (const RunSummary &p : parts) {
         forEachPoint(p.run, [&](const TrackPoint &pt) { order.push_back(pt); });
+        maxIds.push_back(order.empty() ? 0 : order.back().id);
+    }
     const bool rising =
         std::adjacent_find(order.begin(), order.end(), [](const TrackPoint &a, const TrackPoint &b) {
             return a.id >= b.id;
@@ -223,12 +247,20 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
         touched.push_back(p.run);
     beforeWrite();
     Transaction tx(m_db, m_path);
-    const qint64 edit = beginEdit(QStringLiteral("merge"), touched, true, QString::number(target.run));
+    // Renumbered points are kept whole: the rows the undo gives back hold
+    // numbers that the merged run no longer uses.
+    const qint64 edit =
+        beginEdit(QStringLiteral("merge"), touched, rising ? KeptPoints::Changed : KeptPoints::All,
+                  QString::number(target.run));
     {
         Stmt move(m_db, "UPDATE track_points SET ID_beh = ? WHERE ID_beh = ?", m_path);
         for (size_t i = 1; i < parts.size(); ++i) {
             move.bind(1, qint64(target.run)).bind(2, qint64(parts[i].run));
             move.run();
+            // In time order the numbers rise, so each run's own lie apart
+            // from the others'.
+            if (rising)
+                noteMove(edit, parts[i].run, target.run, parts[i].firstId, maxIds[i]);
         }
         if (!rising) {
             qint64 next = numberingBase().lastId;
@@ -248,7 +280,7 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
             gone.run();
         }
     }
-    remeasureRun(target.run, comment, target.sport, std::move(order));
+    remeasureRun(rising ? edit : 0, target.run, comment, target.sport, std::move(order));
     tx.commit();
     noteOwnCommit();
     return edit;

@@ -233,6 +233,7 @@ void TrackStore::createSchema()
          " figures BLOB)");
     createZoneSets();
     createEditTables();
+    createEditMoves();
     exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     tx.commit();
@@ -620,6 +621,10 @@ void TrackStore::Batch::undoToMark()
 std::vector<TrackPoint> TrackStore::points(qint32 run) const
 {
     std::vector<TrackPoint> out;
+    // Sized once: grown by doubling, a long run would be copied some twenty
+    // times over on the way.
+    if (const std::optional<RunSummary> summary = this->run(run))
+        out.reserve(size_t(summary->pointCount));
     forEachPoint(run, [&](const TrackPoint &p) { out.push_back(p); });
     return out;
 }
@@ -635,12 +640,38 @@ QByteArray TrackStore::pointQuery(const char *where) const
            offsetColumn() + " FROM track_points " + where;
 }
 
+TrackStore::RunRange TrackStore::runRange(qint32 run) const
+{
+    RunRange out;
+    Stmt span(m_db,
+              "SELECT (SELECT min(ID) FROM track_points WHERE ID_beh = ?1),"
+              " (SELECT max(ID) FROM track_points WHERE ID_beh = ?1)",
+              m_path);
+    span.bind(1, qint64(run));
+    if (!span.step() || span.isNull(0))
+        return out; // no points: first > last finds none
+    // Only a run with a runs row has points to show: the points of a
+    // deleted run stay where they were while its edit can be undone.
+    out.first = span.i64(0);
+    out.last = span.i64(1);
+    // A run's points nearly always lie as one stretch of numbers: reading
+    // along the table then costs a third of looking each one up through the
+    // index. Points of another run in between are skipped by their number;
+    // when they would be most of the stretch, the index is cheaper.
+    const std::optional<RunSummary> summary = this->run(run);
+    if (!summary)
+        return RunRange{}; // a deleted run whose points the history keeps
+    out.stretch = out.last - out.first < 2 * qint64(summary->pointCount);
+    return out;
+}
+
 void TrackStore::forEachPoint(qint32 run, const std::function<void(const TrackPoint &)> &fn) const
 {
     if (!m_db)
         return;
-    Stmt s(m_db, pointQuery("WHERE ID_beh = ? ORDER BY ID").constData(), m_path);
-    s.bind(1, qint64(run));
+    const RunRange range = runRange(run);
+    Stmt s(m_db, pointQuery(range.where()) + " ORDER BY ID", m_path);
+    s.bind(1, qint64(run)).bind(2, range.first).bind(3, range.last);
     std::optional<LocalOffsets> offsets;
     while (s.step()) {
         TrackPoint p = readPoint(s);
@@ -698,12 +729,12 @@ void TrackStore::forEachSpeed(qint32 run, const std::function<void(qint64, doubl
 {
     if (!m_db)
         return;
+    const RunRange range = runRange(run);
     Stmt s(m_db,
-           (QByteArray("SELECT datum, cas, ") + offsetColumn() +
-            ", rychlost FROM track_points WHERE ID_beh = ? ORDER BY ID")
-               .constData(),
+           QByteArray("SELECT datum, cas, ") + offsetColumn() + ", rychlost FROM track_points " +
+               range.where() + " ORDER BY ID",
            m_path);
-    s.bind(1, qint64(run));
+    s.bind(1, qint64(run)).bind(2, range.first).bind(3, range.last);
     StampReader stamps;
     while (s.step())
         fn(stamps.read(s, 0), s.dbl(3));
@@ -713,12 +744,13 @@ void TrackStore::forEachSample(qint32 run, const std::function<void(const Sample
 {
     if (!m_db)
         return;
+    const RunRange range = runRange(run);
     Stmt s(m_db,
-           (QByteArray("SELECT datum, cas, ") + offsetColumn() +
-            ", z_sirka, z_delka, n_vyska, rychlost, tep FROM track_points WHERE ID_beh = ? ORDER BY ID")
-               .constData(),
+           QByteArray("SELECT datum, cas, ") + offsetColumn() +
+               ", z_sirka, z_delka, n_vyska, rychlost, tep FROM " + "track_points " + range.where() +
+               " ORDER BY ID",
            m_path);
-    s.bind(1, qint64(run));
+    s.bind(1, qint64(run)).bind(2, range.first).bind(3, range.last);
     StampReader stamps;
     Sample out;
     while (s.step()) {
@@ -737,11 +769,13 @@ TrackStore::RunPeaks TrackStore::runPeaks(qint32 run) const
     RunPeaks out;
     if (!m_db)
         return out;
+    const RunRange range = runRange(run);
     Stmt s(m_db,
-           "SELECT max(rychlost), sum(h), count(h), max(h) FROM (SELECT rychlost, "
-           "CASE WHEN tep BETWEEN 1 AND 255 THEN tep END AS h FROM track_points WHERE ID_beh = ?)",
+           QByteArray("SELECT max(rychlost), sum(h), count(h), max(h) FROM (SELECT rychlost, "
+                      "CASE WHEN tep BETWEEN 1 AND 255 THEN tep END AS h FROM track_points ") +
+               range.where() + ")",
            m_path);
-    s.bind(1, qint64(run));
+    s.bind(1, qint64(run)).bind(2, range.first).bind(3, range.last);
     if (s.step()) {
         out.maxSpeed = std::max(0.0, s.dbl(0));
         out.hrSum = s.i64(1);

@@ -44,10 +44,13 @@ class TrackStore
     // 4: each run's sport (runs.sport), the history of edits that can be
     // undone (edits, edit_runs, edit_points) and the highest numbers ever
     // used (numbering).
+    // 5: edits that keep only what they change: the points they take out
+    // stay in track_points under a run of no runs row (the deleted run's own
+    // number, or minus the edit's), and edit_moves says where they moved.
     // A file of an older format is read as it is (its points' offsets from
     // the zone's rules) and brought up to this one at its first write, after
     // a byte-for-byte copy <file>.v<old>.bak.
-    static constexpr int kFormatVersion = 4;
+    static constexpr int kFormatVersion = 5;
     static constexpr int kOldestFormatVersion = 1;
 
     enum class Mode {
@@ -382,9 +385,29 @@ class TrackStore
     void createSchema();
     void createZoneSets();
     void createEditTables();
-    // Keeps the runs rows as they are now, and with keepPoints their points.
-    qint64 beginEdit(const QString &kind, const std::vector<qint32> &runs, bool keepPoints,
+    void createEditMoves();
+    // What an edit keeps of the points of a run it touches
+    // (edit_runs.points).
+    enum class KeptPoints {
+        None = 0,    // the points stay as they are (a change of sport)
+        All = 1,     // a copy of every point (the edits of format 4)
+        Changed = 2, // the rows it changes (keepPointRow) and where it moved
+                     // points to (moveStretches); the rest stays in place
+        InPlace = 3, // the points stay where they are, hidden with their
+                     // runs row (a deleted run)
+    };
+    // Keeps the runs rows as they are now, and their points as `kept` says.
+    qint64 beginEdit(const QString &kind, const std::vector<qint32> &runs, KeptPoints kept,
                      const QString &detail = {});
+    // Keeps the row of point `id` as it is now, unless the edit kept it
+    // already: the first copy is the one from before the edit.
+    void keepPointRow(qint64 edit, qint32 id);
+    // Moves the points of `points` (a run's, in rising ID) that `moving`
+    // picks from run `from` to run `to` (-edit: kept by the edit, out of
+    // every run), and notes it for the undo.
+    void moveStretches(qint64 edit, const std::vector<TrackPoint> &points,
+                       const std::function<bool(const TrackPoint &)> &moving, qint32 from, qint32 to);
+    void noteMove(qint64 edit, qint32 from, qint32 to, qint64 firstId, qint64 lastId);
     void forgetEdit(qint64 edit);
     // Adds the next point (in rising ID) to a run's summary; `route` goes on
     // with the summary's route, made at its first use.
@@ -392,7 +415,10 @@ class TrackStore
     // Writes the runs row of a run whose points an edit changed, measured
     // again from `points`, all it now holds in rising ID, and puts the
     // comment on its first point.
-    void remeasureRun(qint32 run, const QString &comment, Sport sport, std::vector<TrackPoint> points);
+    // `figures` when they are measured already (the maker's result), and
+    // `edit` the edit that keeps the rows it changes (0: it kept them all).
+    void remeasureRun(qint64 edit, qint32 run, const QString &comment, Sport sport,
+                      std::vector<TrackPoint> points, std::optional<QByteArray> figures = std::nullopt);
     // The run's points, or the no-such-run error.
     std::vector<TrackPoint> existingRunPoints(qint32 run, RunSummary *summary) const;
     // Removes the points of the run `r` describes as one edit.
@@ -425,6 +451,17 @@ class TrackStore
     // SELECT of every column of the points (as readPoint reads them), then
     // `where`.
     QByteArray pointQuery(const char *where) const;
+    // Where a statement finds one run's points, in rising ID: ?1 the run,
+    // ?2 and ?3 the lowest and highest of its IDs, which runRange gives.
+    static constexpr const char *kRunRows = "WHERE ID BETWEEN ?2 AND ?3 AND +ID_beh = ?1";
+    static constexpr const char *kRunRowsByIndex = "WHERE ID_beh = ?1 AND ID BETWEEN ?2 AND ?3";
+    struct RunRange {
+        qint64 first = 0;
+        qint64 last = -1;
+        bool stretch = false; // read along the table (kRunRows), else kRunRowsByIndex
+        const char *where() const { return stretch ? kRunRows : kRunRowsByIndex; }
+    };
+    RunRange runRange(qint32 run) const;
     // The figures of the runs a batch touched, measured from what it leaves
     // in the file, in the batch's transaction.
     void storeDueFigures();

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +126,60 @@ TEST(EditStore, DeletedRunsComeBackExactlyAfterARestart)
     EXPECT_EQ(snapshot(s), before) << "numbers, every field, comments and figures";
 }
 
+namespace
+{
+
+// The rows of track_points, whatever run holds them, counted beside the
+// store.
+qint64 storedRows(const QString &path, const char *where = "")
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, (QByteArray("SELECT count(*) FROM track_points ") + where).constData(), -1, &st,
+                       nullptr);
+    const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+} // namespace
+
+// What an edit takes out stays in the file, out of sight of every reader,
+// until the edit is undone or the history emptied; only then is it gone.
+TEST(EditStore, WhatAnEditTookOutIsHiddenUntilItIsForgotten)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    TrackStore s(path);
+    fill(s);
+    s.deleteRuns({3});
+    ASSERT_TRUE(s.trimRun(1, 10000, std::nullopt)); // the first two points go
+    ASSERT_TRUE(s.removePoints(2, {42}, QStringLiteral("spikes")));
+    for (const TrackStore *reader :
+         {static_cast<const TrackStore *>(&s), static_cast<const TrackStore *>(nullptr)}) {
+        std::optional<TrackStore> own;
+        if (!reader)
+            reader = &own.emplace(path, TrackStore::Mode::ReadOnly);
+        EXPECT_FALSE(reader->run(3));
+        EXPECT_TRUE(reader->points(3).empty());
+        int speeds = 0;
+        reader->forEachSpeed(3, [&](qint64, double) { ++speeds; });
+        EXPECT_EQ(speeds, 0);
+        EXPECT_EQ(reader->points(1).size(), 38u);
+        EXPECT_EQ(reader->points(1).front().id, 3);
+        EXPECT_EQ(reader->points(2).size(), 29u);
+    }
+    EXPECT_EQ(storedRows(path), 90) << "nothing is destroyed yet";
+    EXPECT_EQ(s.numberingBase().lastRun, 3);
+    EXPECT_EQ(s.purgeEdits(std::numeric_limits<qint64>::max()), 3);
+    EXPECT_EQ(storedRows(path), 90 - 20 - 2 - 1);
+    EXPECT_EQ(storedRows(path, "WHERE ID_beh NOT IN (SELECT ID_beh FROM runs)"), 0);
+    EXPECT_EQ(s.points(1).size(), 38u);
+    EXPECT_EQ(s.numberingBase().lastRun, 3) << "run 3 stays used";
+}
+
 TEST(EditStore, AnEditWaitsForTheLaterOnesOnItsRuns)
 {
     TempDir dir;
@@ -190,7 +246,7 @@ TEST(EditStore, PurgedEditsCannotBeUndoneAndTheirNumbersStayUsed)
 // after a byte-for-byte copy, and keep every run as a run.
 TEST(EditStore, OlderFormatsMoveInOneStep)
 {
-    for (int version : {1, 2, 3}) {
+    for (int version : {1, 2, 3, 4}) {
         SCOPED_TRACE(version);
         TempDir dir;
         const QString path = dir.file("behy.cds");
@@ -201,7 +257,7 @@ TEST(EditStore, OlderFormatsMoveInOneStep)
         {
             const TrackStore reader(path, TrackStore::Mode::ReadOnly);
             EXPECT_EQ(reader.formatVersion(), version);
-            EXPECT_TRUE(reader.edits().empty());
+            EXPECT_EQ(reader.edits().empty(), version < 4);
             runsBefore = reader.runs();
         }
         ASSERT_FALSE(runsBefore.empty());
@@ -213,45 +269,74 @@ TEST(EditStore, OlderFormatsMoveInOneStep)
         s.undo(s.edits()[0].id);
         const std::vector<RunSummary> after = s.runs();
         ASSERT_EQ(after.size(), runsBefore.size());
-        for (const RunSummary &r : after)
-            EXPECT_EQ(r.sport, Sport::Running);
-        EXPECT_EQ(s.numberingBase().lastRun, last);
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i].sport, runsBefore[i].sport);
+        EXPECT_EQ(s.numberingBase().lastRun, version < 4 ? last : 3);
     }
 }
 
-// A crash between the copy and the commit leaves the file of format 3 as it
-// was, and the next writer moves it.
-TEST(EditStore, CrashDuringTheMoveLeavesTheOldFormat)
+// The edits a file of format 4 holds kept whole copies of their runs; after
+// the move they are undone as they were made, back to the file they edited.
+TEST(EditStore, EditsOfFormatFourAreUndoneAfterTheMove)
 {
     TempDir dir;
     const QString path = dir.file("behy.cds");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v3/behy.cds"), path));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v4/behy.cds"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    const QByteArray original = readFile(path);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            TrackStore s(path);
-            s.setBeforeMigrationCommit([] { ::_exit(42); });
-            s.setSport({1}, Sport::Hiking);
-        } catch (...) {
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 42) << "the child did not reach the commit";
-    EXPECT_EQ(readFile(path + ".v3.bak"), original);
-    {
-        const TrackStore reader(path, TrackStore::Mode::ReadOnly);
-        EXPECT_EQ(reader.formatVersion(), 3);
-        EXPECT_EQ(reader.run(1)->sport, Sport::Running);
-    }
+    const TrackStore original(QStringLiteral(MORVIKA_TEST_DATA "/format-v3/behy.cds"),
+                              TrackStore::Mode::ReadOnly);
     TrackStore s(path);
-    ASSERT_TRUE(s.setSport({1}, Sport::Hiking));
+    ASSERT_EQ(s.edits().size(), 3u);
+    while (!s.edits().empty())
+        s.undo(s.edits()[0].id);
     EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
-    EXPECT_EQ(s.run(1)->sport, Sport::Hiking);
-    EXPECT_EQ(readFile(path + ".v3.bak"), original);
+    const std::vector<RunSummary> runs = s.runs();
+    ASSERT_EQ(runs.size(), original.runs().size());
+    for (const RunSummary &r : runs) {
+        SCOPED_TRACE(r.run);
+        EXPECT_EQ(r.sport, Sport::Running);
+        EXPECT_EQ(r.comment, original.run(r.run)->comment);
+        EXPECT_EQ(s.points(r.run), original.points(r.run));
+    }
+}
+
+// A crash between the copy and the commit leaves the file of an older format
+// as it was, and the next writer moves it.
+TEST(EditStore, CrashDuringTheMoveLeavesTheOldFormat)
+{
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        const QString path = dir.file("behy.cds");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v%1/behy.cds").arg(version), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray original = readFile(path);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                TrackStore s(path);
+                s.setBeforeMigrationCommit([] { ::_exit(42); });
+                s.setSport({1}, Sport::Hiking);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 42) << "the child did not reach the commit";
+        EXPECT_EQ(readFile(path + QStringLiteral(".v%1.bak").arg(version)), original);
+        {
+            const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+            EXPECT_EQ(reader.formatVersion(), version);
+            EXPECT_EQ(reader.run(1)->sport, Sport::Running);
+            EXPECT_EQ(reader.edits().size(), version < 4 ? 0u : 3u);
+        }
+        TrackStore s(path);
+        ASSERT_TRUE(s.setSport({1}, Sport::Hiking));
+        EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+        EXPECT_EQ(s.run(1)->sport, Sport::Hiking);
+        EXPECT_EQ(readFile(path + QStringLiteral(".v%1.bak").arg(version)), original);
+    }
 }
