@@ -196,35 +196,35 @@ void TrackStore::noteMove(qint64 edit, qint32 from, qint32 to, qint64 firstId, q
     m.run();
 }
 
-void TrackStore::moveStretches(qint64 edit, const std::vector<TrackPoint> &points,
-                               const std::function<bool(const TrackPoint &)> &moving, qint32 from, qint32 to)
+std::vector<TrackStore::IdStretch> TrackStore::stretchesOf(const std::vector<TrackPoint> &points,
+                                                           const std::vector<char> &picked)
 {
-    // The points that move nearly always lie in a few stretches of the run
-    // (a trimmed start and end, the second half of a split): one statement
-    // each, along the table, instead of one per point.
+    // The points an edit moves nearly always lie in a few stretches of the
+    // run (a trimmed start and end, the second half of a split): one
+    // statement each, along the table, instead of one per point.
+    std::vector<IdStretch> out;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!picked[i])
+            continue;
+        if (i > 0 && picked[i - 1])
+            out.back().last = points[i].id;
+        else
+            out.push_back({points[i].id, points[i].id});
+    }
+    return out;
+}
+
+void TrackStore::moveStretches(qint64 edit, const std::vector<IdStretch> &stretches, qint32 from, qint32 to)
+{
+    if (stretches.empty())
+        return;
     Stmt move(m_db, "UPDATE track_points SET ID_beh = ?1 WHERE ID BETWEEN ?2 AND ?3 AND +ID_beh = ?4",
               m_path);
-    qint64 lowest = 0, highest = -1;
-    for (size_t i = 0; i < points.size();) {
-        if (!moving(points[i])) {
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j + 1 < points.size() && moving(points[j + 1]))
-            ++j;
-        move.bind(1, qint64(to))
-            .bind(2, qint64(points[i].id))
-            .bind(3, qint64(points[j].id))
-            .bind(4, qint64(from));
+    for (const IdStretch &s : stretches) {
+        move.bind(1, qint64(to)).bind(2, s.first).bind(3, s.last).bind(4, qint64(from));
         move.run();
-        if (highest < lowest)
-            lowest = points[i].id;
-        highest = points[j].id;
-        i = j + 1;
     }
-    if (highest >= lowest)
-        noteMove(edit, from, to, lowest, highest);
+    noteMove(edit, from, to, stretches.front().first, stretches.back().last);
 }
 
 void TrackStore::setSportOfNewRun(qint32 run, Sport sport)

@@ -31,48 +31,58 @@ std::vector<TrackPoint> TrackStore::existingRunPoints(qint32 run, RunSummary *su
         throw noSuchRunError(run, m_path);
     if (summary)
         *summary = *r;
-    std::vector<TrackPoint> points;
-    points.reserve(size_t(r->pointCount));
-    forEachPoint(run, [&](const TrackPoint &p) { points.push_back(p); });
-    return points;
+    return points(run);
 }
 
-void TrackStore::remeasureRun(qint64 edit, qint32 run, const QString &comment, Sport sport,
-                              std::vector<TrackPoint> points, std::optional<QByteArray> figures)
+TrackStore::Measuring TrackStore::measure(qint32 run, const QString &comment, Sport sport,
+                                          const std::vector<TrackPoint> &points) const
 {
-    RunSummary r;
-    r.run = run;
-    r.comment = comment;
-    r.sport = sport;
-    std::optional<geo::Route> route;
-    for (TrackPoint &p : points) {
-        p.run = run;
-        addToSummary(r, p, route);
-    }
-    const QByteArray utf8 = comment.toUtf8();
+    // Measured from the points as the edit leaves them, read once, on two
+    // threads while the edit changes the file: the summary's route and the
+    // figures of a long run are most of an edit's time otherwise. Both only
+    // read `points`, which outlives them.
+    Measuring m;
+    m.summary = std::async(std::launch::async, [run, comment, sport, &points] {
+        RunSummary r;
+        r.run = run;
+        r.comment = comment;
+        r.sport = sport;
+        std::optional<geo::Route> route;
+        for (const TrackPoint &p : points)
+            addToSummary(r, p, route);
+        return r;
+    });
+    m.figures = std::async(std::launch::async, [maker = m_figuresMaker, sport, &points] {
+        return maker ? std::optional(maker(points, sport)) : std::nullopt;
+    });
+    return m;
+}
+
+void TrackStore::storeMeasured(qint64 edit, Measuring &m, const std::vector<TrackPoint> &points)
+{
+    const RunSummary r = m.summary.get();
     // The comment lives on the run's first point; a point that was first
     // before the edit (of a run merged into this one) no longer holds it.
     Stmt set(m_db, "UPDATE track_points SET komentar = ? WHERE ID = ?", m_path);
-    for (TrackPoint &p : points) {
-        const QString wanted = p.id == r.firstId ? comment : QString();
+    for (const TrackPoint &p : points) {
+        const QString wanted = p.id == r.firstId ? r.comment : QString();
         if (p.comment == wanted)
             continue;
         if (edit)
             keepPointRow(edit, p.id);
         set.bind(1, wanted.toUtf8()).bind(2, qint64(p.id));
         set.run();
-        p.comment = wanted;
     }
-    // Measured from the points as the edit leaves them, read once: a long
-    // run read again for its figures would double the edit's time.
+    const std::optional<QByteArray> figures = m.figures.get();
     Stmt up(m_db,
             "INSERT OR REPLACE INTO runs (ID_beh, komentar, summary, figures, sport) VALUES (?,?,?,?,?)",
             m_path);
-    up.bind(1, qint64(run)).bind(2, utf8).bindBlob(3, packSummary(r)).bind(5, qint64(int(sport)));
+    up.bind(1, qint64(r.run))
+        .bind(2, r.comment.toUtf8())
+        .bindBlob(3, packSummary(r))
+        .bind(5, qint64(int(r.sport)));
     if (figures)
         up.bindBlob(4, *figures);
-    else if (m_figuresMaker)
-        up.bindBlob(4, m_figuresMaker(points, sport));
     else
         up.bindNull(4);
     up.run();
@@ -82,26 +92,27 @@ std::optional<qint64> TrackStore::trimRun(qint32 run, std::optional<qint64> from
                                           std::optional<qint64> toMs)
 {
     RunSummary r;
-    const std::vector<TrackPoint> points = existingRunPoints(run, &r);
+    std::vector<TrackPoint> points = existingRunPoints(run, &r);
     const qint64 from = fromMs.value_or(0);
     const qint64 to = toMs.value_or(r.durationMs());
     if (fromMs && toMs && to < from)
         throw AppError(QString::fromUtf8(storetext::kTrimReversed)
                            .arg(run)
                            .arg(storetext::elapsedText(from), storetext::elapsedText(to)));
-    std::vector<qint32> dropped;
-    for (const TrackPoint &p : points) {
-        const qint64 elapsed = p.instantMs() - r.minStampMs;
-        if (elapsed < from || elapsed > to)
-            dropped.push_back(p.id);
+    std::vector<char> goes(points.size());
+    size_t going = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const qint64 elapsed = points[i].instantMs() - r.minStampMs;
+        goes[i] = elapsed < from || elapsed > to;
+        going += goes[i];
     }
-    if (dropped.size() == points.size())
+    if (going == points.size())
         throw AppError(QString::fromUtf8(storetext::kTrimEmpty)
                            .arg(run)
                            .arg(storetext::elapsedText(from), storetext::elapsedText(to)));
-    if (dropped.empty())
+    if (going == 0)
         return std::nullopt; // every point stays: nothing is written
-    return removePointsOf(r, points, dropped, QStringLiteral("trim"),
+    return removePointsOf(r, std::move(points), goes, QStringLiteral("trim"),
                           storetext::elapsedText(from) + QLatin1Char(' ') + storetext::elapsedText(to));
 }
 
@@ -109,46 +120,47 @@ std::optional<qint64> TrackStore::removePoints(qint32 run, const std::vector<qin
                                                const QString &kind)
 {
     RunSummary r;
-    const std::vector<TrackPoint> points = existingRunPoints(run, &r);
-    std::set<qint32> own;
-    for (const TrackPoint &p : points)
-        own.insert(p.id);
-    std::set<qint32> doomed;
-    for (qint32 id : ids) {
-        if (!own.count(id))
-            throw AppError(QString::fromUtf8(storetext::kPointNotInRun).arg(id).arg(run));
-        doomed.insert(id);
+    std::vector<TrackPoint> points = existingRunPoints(run, &r);
+    const std::set<qint32> doomed(ids.begin(), ids.end());
+    std::vector<char> goes(points.size());
+    size_t going = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        goes[i] = doomed.count(points[i].id) > 0;
+        going += goes[i];
+    }
+    if (going < doomed.size()) {
+        std::set<qint32> own;
+        for (const TrackPoint &p : points)
+            own.insert(p.id);
+        for (qint32 id : doomed)
+            if (!own.count(id))
+                throw AppError(QString::fromUtf8(storetext::kPointNotInRun).arg(id).arg(run));
     }
     if (doomed.empty())
         return std::nullopt;
-    if (doomed.size() == own.size())
+    if (going == points.size())
         throw AppError(QString::fromUtf8(storetext::kRemoveEveryPoint).arg(run));
-    return removePointsOf(r, points, std::vector<qint32>(doomed.begin(), doomed.end()), kind,
-                          QString::number(doomed.size()));
+    return removePointsOf(r, std::move(points), goes, kind, QString::number(going));
 }
 
-qint64 TrackStore::removePointsOf(const RunSummary &r, const std::vector<TrackPoint> &points,
-                                  const std::vector<qint32> &ids, const QString &kind, const QString &detail)
+qint64 TrackStore::removePointsOf(const RunSummary &r, std::vector<TrackPoint> points,
+                                  const std::vector<char> &goes, const QString &kind, const QString &detail)
 {
-    const std::set<qint32> gone(ids.begin(), ids.end());
-    std::vector<TrackPoint> kept;
-    kept.reserve(points.size() - gone.size());
-    for (const TrackPoint &p : points)
-        if (!gone.count(p.id))
-            kept.push_back(p);
-    // Measured while the file changes; handed on before `kept` is.
-    auto figures = std::async(std::launch::async, [this, &kept, sport = r.sport] {
-        return m_figuresMaker ? std::optional(m_figuresMaker(kept, sport)) : std::nullopt;
-    });
+    const std::vector<IdStretch> stretches = stretchesOf(points, goes);
+    // The points that stay, moved down in place: a long run is not copied.
+    size_t kept = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (!goes[i])
+            points[kept++] = std::move(points[i]);
+    points.resize(kept);
+    Measuring measuring = measure(r.run, r.comment, r.sport, points);
     beforeWrite();
     Transaction tx(m_db, m_path);
     const qint64 edit = beginEdit(kind, {r.run}, KeptPoints::Changed, detail);
     // Set aside under the edit's own number, out of every run, until the
     // edit is undone (they go back) or forgotten (they go).
-    moveStretches(
-        edit, points, [&](const TrackPoint &p) { return gone.count(p.id) > 0; }, r.run, qint32(-edit));
-    std::optional<QByteArray> measured = figures.get();
-    remeasureRun(edit, r.run, r.comment, r.sport, std::move(kept), std::move(measured));
+    moveStretches(edit, stretches, r.run, qint32(-edit));
+    storeMeasured(edit, measuring, points);
     tx.commit();
     noteOwnCommit();
     return edit;
@@ -157,43 +169,45 @@ qint64 TrackStore::removePointsOf(const RunSummary &r, const std::vector<TrackPo
 TrackStore::Split TrackStore::splitRun(qint32 run, qint64 atMs)
 {
     RunSummary r;
-    const std::vector<TrackPoint> points = existingRunPoints(run, &r);
-    std::vector<TrackPoint> first, second;
-    for (const TrackPoint &p : points)
-        (p.instantMs() - r.minStampMs >= atMs ? second : first).push_back(p);
-    if (atMs <= 0 || second.size() == points.size())
+    std::vector<TrackPoint> points = existingRunPoints(run, &r);
+    const qint64 splitMs = r.minStampMs + atMs;
+    std::vector<char> second(points.size());
+    size_t inSecond = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        second[i] = points[i].instantMs() >= splitMs;
+        inSecond += second[i];
+    }
+    if (atMs <= 0 || inSecond == points.size())
         throw AppError(
             QString::fromUtf8(storetext::kSplitAtStart).arg(run).arg(storetext::elapsedText(atMs)));
-    if (second.empty())
+    if (inSecond == 0)
         throw AppError(QString::fromUtf8(storetext::kSplitAfterEnd)
                            .arg(run)
                            .arg(storetext::elapsedText(atMs), storetext::elapsedText(r.durationMs())));
+    const std::vector<IdStretch> stretches = stretchesOf(points, second);
+    std::vector<TrackPoint> firstPart, secondPart;
+    firstPart.reserve(points.size() - inSecond);
+    secondPart.reserve(inSecond);
+    for (size_t i = 0; i < points.size(); ++i)
+        (second[i] ? secondPart : firstPart).push_back(std::move(points[i]));
+    points = {};
     beforeWrite();
     Transaction tx(m_db, m_path);
     // The next number never used, kept as used even when the split is
     // undone: a download must not reuse it.
     const qint32 secondRun = qint32(numberingBase().lastRun + 1);
+    Measuring first = measure(run, r.comment, r.sport, firstPart);
+    Measuring next = measure(secondRun, QString(), r.sport, secondPart);
     const qint64 edit = beginEdit(QStringLiteral("split"), {run, secondRun}, KeptPoints::Changed,
                                   storetext::elapsedText(atMs));
-    // The figures of both parts are measured while the file changes: a
-    // long run's are most of the edit's time otherwise.
-    auto measure = [this, sport = r.sport](const std::vector<TrackPoint> &part) {
-        return m_figuresMaker ? std::optional(m_figuresMaker(part, sport)) : std::nullopt;
-    };
-    auto firstFigures = std::async(std::launch::async, measure, std::cref(first));
-    auto secondFigures = std::async(std::launch::async, measure, std::cref(second));
     {
         Stmt used(m_db, "UPDATE numbering SET highest = max(highest, ?) WHERE what = 'run'", m_path);
         used.bind(1, qint64(secondRun));
         used.run();
-        const qint64 splitMs = r.minStampMs + atMs;
-        moveStretches(
-            edit, points, [&](const TrackPoint &p) { return p.instantMs() >= splitMs; }, run, secondRun);
     }
-    // Both measured before either part is handed on and changed.
-    std::optional<QByteArray> firstMeasured = firstFigures.get(), secondMeasured = secondFigures.get();
-    remeasureRun(edit, run, r.comment, r.sport, std::move(first), std::move(firstMeasured));
-    remeasureRun(edit, secondRun, QString(), r.sport, std::move(second), std::move(secondMeasured));
+    moveStretches(edit, stretches, run, secondRun);
+    storeMeasured(edit, first, firstPart);
+    storeMeasured(edit, next, secondPart);
     tx.commit();
     noteOwnCommit();
     return Split{edit, secondRun};
@@ -245,6 +259,10 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
     std::vector<qint32> touched;
     for (const RunSummary &p : parts)
         touched.push_back(p.run);
+    // Renumbered points change as the edit goes on: they are measured after.
+    std::optional<Measuring> early;
+    if (rising)
+        early = measure(target.run, comment, target.sport, order);
     beforeWrite();
     Transaction tx(m_db, m_path);
     // Renumbered points are kept whole: the rows the undo gives back hold
@@ -280,7 +298,8 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
             gone.run();
         }
     }
-    remeasureRun(rising ? edit : 0, target.run, comment, target.sport, std::move(order));
+    Measuring measuring = early ? std::move(*early) : measure(target.run, comment, target.sport, order);
+    storeMeasured(rising ? edit : 0, measuring, order);
     tx.commit();
     noteOwnCommit();
     return edit;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -402,28 +403,40 @@ class TrackStore
     // Keeps the row of point `id` as it is now, unless the edit kept it
     // already: the first copy is the one from before the edit.
     void keepPointRow(qint64 edit, qint32 id);
-    // Moves the points of `points` (a run's, in rising ID) that `moving`
-    // picks from run `from` to run `to` (-edit: kept by the edit, out of
-    // every run), and notes it for the undo.
-    void moveStretches(qint64 edit, const std::vector<TrackPoint> &points,
-                       const std::function<bool(const TrackPoint &)> &moving, qint32 from, qint32 to);
+    // Points numbered first to last (of one run, with others' between).
+    struct IdStretch {
+        qint64 first = 0;
+        qint64 last = 0;
+    };
+    // The stretches of `points` (a run's, in rising ID) that `picked` marks.
+    static std::vector<IdStretch> stretchesOf(const std::vector<TrackPoint> &points,
+                                              const std::vector<char> &picked);
+    // Moves the points of the stretches from run `from` to run `to` (-edit:
+    // kept by the edit, out of every run), and notes it for the undo.
+    void moveStretches(qint64 edit, const std::vector<IdStretch> &stretches, qint32 from, qint32 to);
     void noteMove(qint64 edit, qint32 from, qint32 to, qint64 firstId, qint64 lastId);
     void forgetEdit(qint64 edit);
     // Adds the next point (in rising ID) to a run's summary; `route` goes on
     // with the summary's route, made at its first use.
     static void addToSummary(RunSummary &r, const TrackPoint &p, std::optional<geo::Route> &route);
-    // Writes the runs row of a run whose points an edit changed, measured
-    // again from `points`, all it now holds in rising ID, and puts the
-    // comment on its first point.
-    // `figures` when they are measured already (the maker's result), and
-    // `edit` the edit that keeps the rows it changes (0: it kept them all).
-    void remeasureRun(qint64 edit, qint32 run, const QString &comment, Sport sport,
-                      std::vector<TrackPoint> points, std::optional<QByteArray> figures = std::nullopt);
+    // The summary and the figures of a run an edit leaves holding `points`
+    // (all of them, in rising ID), measured on threads of their own while
+    // the edit changes the file; `points` must outlive the Measuring.
+    struct Measuring {
+        std::future<RunSummary> summary;
+        std::future<std::optional<QByteArray>> figures;
+    };
+    Measuring measure(qint32 run, const QString &comment, Sport sport,
+                      const std::vector<TrackPoint> &points) const;
+    // Writes the runs row from what was measured and puts the comment on
+    // the run's first point; `edit` keeps the rows that changes (0: the edit
+    // kept them all).
+    void storeMeasured(qint64 edit, Measuring &m, const std::vector<TrackPoint> &points);
     // The run's points, or the no-such-run error.
     std::vector<TrackPoint> existingRunPoints(qint32 run, RunSummary *summary) const;
     // Removes the points of the run `r` describes as one edit.
-    qint64 removePointsOf(const RunSummary &r, const std::vector<TrackPoint> &points,
-                          const std::vector<qint32> &ids, const QString &kind, const QString &detail);
+    qint64 removePointsOf(const RunSummary &r, std::vector<TrackPoint> points, const std::vector<char> &goes,
+                          const QString &kind, const QString &detail);
     // The SELECT of runs rows as readRun() reads them.
     QByteArray runQuery(const char *rest, const char *more = "") const;
     void beforeWrite();
