@@ -2,7 +2,8 @@
 // 1,000,000: deleting it and undoing that, changing its sport, trimming,
 // splitting, merging it and removing points from it, and undoing each, every
 // edit and undo a commit of its own. The change of sport (also as the
-// programs make it) and the reshaping edits measure the run's figures again.
+// programs make it) and the reshaping edits measure the run's figures again;
+// ReadAndMeasure shows what of an edit's time that takes.
 //   build/bin/bench_edits --benchmark_color=false
 #include "runs/training.h"
 #include "store/track_store.h"
@@ -120,8 +121,30 @@ void RemovePointsAndUndo(benchmark::State &state)
     editAndUndo(state, [](TrackStore &s) { return *s.removePoints(1, {1000, 2000, 3000}, "spikes"); });
 }
 
+// What every reshaping edit does before it writes: the run read whole, and
+// its figures measured (each edit measures them beside the summary, on a
+// thread of its own).
+void ReadAndMeasure(benchmark::State &state)
+{
+    const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
+    const TrackStore s(path, TrackStore::Mode::ReadOnly);
+    double reading = 0, measuring = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const std::vector<TrackPoint> points = s.points(1);
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(training::runFigures(points, Sport::Running));
+        auto t2 = std::chrono::steady_clock::now();
+        reading += std::chrono::duration<double>(t1 - t0).count();
+        measuring += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["read_s"] = reading / double(state.iterations());
+    state.counters["figures_s"] = measuring / double(state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(ReadAndMeasure)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(TrimAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(SplitAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(MergeAndUndo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -140,22 +163,3 @@ int main(int argc, char **argv)
 {
     return benchdata::runPlain(argc, argv);
 }
-namespace
-{
-void ZzParts(benchmark::State &state)
-{
-    const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
-    TrackStore s(path);
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        auto pts = s.points(1);
-        auto t1 = std::chrono::steady_clock::now();
-        auto f = training::runFigures(pts, Sport::Running);
-        auto t2 = std::chrono::steady_clock::now();
-        state.counters["read_s"] = std::chrono::duration<double>(t1 - t0).count();
-        state.counters["fig_s"] = std::chrono::duration<double>(t2 - t1).count();
-        benchmark::DoNotOptimize(f);
-    }
-}
-} // namespace
-BENCHMARK(ZzParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
