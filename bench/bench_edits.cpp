@@ -126,8 +126,9 @@ void RemovePointsAndUndo(benchmark::State &state)
 // thread of its own).
 void ReadAndMeasure(benchmark::State &state)
 {
+    qputenv("MORVIKA_STATE_DIR", QFile::encodeName(QDir(benchdata::cacheDir()).filePath("state")));
     const QString path = benchdata::copyOf(fileWithLargestRun(), "edits.cds");
-    const TrackStore s(path, TrackStore::Mode::ReadOnly);
+    const TrackStore s(path); // as the edits read, with the writer's connection
     double reading = 0, measuring = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();

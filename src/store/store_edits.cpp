@@ -250,19 +250,23 @@ std::optional<qint64> TrackStore::setSport(const std::vector<qint32> &runs, Spor
     }
     if (changing.empty())
         return std::nullopt; // nothing changes, nothing is written
+    // What a best may cross follows the sport, so the figures are the new
+    // sport's; the edit keeps the old ones for its undo. They are measured
+    // before the write begins, where a long run is read fastest.
+    std::vector<std::optional<QByteArray>> figures;
+    for (qint32 run : changing)
+        figures.push_back(m_figuresMaker ? std::optional(m_figuresMaker(points(run), sport)) : std::nullopt);
     beforeWrite();
     Transaction tx(m_db, m_path);
     const qint64 edit = beginEdit(QStringLiteral("sport"), changing, KeptPoints::None, sportKey(sport));
-    for (qint32 run : changing) {
+    for (size_t i = 0; i < changing.size(); ++i) {
         Stmt s(m_db, "UPDATE runs SET sport = ?, figures = ? WHERE ID_beh = ?", m_path);
         s.bind(1, qint64(int(sport)));
-        // What a best may cross follows the sport, so the figures are the
-        // new sport's; the edit keeps the old ones for its undo.
-        if (m_figuresMaker)
-            s.bindBlob(2, m_figuresMaker(points(run), sport));
+        if (figures[i])
+            s.bindBlob(2, *figures[i]);
         else
             s.bindNull(2);
-        s.bind(3, qint64(run));
+        s.bind(3, qint64(changing[i]));
         s.run();
     }
     tx.commit();
