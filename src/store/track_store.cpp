@@ -16,9 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <future>
 #include <iterator>
-#include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -685,9 +685,8 @@ std::vector<TrackPoint> TrackStore::points(qint32 run) const
     const qint64 middle = range.first + (range.last - range.first) / 2;
     std::vector<TrackPoint> upper;
     upper.reserve(size_t(summary->pointCount) / 2 + 1);
-    auto reading = std::async(std::launch::async, [&] {
-        readRunRows(other, m_path, query, run, middle + 1, range.last, upper);
-    });
+    auto reading = std::async(std::launch::async,
+                              [&] { readRunRows(other, m_path, query, run, middle + 1, range.last, upper); });
     readRunRows(m_db, m_path, query, run, range.first, middle, out);
     reading.get();
     std::move(upper.begin(), upper.end(), std::back_inserter(out));

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -305,4 +306,31 @@ TEST(TrackStore, RunPeaksCountOnlyRecordedHeartRates)
     EXPECT_EQ(none.maxSpeed, 0);
     EXPECT_EQ(none.hrCount, 0);
     EXPECT_EQ(none.hrMax, 0);
+}
+
+// The writer reads a long run in two halves at once; what it reads is what
+// a reader reads in one piece, in order, without the points of another run
+// that lie among its numbers, and without a deleted run's.
+TEST(TrackStore, ALongRunReadInHalvesIsTheRunInOrder)
+{
+    TempDir dir;
+    const QString path = dir.file("behy.cds");
+    TrackStore s(path);
+    std::vector<TrackPoint> pts;
+    for (qint32 id = 1; id <= 120000; ++id) {
+        const bool other = id >= 60000 && id < 60010; // run 2's, amid run 1's
+        pts.push_back(makePoint(id, other ? 2 : 1, id % 40000, 49.2 + id * 1e-6, 16.6, 250 + id % 7));
+    }
+    pts.push_back(makePoint(120001, 3, 5));
+    s.appendPoints(pts);
+    s.deleteRuns({3});
+    const std::vector<TrackPoint> read = s.points(1);
+    ASSERT_EQ(read.size(), 120000u - 10u);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end(),
+                               [](const TrackPoint &a, const TrackPoint &b) { return a.id < b.id; }));
+    EXPECT_TRUE(std::all_of(read.begin(), read.end(), [](const TrackPoint &p) { return p.run == 1; }));
+    const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+    EXPECT_EQ(read, reader.points(1));
+    EXPECT_EQ(s.points(2).size(), 10u);
+    EXPECT_TRUE(s.points(3).empty());
 }
