@@ -270,17 +270,9 @@ void MainWindow::mergeTicked()
         prepareForWriting();
         std::sort(runs.begin(), runs.end());
         const std::vector<qint32> chosen(runs.begin(), runs.end());
-        // The run that starts first keeps its number, comment and sport; the
-        // lower number wins a tie, as the grid lists it first.
-        qint32 into = 0;
-        qint64 start = 0;
-        for (qint32 run : chosen) {
-            const std::optional<RunSummary> s = store().run(run);
-            if (s && (into == 0 || s->minStampMs < start)) {
-                into = run;
-                start = s->minStampMs;
-            }
-        }
+        // Refused before the question (overlapping times), with the reason;
+        // else the run that starts first keeps its number, comment and sport.
+        const qint32 into = store().checkMerge(chosen);
         if (!m_msg.confirm(MsgKind::Confirmation, edittext::mergeQuestion(runtext::runList(chosen), into)))
             return;
         m_workspace->mergeRuns(chosen);

@@ -213,7 +213,7 @@ TrackStore::Split TrackStore::splitRun(qint32 run, qint64 atMs)
     return Split{edit, secondRun};
 }
 
-qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
+std::vector<RunSummary> TrackStore::mergeParts(const std::vector<qint32> &runs) const
 {
     std::vector<RunSummary> parts;
     for (qint32 run : runs) {
@@ -232,6 +232,17 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
         if (parts[i].minStampMs <= parts[i - 1].maxStampMs)
             throw AppError(
                 QString::fromUtf8(storetext::kMergeOverlap).arg(parts[i - 1].run).arg(parts[i].run));
+    return parts;
+}
+
+qint32 TrackStore::checkMerge(const std::vector<qint32> &runs) const
+{
+    return mergeParts(runs).front().run;
+}
+
+qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
+{
+    const std::vector<RunSummary> parts = mergeParts(runs);
     const RunSummary &target = parts.front();
     // The points in time order: each run's in its own order, the runs one
     // after another. Their numbers stay when they rise in that order, as

@@ -279,6 +279,9 @@ class TrackStore
     // order); its comment and sport stay, the others' comments are added to
     // it. Throws AppError for fewer than two runs or runs whose times overlap.
     qint64 mergeRuns(const std::vector<qint32> &runs);
+    // What mergeRuns would refuse, thrown the same way, without a write;
+    // else the run the others would merge into.
+    qint32 checkMerge(const std::vector<qint32> &runs) const;
     // Removes the points of the run by their numbers, as one edit of `kind`
     // (spikes); none when there are none to remove. Throws AppError when
     // they are every point of the run or not all of it.
@@ -432,6 +435,9 @@ class TrackStore
     // the run's first point; `edit` keeps the rows that changes (0: the edit
     // kept them all).
     void storeMeasured(qint64 edit, Measuring &m, const std::vector<TrackPoint> &points);
+    // The runs of a merge, the one that starts first first, or the reason
+    // it is refused.
+    std::vector<RunSummary> mergeParts(const std::vector<qint32> &runs) const;
     // The run's points, or the no-such-run error.
     std::vector<TrackPoint> existingRunPoints(qint32 run, RunSummary *summary) const;
     // Removes the points of the run `r` describes as one edit.

@@ -369,7 +369,7 @@ TEST(RunEdits, MergeRefusedChangesNothing)
     struct Case {
         const char *name;
         std::initializer_list<qint32> ticked;
-        bool asked; // the refusal comes from the workspace, after the question
+        bool overlap; // refused for the runs' times, before any question
     };
     const Case cases[] = {
         {"none ticked", {}, false},
@@ -383,10 +383,10 @@ TEST(RunEdits, MergeRefusedChangesNothing)
         g.tick(c.ticked);
         g.msg.pushAnswer(MsgAnswer::Ok);
         g.w->mergeAction->trigger();
-        ASSERT_EQ(g.msg.shown().size(), c.asked ? 2u : 1u);
+        ASSERT_EQ(g.msg.shown().size(), 1u) << "no question before a refusal";
         const auto &refusal = g.msg.shown().back();
         EXPECT_EQ(refusal.kind, MsgKind::Error);
-        if (c.asked) {
+        if (c.overlap) {
             EXPECT_TRUE(refusal.text.contains(QString::fromUtf8("překrývají"))) << qPrintable(refusal.text);
         } else {
             EXPECT_EQ(refusal.text, QString::fromUtf8("Ke sloučení zaškrtněte aspoň dva běhy."));
