@@ -434,7 +434,6 @@ void MainWindow::buildGrid()
     // A click on a header sorts by its column, a second one the other way;
     // each start lists the runs by number.
     header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
     header->setSortIndicator(runtext::Cislo, Qt::AscendingOrder);
     RunGrid->setSortingEnabled(true);
     RunGrid->setWordWrap(false);
@@ -442,32 +441,48 @@ void MainWindow::buildGrid()
     // The widths were chosen for a narrower font than any of a stock
     // desktop: each column grows until its header fits, and the user can
     // widen it further. The columns keep their widths when the window grows;
-    // the last one takes what is left.
+    // the last one, the comment, takes what is left.
     const QFontMetrics fm(header->font());
     const int pad = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
     header->setMinimumSectionSize(12);
-    int used = 0;
     for (int c = 0; c < runtext::ColumnCount; ++c) {
         const int need = fm.horizontalAdvance(runtext::headers().at(c)) + pad;
         // The sport takes no more than its header; a longer name is cut and
-        // shown whole as a tooltip.
-        const int width = c == runtext::Komentar || c == runtext::SportColumn ? need : std::max(kColumnWidths[c], need);
-        RunGrid->setColumnWidth(c, width);
-        header->setSectionResizeMode(c, QHeaderView::Interactive);
-        used += width;
+        // shown whole as a tooltip. The comment starts at what its header
+        // needs and shrinks, when a scroll bar takes room, rather than push
+        // the other columns out of sight.
+        RunGrid->setColumnWidth(
+            c, c == runtext::Komentar || c == runtext::SportColumn ? need : std::max(kColumnWidths[c], need));
+        header->setSectionResizeMode(c, c == runtext::Komentar ? QHeaderView::Stretch
+                                                               : QHeaderView::Interactive);
     }
-    // The comment gets what the window had left for it when it opened, less
-    // a scroll bar's width, so that a long list does not squeeze the last
-    // column under its header.
-    const int room = kClientWidth + 1 - 2 * RunGrid->frameWidth() -
-                     RunGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, RunGrid);
-    if (used < room)
-        RunGrid->setColumnWidth(runtext::Komentar, RunGrid->columnWidth(runtext::Komentar) + room - used);
+    // The sorted column makes room for its arrow where its header would be
+    // cut, and gives it back when another column is sorted (unless the user
+    // has resized it since); the comment gives the room.
+    const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 2;
+    const auto roomForArrow = [this, fm, pad, arrow](int section) {
+        if (m_arrowRoom.column >= 0 && RunGrid->columnWidth(m_arrowRoom.column) == m_arrowRoom.widened)
+            RunGrid->setColumnWidth(m_arrowRoom.column, m_arrowRoom.before);
+        m_arrowRoom = {};
+        if (section < 0 || section == runtext::Komentar)
+            return;
+        const int need = fm.horizontalAdvance(runtext::headers().at(section)) + pad + arrow;
+        if (RunGrid->columnWidth(section) >= need)
+            return;
+        m_arrowRoom = {section, RunGrid->columnWidth(section), need};
+        RunGrid->setColumnWidth(section, need);
+    };
+    // The list opens by number, as it always did, without an arrow that
+    // would cut a header of the window's tight first width; the arrow shows
+    // from the first click on.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [header, roomForArrow](int section) {
+        header->setSortIndicatorShown(true);
+        roomForArrow(section);
+    });
     // The comment, free text of any length, is shown last, so that it is
     // the column that takes what a larger window gives; the short sport
     // label stands before it.
     header->moveSection(header->visualIndex(runtext::SportColumn), header->visualIndex(runtext::Komentar));
-    header->setStretchLastSection(true);
     RunGrid->onSelectCell = [this](int row, int column) { guard([=, this] { selectCell(column, row); }); };
     RunGrid->onToggleKey = [this](int row) { guard([=, this] { m_model->toggleRow(row); }); };
     connect(RunGrid, &QTableView::doubleClicked, this,

@@ -184,6 +184,12 @@ class MainWindow : public QMainWindow
     void whenNotPreparing(std::function<void()> fn);
     RunGridModel *m_model = nullptr;
     RunGridView *RunGrid = nullptr;
+    // The sorted column widened for its arrow: its width before and after.
+    struct ArrowRoom {
+        int column = -1;
+        int before = 0;
+        int widened = 0;
+    } m_arrowRoom;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panel[3] = {};
     QLabel *m_note = nullptr;
