@@ -520,8 +520,9 @@ void MainWindow::followFileInOpenWindows(const QList<qint32> &changed)
         if (m_chartRuns.empty())
             m_chartWindow->hide();
         else
-            m_chartWindow->drawGraph(
-                [this](ChartQuantity q, ChartAxisX a) { return m_workspace->chartSeries(m_chartRuns, q, a); });
+            m_chartWindow->drawGraph([this](ChartQuantity q, ChartAxisX a) {
+                return m_workspace->chartSeries(m_chartRuns, q, a);
+            });
     }
     if (m_mapWindow->isVisible() && changed.contains(m_mapRun)) {
         if (store().run(m_mapRun))

@@ -196,8 +196,8 @@ class MainWindow : public QMainWindow
     ChartWindow *m_chartWindow = nullptr;
     std::vector<qint32> m_chartRuns; // what the chart window shows
     MapWindow *m_mapWindow = nullptr;
-    qint32 m_mapRun = 0; // whose route the map window shows
-    std::vector<qint32> m_arrived; // runs new to the grid since a download or an import began
+    qint32 m_mapRun = 0;                   // whose route the map window shows
+    std::vector<qint32> m_arrived;         // runs new to the grid since a download or an import began
     RunDetailsDialog *m_details = nullptr; // made at its first showing, then kept
     TrainingOverviewDialog *m_overview = nullptr;
     PortSettingsDialog *m_settingsDialog = nullptr;

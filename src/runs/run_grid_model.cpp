@@ -166,7 +166,8 @@ void RunGridModel::updateRuns(const TrackStore &store, const std::vector<qint32>
     }
     for (qint32 run : changed) {
         std::optional<RunSummary> s = store.run(run);
-        auto it = std::find_if(m_runs.begin(), m_runs.end(), [run](const RunSummary &r) { return r.run == run; });
+        auto it =
+            std::find_if(m_runs.begin(), m_runs.end(), [run](const RunSummary &r) { return r.run == run; });
         const int row = int(it - m_runs.begin());
         const bool shown = it != m_runs.end();
         if (!s) {
@@ -185,8 +186,9 @@ void RunGridModel::updateRuns(const TrackStore &store, const std::vector<qint32>
             moveIntoOrder(row);
         } else {
             // Where the order in force puts it among the rows.
-            const auto at = std::upper_bound(m_runs.begin(), m_runs.end(), *s,
-                                             [this](const RunSummary &v, const RunSummary &e) { return before(v, e); });
+            const auto at =
+                std::upper_bound(m_runs.begin(), m_runs.end(), *s,
+                                 [this](const RunSummary &v, const RunSummary &e) { return before(v, e); });
             const int to = int(at - m_runs.begin());
             beginInsertRows({}, to, to);
             m_runs.insert(at, *s);

@@ -205,7 +205,8 @@ TEST(WindowsGrow, PlacementTextReadsBackAndRefusesWhatIsNoPlacement)
     const WindowPlacement p{QRect(-20, 35, 1500, 950), true};
     EXPECT_EQ(placementText(p), QStringLiteral("-20,35,1500,950,1"));
     EXPECT_EQ(parsePlacement(placementText(p)), p);
-    EXPECT_EQ(parsePlacement(QStringLiteral(" 5, 6 ,700,500 ,0")), (WindowPlacement{QRect(5, 6, 700, 500), false}));
+    EXPECT_EQ(parsePlacement(QStringLiteral(" 5, 6 ,700,500 ,0")),
+              (WindowPlacement{QRect(5, 6, 700, 500), false}));
     for (const char *bad : {"", "1,2,3,4", "1,2,3,4,5,6", "a,2,3,4,0", "1,2,-3,4,0", "1,2,3,0,0", "1,2,3,4,2",
                             "1,2,200000,4,0", "99999999999,2,3,4,0", "1.5,2,3,4,0"})
         EXPECT_FALSE(parsePlacement(QString::fromLatin1(bad))) << bad;
@@ -313,7 +314,8 @@ struct SortFixture {
                 ++run;
                 pts.push_back(trackPoint(++id, run, r.date, r.start, 49, 16, 300, r.speed));
                 const QDateTime end = QDateTime(r.date, r.start).addSecs(r.seconds);
-                pts.push_back(trackPoint(++id, run, end.date(), end.time(), 49 + r.north, 16, 300 + r.rise, r.speed));
+                pts.push_back(
+                    trackPoint(++id, run, end.date(), end.time(), 49 + r.north, 16, 300 + r.rise, r.speed));
             }
             s.appendPoints(pts);
             run = 0;
@@ -360,8 +362,8 @@ TEST(RunGridSort, HeaderClickSortsASecondReversesAndTicksStayOnTheirRuns)
         EXPECT_EQ(w.tickedRuns(), (QList<qint32>{4, 2}));
         for (int r = 0; r < 5; ++r) {
             const qint32 run = rowOrder(w)[size_t(r)];
-            const bool ticked = w.gridModel().data(w.gridModel().index(r, runtext::Vyber), Qt::CheckStateRole) ==
-                                Qt::Checked;
+            const bool ticked =
+                w.gridModel().data(w.gridModel().index(r, runtext::Vyber), Qt::CheckStateRole) == Qt::Checked;
             EXPECT_EQ(ticked, run == 2 || run == 4) << run;
         }
         EXPECT_EQ(w.gridModel().data(w.grid()->currentIndex(), Qt::DisplayRole),
@@ -389,7 +391,8 @@ TEST(RunGridSort, OrderHoldsForChangedRunsAndNumbersAlignRight)
     saveGrab(w, QStringLiteral("run_grid_sorted_by_comment.png"));
 
     for (int c = 0; c < runtext::ColumnCount; ++c) {
-        const auto align = w.gridModel().data(w.gridModel().index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto align =
+            w.gridModel().data(w.gridModel().index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>();
         const bool number = c == runtext::Cislo || c == runtext::Datum || c == runtext::Delka ||
                             c == runtext::Rychlost || c == runtext::Prevyseni || c == runtext::Trasa;
         EXPECT_EQ(bool(align & Qt::AlignRight), number) << c;
@@ -428,8 +431,8 @@ TEST(RunGridSort, ImportMakesTheFirstNewRunCurrentAndVisibleAndCountsTheRuns)
 TEST(RunGridSort, RunCountTakesTheCzechPluralForms)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {0, "V souboru je 0 běhů"},    {1, "V souboru je 1 běh"},    {2, "V souboru jsou 2 běhy"},
-        {4, "V souboru jsou 4 běhy"},  {5, "V souboru je 5 běhů"},   {22, "V souboru je 22 běhů"},
+        {0, "V souboru je 0 běhů"},   {1, "V souboru je 1 běh"},  {2, "V souboru jsou 2 běhy"},
+        {4, "V souboru jsou 4 běhy"}, {5, "V souboru je 5 běhů"}, {22, "V souboru je 22 běhů"},
         {74, "V souboru je 74 běhů"},
     };
     for (const auto &[n, text] : cases)
