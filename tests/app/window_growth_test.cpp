@@ -133,10 +133,21 @@ TEST(WindowsGrow, EachResizesBothWaysAndIsRememberedAcrossARestart)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_TRUE(win->windowFlags() & Qt::WindowMaximizeButtonHint);
             opened = win->size();
+            std::vector<int> widths;
+            for (int col = 0; col < runtext::ColumnCount; ++col)
+                widths.push_back(w.grid()->columnWidth(col));
 
             win->resize(kLarge);
             QApplication::processEvents();
             EXPECT_EQ(win->size(), kLarge);
+            // The grid's columns keep their widths; the comment, shown last,
+            // takes what the window gained.
+            for (int col = 0; col < runtext::ColumnCount; ++col)
+                if (col != runtext::Komentar)
+                    EXPECT_EQ(w.grid()->columnWidth(col), widths[size_t(col)]) << col;
+            if (win == &w)
+                EXPECT_GT(w.grid()->columnWidth(runtext::Komentar),
+                          widths[runtext::Komentar] + kLarge.width() - opened.width() - 20);
             if (c.filler) {
                 const QWidget *part = c.filler(win);
                 EXPECT_GE(part->width(), kLarge.width() - c.around.width());
