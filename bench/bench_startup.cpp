@@ -1,5 +1,6 @@
 // Start-up, `morvika-cli runs` and appending a download, each with a long
-// history (1,000,000 points in 2,000 runs) against an empty file.
+// history (1,000,000 points in 2,000 runs) against an empty file; and a sort
+// of the run list by a header click with 10,000 runs.
 //   LANG=cs_CZ.UTF-8 build/bin/bench_startup --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/main_window.h"
@@ -141,6 +142,22 @@ void AppendBlock(benchmark::State &state, bool history)
     state.SetItemsProcessed(state.iterations() * kBlockPoints);
 }
 
+// A click on a header of the run list with ten thousand runs: the rows are
+// put in the new order (rising and falling in turn), as the grid asks.
+void SortGrid(benchmark::State &state, int column)
+{
+    constexpr int kManyRuns = 10000;
+    const TrackStore store(benchdata::historyFile(kManyRuns, kManyRuns * 10), TrackStore::Mode::ReadOnly);
+    RunGridModel model(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    model.fillRuns(store);
+    Qt::SortOrder order = Qt::DescendingOrder;
+    for (auto _ : state) {
+        model.sort(column, order);
+        order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
+    benchmark::DoNotOptimize(model.runs().front().run);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(StartUp, empty, false)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -154,6 +171,9 @@ BENCHMARK(CliRunsPaired)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(CliRunsJsonPaired)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK_CAPTURE(AppendBlock, empty, false)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_CAPTURE(AppendBlock, history, true)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK_CAPTURE(SortGrid, date, int(runtext::Datum))->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(SortGrid, speed, int(runtext::Rychlost))->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(SortGrid, comment, int(runtext::Komentar))->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {

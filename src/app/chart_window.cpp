@@ -18,13 +18,16 @@
 #include <QVBoxLayout>
 
 ChartWindow::ChartWindow(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ChartWindow"));
     setWindowTitle(QString::fromUtf8(windowtext::kChartTitle));
     setFont(windowFont(QStringLiteral("Tahoma")));
-    setFixedSize(kViewWindowSize);
+    // It opens at the size it always had; the user may make it larger to
+    // read a long run, and the chart fills whatever it gets.
+    resize(kViewWindowSize);
+    setMinimumSize(kViewWindowMinimumSize);
 
     m_chart = new ChartView(this);
     m_chart->setObjectName(QStringLiteral("chart"));

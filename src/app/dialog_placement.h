@@ -5,7 +5,9 @@
 
 class QWidget;
 
-// The chart and the map are shown in windows of one size.
+// The chart and the map open in windows of one size, and can be made
+// smaller only as far as their controls still fit.
 inline constexpr QSize kViewWindowSize(1018, 612);
+inline constexpr QSize kViewWindowMinimumSize(480, 320);
 
 void centreOnScreen(QWidget *window);

@@ -19,7 +19,9 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent, std::function<vo
 {
     m_dialog->setWindowTitle(QString::fromUtf8(dialogtext::kDownloadTitle));
     m_dialog->setCancelButtonText(QString::fromUtf8(apptext::kCancel));
-    m_dialog->setWindowModality(Qt::WindowModal);
+    // The chart, the map and the details are windows of their own beside
+    // the main one: none of them may start an edit while a download runs.
+    m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
     m_dialog->setMinimumDuration(0);

@@ -41,7 +41,9 @@ std::vector<formats::FileImportResult> importFilesWithProgress(QWidget *parent, 
     QProgressDialog progress(parent);
     progress.setWindowTitle(QString::fromUtf8(importtext::kImportTitle));
     progress.setCancelButtonText(QString::fromUtf8(apptext::kCancel));
-    progress.setWindowModality(Qt::WindowModal);
+    // Every window waits, also those beside the main one (the details could
+    // otherwise start an edit while a file is being stored).
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setRange(0, kSteps);
     progress.setMinimumDuration(showProgressAfterMs);
     progress.setAutoReset(false);

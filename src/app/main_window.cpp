@@ -3,6 +3,7 @@
 #include "app/app_texts.h"
 #include "app/chart_window.h"
 #include "app/comment_dialog.h"
+#include "app/dialog_placement.h"
 #include "app/download_progress_dialog.h"
 #include "app/edit_history_dialog.h"
 #include "app/edit_texts.h"
@@ -15,6 +16,7 @@
 #include "app/sport_dialog.h"
 #include "app/training_overview_dialog.h"
 #include "app/window_font.h"
+#include "app/window_placement.h"
 #include "app/window_texts.h"
 #include "app/zone_dialog_texts.h"
 #include "app/zone_sets_dialog.h"
@@ -54,7 +56,7 @@ constexpr int kColumnWidths[runtext::ColumnCount] = {70, 79, 77, 83, 126, 126, 1
 
 MainWindow::MainWindow(const Options &options, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                              Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_device(std::make_unique<DeviceSession>()), serialPort(m_device->port()), m_opt(options),
       m_msg(*options.messenger), m_guard([this](std::exception_ptr e) { handleAppException(e); })
 {
@@ -63,7 +65,12 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
 
 // A check still running is stopped by its own destructor; the window does
 // not wait for the rest of a long file.
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Where the user left the windows, also when the program ends through
+    // "Konec" with its windows still open.
+    m_placements->saveAll();
+}
 
 void MainWindow::createWindow()
 {
@@ -75,6 +82,7 @@ void MainWindow::createWindow()
     buildMenu();
     buildStatusBar();
     setAcceptDrops(true);
+    m_placements = std::make_unique<WindowPlacements>([this] { return iniPath(); });
 
     // Every exception of the device conversation reaches the hook; a port
     // failure comes as the outcome PortFailed, the port closed already.
@@ -89,6 +97,7 @@ void MainWindow::createWindow()
     // The grid has shown the new runs (by the workspace's notice) before the
     // question about marking them.
     m_device->onImported = [this](const BlockImportResult &r) {
+        showArrivedRuns();
         if (!r.skipped.empty())
             m_msg.warning(skippedRecordsWarning(r.skipped, r.recordCount));
     };
@@ -124,10 +133,22 @@ void MainWindow::createWindow()
     m_commentDialog->setExceptionHandler(hook);
     followWorkspace();
 
-    // The client area below the menu is fixed; only minimising is offered.
+    // It opens with the client area it always had below the menu, where it
+    // always opened, until the user moves or resizes it.
     const int menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(kClientWidth, kClientHeight + menuHeight);
+    resize(kClientWidth, kClientHeight + menuHeight);
     move(320, 150);
+    m_placements->restoreNow(this, objectName());
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid fills the client area above the status bar, one pixel left of
+    // it, so that a horizontal scroll bar, when the user has widened
+    // columns, is shown whole.
+    if (event->type() == QEvent::Resize && watched == centralWidget() && RunGrid)
+        RunGrid->setGeometry(-1, 0, centralWidget()->width() + 1, centralWidget()->height());
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool MainWindow::waitForCheck()
@@ -192,9 +213,15 @@ void MainWindow::followWorkspace()
     // saved comment show in their grid rows at once.
     connect(m_workspace.get(), &Workspace::runsChanged, this, [this](const QList<qint32> &runs) {
         guard([this, &runs] {
+            // Runs not listed before are new: what a download or an import
+            // then brings into view.
+            for (qint32 r : runs)
+                if (m_model->rowOfRun(r) < 0)
+                    m_arrived.push_back(r);
             m_model->updateRuns(store(), std::vector<qint32>(runs.begin(), runs.end()));
             RunGrid->viewport()->update();
             refreshEditActions();
+            followFileInOpenWindows(runs);
         });
     });
     refreshEditActions();
@@ -381,10 +408,8 @@ void MainWindow::buildGrid()
     RunGrid->setObjectName(QStringLiteral("RunGrid"));
     RunGrid->setModel(m_model);
     RunGrid->setItemDelegate(new RunGridDelegate(RunGrid));
-    // The grid starts one pixel left of the client area and ends at the
-    // status bar, so that a horizontal scroll bar, when the user has widened
-    // columns, is shown whole.
     RunGrid->setGeometry(-1, 0, kClientWidth + 1, kClientHeight - kStatusHeight);
+    central->installEventFilter(this);
     RunGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RunGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     RunGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -398,26 +423,58 @@ void MainWindow::buildGrid()
     header->setFixedHeight(17);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setTextElideMode(Qt::ElideRight);
-    header->setSectionsClickable(false);
+    // A click on a header sorts by its column, a second one the other way;
+    // each start lists the runs by number.
+    header->setSectionsClickable(true);
+    header->setSortIndicator(runtext::Cislo, Qt::AscendingOrder);
+    RunGrid->setSortingEnabled(true);
     RunGrid->setWordWrap(false);
     RunGrid->setTextElideMode(Qt::ElideRight);
     // The widths were chosen for a narrower font than any of a stock
-    // desktop: each column grows until its header fits, the user can widen
-    // it further, and the comment column takes what is left of the window.
+    // desktop: each column grows until its header fits, and the user can
+    // widen it further. The columns keep their widths when the window grows;
+    // the last one, the comment, takes what is left.
     const QFontMetrics fm(header->font());
     const int pad = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
     header->setMinimumSectionSize(12);
     for (int c = 0; c < runtext::ColumnCount; ++c) {
         const int need = fm.horizontalAdvance(runtext::headers().at(c)) + pad;
-        // The stretched last column never shrinks below the width it had
-        // before, so it starts at what its header needs.
-        // The sport takes no more than its header (the fixed window has no room
-        // to spare); a longer name is cut and shown whole as a tooltip.
+        // The sport takes no more than its header; a longer name is cut and
+        // shown whole as a tooltip. The comment starts at what its header
+        // needs and shrinks, when a scroll bar takes room, rather than push
+        // the other columns out of sight.
         RunGrid->setColumnWidth(
             c, c == runtext::Komentar || c == runtext::SportColumn ? need : std::max(kColumnWidths[c], need));
         header->setSectionResizeMode(c, c == runtext::Komentar ? QHeaderView::Stretch
                                                                : QHeaderView::Interactive);
     }
+    // The sorted column makes room for its arrow where its header would be
+    // cut, and gives it back when another column is sorted (unless the user
+    // has resized it since); the comment gives the room.
+    const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 2;
+    const auto roomForArrow = [this, fm, pad, arrow](int section) {
+        if (m_arrowRoom.column >= 0 && RunGrid->columnWidth(m_arrowRoom.column) == m_arrowRoom.widened)
+            RunGrid->setColumnWidth(m_arrowRoom.column, m_arrowRoom.before);
+        m_arrowRoom = {};
+        if (section < 0 || section == runtext::Komentar)
+            return;
+        const int need = fm.horizontalAdvance(runtext::headers().at(section)) + pad + arrow;
+        if (RunGrid->columnWidth(section) >= need)
+            return;
+        m_arrowRoom = {section, RunGrid->columnWidth(section), need};
+        RunGrid->setColumnWidth(section, need);
+    };
+    // The list opens by number, as it always did, without an arrow that
+    // would cut a header of the window's tight first width; the arrow shows
+    // from the first click on.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [header, roomForArrow](int section) {
+        header->setSortIndicatorShown(true);
+        roomForArrow(section);
+    });
+    // The comment, free text of any length, is shown last, so that it is
+    // the column that takes what a larger window gives; the short sport
+    // label stands before it.
+    header->moveSection(header->visualIndex(runtext::SportColumn), header->visualIndex(runtext::Komentar));
     RunGrid->onSelectCell = [this](int row, int column) { guard([=, this] { selectCell(column, row); }); };
     RunGrid->onToggleKey = [this](int row) { guard([=, this] { m_model->toggleRow(row); }); };
     connect(RunGrid, &QTableView::doubleClicked, this,
@@ -437,10 +494,34 @@ void MainWindow::showChart()
         m_msg.error(QString::fromUtf8(apptext::kNoRunChosen));
         return;
     }
-    m_chartWindow->drawGraph([this, runs = SelectedRuns.items()](ChartQuantity q, ChartAxisX a) {
-        return m_workspace->chartSeries(runs, q, a);
-    });
-    m_chartWindow->exec();
+    // The runs ticked now, even when the window is open already.
+    m_chartRuns = SelectedRuns.items();
+    m_chartWindow->drawGraph(
+        [this](ChartQuantity q, ChartAxisX a) { return m_workspace->chartSeries(m_chartRuns, q, a); });
+    m_placements->show(m_chartWindow, m_chartWindow->objectName(), [this] { centreOnScreen(m_chartWindow); });
+}
+
+void MainWindow::followFileInOpenWindows(const QList<qint32> &changed)
+{
+    // An open chart or map never shows a run as it no longer is, nor one
+    // that is gone: it is drawn again, without the runs deleted, and closes
+    // when none of its runs is left.
+    if (m_chartWindow->isVisible() &&
+        std::any_of(m_chartRuns.begin(), m_chartRuns.end(), [&](qint32 r) { return changed.contains(r); })) {
+        std::erase_if(m_chartRuns, [this](qint32 r) { return !store().run(r); });
+        if (m_chartRuns.empty())
+            m_chartWindow->hide();
+        else
+            m_chartWindow->drawGraph([this](ChartQuantity q, ChartAxisX a) {
+                return m_workspace->chartSeries(m_chartRuns, q, a);
+            });
+    }
+    if (m_mapWindow->isVisible() && changed.contains(m_mapRun)) {
+        if (store().run(m_mapRun))
+            m_mapWindow->showRoute(m_workspace->route(m_mapRun), m_opt.locale);
+        else
+            m_mapWindow->hide();
+    }
 }
 
 void MainWindow::buildStatusBar()
@@ -515,7 +596,8 @@ void MainWindow::showMap()
         m_msg.error(e.userText());
         return;
     }
-    m_mapWindow->exec();
+    m_mapRun = runs.first();
+    m_placements->show(m_mapWindow, m_mapWindow->objectName(), [this] { centreOnScreen(m_mapWindow); });
 }
 
 void MainWindow::openPortSettings()
@@ -567,6 +649,7 @@ void MainWindow::downloadNew()
 {
     guard([this] {
         prepareForWriting();
+        m_arrived.clear();
         m_device->downloadNew();
     });
 }
@@ -575,8 +658,35 @@ void MainWindow::downloadAll()
 {
     guard([this] {
         prepareForWriting();
+        m_arrived.clear();
         m_device->downloadAll();
     });
+}
+
+void MainWindow::showArrivedRuns()
+{
+    // The first new run in the grid's order becomes the current row, with
+    // as many of the others in view as fit below it.
+    int first = -1, last = -1;
+    for (qint32 run : m_arrived) {
+        const int row = m_model->rowOfRun(run) - 1;
+        if (row < 0)
+            continue; // gone again
+        first = first < 0 ? row : std::min(first, row);
+        last = std::max(last, row);
+    }
+    m_arrived.clear();
+    if (first >= 0) {
+        const QModelIndex current = RunGrid->currentIndex();
+        const int column = current.isValid() ? current.column() : int(runtext::Cislo);
+        // The rows just added are laid out first, or the scroll bar would
+        // not reach them yet.
+        RunGrid->doItemsLayout();
+        RunGrid->scrollTo(m_model->index(last, column));
+        RunGrid->setCurrentIndex(m_model->index(first, column));
+        RunGrid->scrollTo(m_model->index(first, column));
+    }
+    m_note->setText(windowtext::runsInFile(qint64(m_model->runs().size())));
 }
 
 void MainWindow::eraseDevice()
@@ -602,7 +712,9 @@ void MainWindow::importFiles(const QStringList &paths)
         return;
     guard([this, &paths] {
         prepareForWriting();
+        m_arrived.clear();
         importFilesWithProgress(this, *m_workspace, paths, m_msg, importProgressAfterMs);
+        showArrivedRuns();
     });
 }
 
@@ -703,30 +815,44 @@ void MainWindow::showTrainingOverview()
 {
     // Looking writes nothing: figures the file lacks are measured here and
     // kept with the next write.
-    TrainingOverviewDialog dialog(m_workspace->runFigures(), QDate::currentDate(), m_opt.locale, this,
-                                  store().zoneSets());
-    connect(&dialog, &TrainingOverviewDialog::runRequested, &dialog,
-            [this](qint32 run) { guard([this, run] { showRunDetails(run); }); });
-    // The overview follows the file while it is open.
-    const auto refresh = [this, &dialog] {
-        guard([this, &dialog] { dialog.setData(m_workspace->runFigures(), store().zoneSets()); });
-    };
-    connect(m_workspace.get(), &Workspace::runsChanged, &dialog, refresh);
-    connect(m_workspace.get(), &Workspace::zoneSetsChanged, &dialog, refresh);
-    dialog.exec();
+    if (!m_overview) {
+        m_overview = new TrainingOverviewDialog(m_workspace->runFigures(), QDate::currentDate(), m_opt.locale,
+                                                this, store().zoneSets());
+        connect(m_overview, &TrainingOverviewDialog::runRequested, this,
+                [this](qint32 run) { guard([this, run] { showRunDetails(run); }); });
+        // The overview follows the file while it is open; a hidden one is
+        // brought up to date when it is shown again.
+        const auto refresh = [this] {
+            guard([this] {
+                if (m_overview && m_overview->isVisible())
+                    m_overview->setData(m_workspace->runFigures(), store().zoneSets());
+            });
+        };
+        connect(m_workspace.get(), &Workspace::runsChanged, m_overview, refresh);
+        connect(m_workspace.get(), &Workspace::zoneSetsChanged, m_overview, refresh);
+    } else if (!m_overview->isVisible()) {
+        m_overview->setData(m_workspace->runFigures(), store().zoneSets());
+    }
+    m_placements->show(m_overview, m_overview->objectName());
 }
 
 void MainWindow::showRunDetails(qint32 run)
 {
     if (!store().run(run))
         return;
-    // Each edit from the details prepares the file itself, as those of the
-    // menu do; only looking needs no check.
-    RunDetailsDialog dialog(
-        *m_workspace, m_msg, run, m_opt.locale, [this] { prepareForWriting(); }, this);
-    dialog.setExceptionHandler([this](std::exception_ptr e) { handleAppException(e); });
-    connect(&dialog, &RunDetailsDialog::edited, this, [this](const QString &text) { m_note->setText(text); });
-    // Ctrl+Z works in the details too, which then show the run as it was.
-    dialog.addAction(undoAction);
-    dialog.exec();
+    // One window of details, showing the run asked for last.
+    if (!m_details) {
+        // Each edit from the details prepares the file itself, as those of
+        // the menu do; only looking needs no check.
+        m_details = new RunDetailsDialog(
+            *m_workspace, m_msg, run, m_opt.locale, [this] { prepareForWriting(); }, this);
+        m_details->setExceptionHandler([this](std::exception_ptr e) { handleAppException(e); });
+        connect(m_details, &RunDetailsDialog::edited, this,
+                [this](const QString &text) { m_note->setText(text); });
+        // Ctrl+Z works in the details too, which then show the run as it was.
+        m_details->addAction(undoAction);
+    } else {
+        m_details->showRun(run);
+    }
+    m_placements->show(m_details, m_details->objectName());
 }

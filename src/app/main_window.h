@@ -29,6 +29,9 @@ class MapWindow;
 class PortSettingsDialog;
 class CommentDialog;
 class DownloadProgressDialog;
+class WindowPlacements;
+class RunDetailsDialog;
+class TrainingOverviewDialog;
 
 class MainWindow : public QMainWindow
 {
@@ -79,6 +82,9 @@ class MainWindow : public QMainWindow
     DeviceSession &device() { return *m_device; }
     ChartWindow *chartWindow() const { return m_chartWindow; }
     MapWindow *mapWindow() const { return m_mapWindow; }
+    // The windows made at their first showing; null until then.
+    RunDetailsDialog *detailsWindow() const { return m_details; }
+    TrainingOverviewDialog *overviewWindow() const { return m_overview; }
     DownloadProgressDialog &progress() { return *m_progress; }
 
     SerialPort &serialPort;
@@ -99,8 +105,9 @@ class MainWindow : public QMainWindow
     // A double click on a run's row opens its details, except in the tick
     // column, whose clicks tick.
     void runDoubleClicked(const QModelIndex &index);
-    // Opens "Detail záznamu č. N" modally, with the edits of the run; nothing
-    // for a run without points.
+    // Shows "Detail záznamu č. N", with the edits of the run, in the one
+    // window of details, brought to the front; nothing for a run without
+    // points.
     void showRunDetails(qint32 run);
     void showChart();
     // "Přehled tréninku": totals per period and personal bests of every run;
@@ -141,6 +148,7 @@ class MainWindow : public QMainWindow
     int importProgressAfterMs = kImportProgressAfterMs;
 
   protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -157,6 +165,10 @@ class MainWindow : public QMainWindow
     void portFailed();
     QString iniPath() const;
     void followWorkspace();
+    void followFileInOpenWindows(const QList<qint32> &changed);
+    // After a download or an import: the first new run becomes the current
+    // row, in view, and the status bar says how many runs the file holds.
+    void showArrivedRuns();
     // "Zpět" is offered while the history holds an edit.
     void refreshEditActions();
     QAction *addItem(QMenu *menu, const char *objectName, const QString &caption,
@@ -172,14 +184,27 @@ class MainWindow : public QMainWindow
     void whenNotPreparing(std::function<void()> fn);
     RunGridModel *m_model = nullptr;
     RunGridView *RunGrid = nullptr;
+    // The sorted column widened for its arrow: its width before and after.
+    struct ArrowRoom {
+        int column = -1;
+        int before = 0;
+        int widened = 0;
+    } m_arrowRoom;
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panel[3] = {};
     QLabel *m_note = nullptr;
     ChartWindow *m_chartWindow = nullptr;
+    std::vector<qint32> m_chartRuns; // what the chart window shows
     MapWindow *m_mapWindow = nullptr;
+    qint32 m_mapRun = 0;                   // whose route the map window shows
+    std::vector<qint32> m_arrived;         // runs new to the grid since a download or an import began
+    RunDetailsDialog *m_details = nullptr; // made at its first showing, then kept
+    TrainingOverviewDialog *m_overview = nullptr;
     PortSettingsDialog *m_settingsDialog = nullptr;
     CommentDialog *m_commentDialog = nullptr;
     std::unique_ptr<DownloadProgressDialog> m_progress;
+    // Made before the windows it follows and gone before them.
+    std::unique_ptr<WindowPlacements> m_placements;
 
   public:
     QMenu *programMenu = nullptr, *settingsMenu = nullptr, *transferMenu = nullptr, *processingMenu = nullptr,

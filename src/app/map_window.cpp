@@ -13,6 +13,7 @@
 #include "map/route_colours.h"
 
 #include <QShortcut>
+#include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -20,19 +21,24 @@
 #include <unistd.h>
 
 MapWindow::MapWindow(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("MapWindow"));
     // The window is titled as the page it shows.
     setWindowTitle(maptexts::pageTitle());
     setFont(windowFont(QStringLiteral("Tahoma")));
-    setModal(true);
-    setFixedSize(kViewWindowSize);
+    // Not modal: the run list stays at hand beside the map.
+    resize(kViewWindowSize);
+    setMinimumSize(kViewWindowMinimumSize);
 
     webView = new QWebEngineView(this);
     webView->setObjectName(QStringLiteral("webView"));
-    webView->setGeometry(8, 8, 1002, 596);
+    // The page fills the window, whatever size the user gives it.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(webView);
+    layout->activate();
     // The page has the focus and keeps Esc from reaching the dialog: Esc
     // closes the window here, as it closes every other dialog.
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QDialog::reject);
@@ -88,11 +94,4 @@ void MapWindow::showRoute(const Route &route, const QLocale &locale)
     request.setHeader(line.left(colon), line.mid(colon + 1).trimmed());
     request.setPostData(mapreq::requestBody(mapreq::pointList(route.latLngs, locale)));
     webView->load(request);
-}
-
-void MapWindow::setVisible(bool visible)
-{
-    if (visible && !isVisible())
-        centreOnScreen(this);
-    QDialog::setVisible(visible);
 }

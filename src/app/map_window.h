@@ -43,8 +43,6 @@ class MapWindow : public QDialog
 
     QWebEngineView *webView = nullptr;
 
-    void setVisible(bool visible) override;
-
   private:
     QString m_settingsPath;
     MapPageScheme *ownPageScheme();

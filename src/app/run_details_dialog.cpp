@@ -25,6 +25,11 @@
 namespace
 {
 
+// An ordinary window beside the run list, not a modal one, which the user
+// may resize and maximise.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
 // Rows of splits shown without scrolling: a half marathon fits whole.
 constexpr int kVisibleSplitRows = 12;
 // Rows measured for the column widths.
@@ -55,14 +60,13 @@ RunDetailsDialog::RunDetailsDialog(const RunDetails &details, const std::optiona
 {
     setObjectName(QStringLiteral("RunDetailsDialog"));
     setWindowTitle(detailtext::title(details.run));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setModal(true);
+    setWindowFlags(kWindowFlags);
     setLocale(locale);
 
     m_outer = new QVBoxLayout(this);
-    // The window takes the size its texts need in the font at hand, and the
-    // user cannot change it.
-    m_outer->setSizeConstraint(QLayout::SetFixedSize);
+    // The window opens at the size its texts need in the font at hand and
+    // never gets smaller; a larger one gives the splits more rows.
+    m_outer->setSizeConstraint(QLayout::SetMinimumSize);
     showDetails(details, zones);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -78,12 +82,11 @@ RunDetailsDialog::RunDetailsDialog(Workspace &workspace, Messenger &messenger, q
 {
     setObjectName(QStringLiteral("RunDetailsDialog"));
     setWindowTitle(detailtext::title(run));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setModal(true);
+    setWindowFlags(kWindowFlags);
     setLocale(locale);
 
     m_outer = new QVBoxLayout(this);
-    m_outer->setSizeConstraint(QLayout::SetFixedSize);
+    m_outer->setSizeConstraint(QLayout::SetMinimumSize);
 
     // The spikes under the figures they spoil, the edits of the whole run
     // beside the button that closes.
@@ -214,10 +217,11 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
     m_splits->horizontalHeader()->setStretchLastSection(true);
     const int rowHeight = m_splits->verticalHeader()->defaultSectionSize();
     const int frame = 2 * m_splits->frameWidth();
-    m_splits->setFixedHeight(m_splits->horizontalHeader()->sizeHint().height() +
-                             kVisibleSplitRows * rowHeight + frame);
+    // At least these rows; a window made taller gives the splits the rest.
+    m_splits->setMinimumHeight(m_splits->horizontalHeader()->sizeHint().height() +
+                               kVisibleSplitRows * rowHeight + frame);
     m_splits->setMinimumWidth(width + m_splits->verticalScrollBar()->sizeHint().width() + frame);
-    layout->addWidget(m_splits);
+    layout->addWidget(m_splits, 1);
 
     const QString zonesCaption = zonetext::timeInZones();
     QLabel *zonesLabel = makeLabel(zonesCaption, content);
@@ -297,6 +301,15 @@ void RunDetailsDialog::reload()
     removeSpikesButton->setEnabled(spikes > 0);
     trimButton->setEnabled(true);
     splitButton->setEnabled(true);
+}
+
+void RunDetailsDialog::showRun(qint32 run)
+{
+    if (!m_workspace)
+        return;
+    m_run = run;
+    setWindowTitle(detailtext::title(run));
+    reload();
 }
 
 void RunDetailsDialog::tellEdit()

@@ -55,6 +55,8 @@ class RunDetailsDialog : public QDialog
     void removeSpikes();
     // Reads the run again and shows it as it is now.
     void reload();
+    // Shows another stored run in this window, as opened on it.
+    void showRun(qint32 run);
     // Whether the run still exists in the file.
     bool runExists() const { return m_exists; }
 

@@ -79,8 +79,9 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
 {
     setObjectName(QStringLiteral("TrainingOverviewDialog"));
     setWindowTitle(QString::fromUtf8(trainingtext::kTitle));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setModal(true);
+    // An ordinary window beside the run list, which the user may maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     setLocale(locale);
 

@@ -51,4 +51,18 @@ inline QString exported(qint64 runs, const QString &file)
     return text.contains(QLatin1String("%2")) ? text.arg(runs).arg(file) : text.arg(file);
 }
 
+// The status bar after a download or an import: how many runs the file
+// holds now.
+inline constexpr char kRunsInFileOne[] = "V souboru je 1 běh";
+// %1 how many runs.
+inline constexpr char kRunsInFileFew[] = "V souboru jsou %1 běhy";
+inline constexpr char kRunsInFileMany[] = "V souboru je %1 běhů";
+
+inline QString runsInFile(qint64 runs)
+{
+    const QString text =
+        QString::fromUtf8(czechPlural(runs, kRunsInFileOne, kRunsInFileFew, kRunsInFileMany));
+    return runs == 1 ? text : text.arg(runs);
+}
+
 } // namespace windowtext

@@ -82,8 +82,11 @@ TEST(SpeedChart, WindowLayout)
 {
     ChartWindow f;
     EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Porovnání běhů"));
+    // It opens at its designed size and may grow: not a modal dialog.
     EXPECT_EQ(f.size(), QSize(1018, 612));
-    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    EXPECT_NE(f.minimumSize(), f.maximumSize());
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(f.isModal());
     EXPECT_EQ(f.chart()->geometry(), QRect(8, 8, 1002, 561));
     EXPECT_EQ(f.printButton()->geometry(), QRect(935, 579, 75, 25));
     EXPECT_EQ(f.printButton()->text(), "Tisk");
@@ -125,16 +128,12 @@ TEST(SpeedChart, ThreeTickedRunsInTheirColoursFromZero)
     QTest::qWait(20);
     w.grab().save(QDir::current().filePath("main_window_three_ticked.png"));
 
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        ChartWindow *f = w.chartWindow();
-        shown = f->isVisible();
-        QTest::qWait(50); // the chart lays out its axes once shown
-        f->grab().save(QDir::current().filePath("chart_window_three_runs.png"));
-        f->accept();
-    });
     w.showChart();
-    EXPECT_TRUE(shown);
+    ChartWindow *f = w.chartWindow();
+    EXPECT_TRUE(f->isVisible());
+    QTest::qWait(50); // the chart lays out its axes once shown
+    f->grab().save(QDir::current().filePath("chart_window_three_runs.png"));
+    f->accept();
     EXPECT_TRUE(msg.shown().empty());
 
     ChartView *chart = w.chartWindow()->chart();
@@ -168,8 +167,8 @@ TEST(SpeedChart, ThreeTickedRunsInTheirColoursFromZero)
     // Opened again with one run: one red line, not four.
     w.SelectedRuns.remove(0);
     w.SelectedRuns.remove(0);
-    QTimer::singleShot(0, [&] { w.chartWindow()->accept(); });
     w.showChart();
+    w.chartWindow()->accept();
     ASSERT_EQ(chart->seriesData().size(), 1u);
     EXPECT_EQ(QColor(QRgb(chart->seriesData()[0].color)), colors[0]);
     EXPECT_EQ(chart->seriesData()[0].run, 9);

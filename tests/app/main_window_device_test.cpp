@@ -72,6 +72,9 @@ TEST(MainWindowDevice, PairDownloadAndMarkRead)
     EXPECT_EQ(msg.shown()[2].text, "Označení nových záznamu jako načtená proběhlo úspěšně.");
     EXPECT_EQ(w.gridModel().rowCount(), 3);
     EXPECT_EQ(w.store().pointCount(), 120);
+    // The first new run is the current row, and the status bar counts them.
+    EXPECT_EQ(w.grid()->currentIndex().row(), w.gridModel().rowOfRun(1) - 1);
+    EXPECT_EQ(w.statusNote(), QString::fromUtf8("V souboru jsou 3 běhy"));
 
     // Marked as read: nothing new the second time.
     msg.clear();

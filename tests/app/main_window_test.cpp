@@ -82,9 +82,9 @@ TEST(MainWindow, StartsWithEmptyTable)
     EXPECT_EQ(w.statusText(1), "");
     EXPECT_EQ(w.statusText(2), "");
 
-    // Neither maximised nor resized.
-    EXPECT_EQ(w.minimumSize(), w.maximumSize());
-    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // It opens at its designed size and can be resized and maximised.
+    EXPECT_NE(w.minimumSize(), w.maximumSize());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(w.centralWidget()->width(), 889);
 

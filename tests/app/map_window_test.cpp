@@ -104,12 +104,17 @@ TEST(MapWindow, LayoutAsDesigned)
 {
     MapWindow form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Trasa běhu"));
+    // It opens at its designed size, may grow and is not modal; the page
+    // fills it.
     EXPECT_EQ(form.size(), QSize(1018, 612));
-    EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_TRUE(form.isModal());
+    EXPECT_NE(form.minimumSize(), form.maximumSize());
+    EXPECT_FALSE(form.isModal());
+    form.show();
     EXPECT_EQ(form.webView->geometry(), QRect(8, 8, 1002, 596));
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    form.resize(1500, 950);
+    QApplication::processEvents();
+    EXPECT_EQ(form.webView->geometry(), QRect(8, 8, 1484, 934));
 }
 
 TEST(MapWindow, PostsThePointsToTheNamedMapServer)

@@ -40,24 +40,18 @@ void fill(const QString &path)
     s.appendPoints(pts);
 }
 
-// Runs `action`, which may open a modal dialog; `inspect` gets the dialog
-// (or nullptr when none opened) and the dialog is then closed by Escape.
+// Runs `action`, which may show the details; `inspect` gets them (or nullptr
+// when none are shown) and they are then closed by Escape.
 void withModal(const std::function<void()> &action, const std::function<void(RunDetailsDialog *)> &inspect)
 {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<RunDetailsDialog *>(QApplication::activeModalWidget());
-        seen = true;
-        inspect(d);
-        if (d) {
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(d, &esc);
-        }
-    });
     action();
-    if (!seen) // nothing blocked: let the timer run now
-        QApplication::processEvents();
-    ASSERT_TRUE(seen);
+    auto *d = shownWindow<RunDetailsDialog>();
+    inspect(d);
+    if (d) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d, &esc);
+        EXPECT_FALSE(d->isVisible());
+    }
 }
 
 // Every label and button shows its whole text and is named by it; the
@@ -141,8 +135,14 @@ TEST(RunDetailsWindow, TenKilometresShowsItsFiguresAndSplits)
         EXPECT_EQ(t->index(r, 2).data().toString(), r == 5 ? QStringLiteral("7:00") : QStringLiteral("5:00"));
         EXPECT_EQ(t->index(r, 3).data().toString(), QStringLiteral("5:00 min/km"));
     }
-    // Fixed size: the user cannot resize it.
-    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    // It opens at the size its texts need, never smaller; a larger window
+    // gives the splits more rows.
+    EXPECT_NE(d.minimumSize(), d.maximumSize());
+    EXPECT_TRUE(d.windowFlags() & Qt::WindowMaximizeButtonHint);
+    const int splitsHeight = d.splitsTable()->height();
+    d.resize(d.width() + 200, d.height() + 300);
+    QApplication::processEvents();
+    EXPECT_GT(d.splitsTable()->height(), splitsHeight + 250);
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("run_details_10km.png"));
 }
@@ -161,7 +161,8 @@ TEST(RunDetailsWindow, DoubleClickOpensTheRowsRunButNotInTheTickColumn)
                   ASSERT_NE(d, nullptr);
                   EXPECT_EQ(d->windowTitle(), QStringLiteral("Detail záznamu č. 2"));
                   EXPECT_EQ(d->valueLabel(QStringLiteral("Vzdálenost"))->text(), QStringLiteral("10,00 km"));
-                  EXPECT_TRUE(d->isModal());
+                  // Not modal: the run list stays at hand beside them.
+                  EXPECT_FALSE(d->isModal());
                   expectTextsWhole(*d);
               });
     withModal([&] { emit grid->doubleClicked(grid->model()->index(0, 1)); },

@@ -292,32 +292,22 @@ TEST(TrainingOverviewWindow, MenuOpensItAndADoubleClickedBestOpensItsRun)
     EXPECT_EQ(w.overviewAction->text(), QStringLiteral("Přehled tréninku"));
     EXPECT_TRUE(w.processingMenu->actions().contains(w.overviewAction));
 
-    QString detailsTitle;
-    bool overviewSeen = false, closedByEscape = false;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<TrainingOverviewDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        overviewSeen = true;
-        // The details open over the overview; Escape closes them, then it.
-        QTimer::singleShot(0, [&, d] {
-            auto *details = qobject_cast<RunDetailsDialog *>(QApplication::activeModalWidget());
-            if (details) {
-                detailsTitle = details->windowTitle();
-                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(details, &esc);
-            }
-            QTimer::singleShot(0, [&, d] {
-                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(d, &esc);
-                closedByEscape = !d->isVisible();
-            });
-        });
-        emit d->bestsTable()->cellDoubleClicked(0, 1);
-    });
+    // Neither window is modal: the run list stays at hand.
     w.overviewAction->trigger();
-    EXPECT_TRUE(overviewSeen);
-    EXPECT_EQ(detailsTitle, QStringLiteral("Detail záznamu č. 3"));
-    EXPECT_TRUE(closedByEscape);
+    auto *d = shownWindow<TrainingOverviewDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The details open over the overview; Escape closes them, then it.
+    emit d->bestsTable()->cellDoubleClicked(0, 1);
+    auto *details = shownWindow<RunDetailsDialog>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->windowTitle(), QStringLiteral("Detail záznamu č. 3"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(details, &esc);
+    EXPECT_FALSE(details->isVisible());
+    QApplication::sendEvent(d, &esc);
+    EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(msg.shown().empty());
 }
 
@@ -352,15 +342,11 @@ TEST(TrainingOverviewWindow, LookingChangesNoByteAndTheNextWriteKeepsTheFigures)
     {
         MainWindow w(windowOptions(dir, msg));
         ASSERT_TRUE(w.waitForCheck());
-        int rows = -1;
-        QTimer::singleShot(0, [&] {
-            auto *d = qobject_cast<TrainingOverviewDialog *>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            rows = d->totalsTable()->rowCount();
-            d->reject();
-        });
         w.overviewAction->trigger();
-        EXPECT_GT(rows, 0);
+        auto *d = shownWindow<TrainingOverviewDialog>();
+        ASSERT_NE(d, nullptr);
+        EXPECT_GT(d->totalsTable()->rowCount(), 0);
+        d->reject();
         EXPECT_EQ(testsupport::readFile(path), before);
         EXPECT_EQ(QFileInfo(path).lastModified(), modified);
         EXPECT_FALSE(QFileInfo::exists(path + ".bak"));

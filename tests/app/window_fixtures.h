@@ -37,12 +37,33 @@ inline void saveGrab(QWidget &widget, const QString &name)
         std::printf("window picture %s not saved\n", qPrintable(path));
 }
 
-// Runs `action`, which opens a modal dialog of type D; `inspect` gets it while
-// it is open (nullptr when none opened within five seconds) and the dialog is
-// then closed, unless `inspect` closed it. The dialog is waited for, because
-// the day's first write prepares the file before a dialog that writes opens.
-// Dialogs opened from `inspect` are waited for the same way, one inside the
-// other.
+// The shown window of type D among the windows that are not modal (the
+// chart, the map, the details, the overview), or nullptr.
+template <typename D> D *shownWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<D *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// How many windows of type D are shown.
+template <typename D> int shownWindowCount()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<D *>(w); d && d->isVisible())
+            ++n;
+    return n;
+}
+
+// Runs `action`, which opens a dialog of type D; `inspect` gets it while it is
+// open and it is then closed, unless `inspect` closed it. A modal dialog is
+// waited for (nullptr when none opened within five seconds), because the
+// day's first write prepares the file before a dialog that writes opens;
+// dialogs opened from `inspect` are waited for the same way, one inside the
+// other. A window that is not modal is shown when `action` returns: it is
+// taken then (nullptr when none is shown).
 template <typename D>
 void withDialog(const std::function<void()> &action, const std::function<void(D *)> &inspect)
 {
@@ -62,5 +83,13 @@ void withDialog(const std::function<void()> &action, const std::function<void(D 
     });
     poll.start();
     action();
+    poll.stop();
+    if (!seen) {
+        seen = true;
+        D *d = shownWindow<D>();
+        inspect(d);
+        if (d && d->isVisible())
+            d->close();
+    }
     ASSERT_TRUE(seen);
 }

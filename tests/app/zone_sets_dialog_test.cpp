@@ -281,7 +281,9 @@ TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
     EXPECT_EQ(z->item(2, 3)->text(), QStringLiteral("100 %"));
     EXPECT_EQ(z->item(5, 0)->text(), QStringLiteral("Pod Z1"));
     EXPECT_EQ(z->item(5, 1)->text(), QStringLiteral("pod 120 tepů/min"));
-    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    // Never smaller than its texts need, larger as the user likes.
+    EXPECT_EQ(d.minimumSize(), d.sizeHint().expandedTo(d.minimumSizeHint()));
+    EXPECT_NE(d.minimumSize(), d.maximumSize());
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("run_details_zones.png"));
 
