@@ -620,33 +620,6 @@ void TrackStore::Batch::undoToMark()
         m_store.exec("ROLLBACK TO batch_mark");
 }
 
-namespace
-{
-
-// The points of `run` numbered first to last, in rising ID, appended to
-// `out`, each moved into place; `offsets` gives those a file from before
-// the offsets has none of.
-void readRunRows(sqlite3 *db, const QString &path, const QByteArray &query, qint32 run, qint64 first,
-                 qint64 last, std::vector<TrackPoint> &out)
-{
-    Stmt s(db, query, path);
-    s.bind(1, qint64(run)).bind(2, first).bind(3, last);
-    std::optional<LocalOffsets> offsets;
-    while (s.step()) {
-        TrackPoint &p = out.emplace_back(readPoint(s));
-        if (s.isNull(10)) {
-            if (!offsets)
-                offsets.emplace();
-            p.utcOffsetS = offsets->next(p.run, p.date, p.time);
-        }
-    }
-}
-
-// From this many points on, a run is read in two halves at once.
-constexpr qint64 kReadInHalvesFrom = 100000;
-
-} // namespace
-
 std::vector<TrackPoint> TrackStore::points(qint32 run) const
 {
     std::vector<TrackPoint> out;
@@ -658,38 +631,20 @@ std::vector<TrackPoint> TrackStore::points(qint32 run) const
     // Sized once: grown by doubling, a long run would be copied some twenty
     // times over on the way.
     out.reserve(size_t(summary->pointCount));
+    // forEachPoint's loop, with each point moved into place: a long run is
+    // read before most edits, and a copy of each point is a fifth of that.
     const RunRange range = runRange(run);
-    const QByteArray query = pointQuery(range.where()) + " ORDER BY ID";
-    // A long run is read before most edits of it: its upper half by a
-    // connection of its own on another thread, as the lower half is read
-    // here. Only the writer does it, outside a transaction of its own: no
-    // other program can commit between the two halves then, and both see
-    // the same file. A file from before the offsets is read in one piece,
-    // as the offsets it lacks follow the order of the whole run.
-    const bool halves = range.stretch && summary->pointCount >= kReadInHalvesFrom && m_version >= 3 &&
-                        m_mode == Mode::ReadWrite && sqlite3_get_autocommit(m_db);
-    sqlite3 *other = nullptr;
-    if (halves && sqlite3_open_v2(QFile::encodeName(m_path).constData(), &other,
-                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(other);
-        other = nullptr;
+    Stmt s(m_db, pointQuery(range.where()) + " ORDER BY ID", m_path);
+    s.bind(1, qint64(run)).bind(2, range.first).bind(3, range.last);
+    std::optional<LocalOffsets> offsets;
+    while (s.step()) {
+        TrackPoint &p = out.emplace_back(readPoint(s));
+        if (s.isNull(10)) {
+            if (!offsets)
+                offsets.emplace();
+            p.utcOffsetS = offsets->next(p.run, p.date, p.time);
+        }
     }
-    if (!other) {
-        readRunRows(m_db, m_path, query, run, range.first, range.last, out);
-        return out;
-    }
-    // Closed after the thread that reads through it has ended, whatever
-    // either half throws.
-    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closing(other, sqlite3_close);
-    sqlite3_busy_timeout(other, kBusyWaitMs);
-    const qint64 middle = range.first + (range.last - range.first) / 2;
-    std::vector<TrackPoint> upper;
-    upper.reserve(size_t(summary->pointCount) / 2 + 1);
-    auto reading = std::async(std::launch::async,
-                              [&] { readRunRows(other, m_path, query, run, middle + 1, range.last, upper); });
-    readRunRows(m_db, m_path, query, run, range.first, middle, out);
-    reading.get();
-    std::move(upper.begin(), upper.end(), std::back_inserter(out));
     return out;
 }
 

@@ -308,10 +308,9 @@ TEST(TrackStore, RunPeaksCountOnlyRecordedHeartRates)
     EXPECT_EQ(none.hrMax, 0);
 }
 
-// The writer reads a long run in two halves at once; what it reads is what
-// a reader reads in one piece, in order, without the points of another run
-// that lie among its numbers, and without a deleted run's.
-TEST(TrackStore, ALongRunReadInHalvesIsTheRunInOrder)
+// A long run is read along the table: in order, without the points of
+// another run that lie among its numbers, and without a deleted run's.
+TEST(TrackStore, ALongRunIsReadInOrderWithoutOtherRunsPoints)
 {
     TempDir dir;
     const QString path = dir.file("behy.cds");
