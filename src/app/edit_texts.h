@@ -69,9 +69,7 @@ inline constexpr char kPurgeMany[] =
     "nenávratně pryč.";
 inline QString purgeQuestion(qint64 count)
 {
-    // The text for one edit has the count in its words.
-    const QString text = QString::fromUtf8(czechPlural(count, kPurgeOne, kPurgeFew, kPurgeMany));
-    return count == 1 ? text : text.arg(count);
+    return czechCountText(count, kPurgeOne, kPurgeFew, kPurgeMany);
 }
 
 // The edits in the run details: their buttons and the spikes' count.
@@ -89,9 +87,7 @@ inline constexpr char kRemoveSpikesFew[] = "Odstranit %1 chybné body GPS? Úpra
 inline constexpr char kRemoveSpikesMany[] = "Odstranit %1 chybných bodů GPS? Úpravu vrátí Úpravy → Zpět.";
 inline QString removeSpikesQuestion(qint64 count)
 {
-    const QString text =
-        QString::fromUtf8(czechPlural(count, kRemoveSpikesOne, kRemoveSpikesFew, kRemoveSpikesMany));
-    return count == 1 ? text : text.arg(count);
+    return czechCountText(count, kRemoveSpikesOne, kRemoveSpikesFew, kRemoveSpikesMany);
 }
 // In place of the figures once the run is gone (its split undone, say);
 // %1 the run.

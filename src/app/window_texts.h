@@ -60,9 +60,7 @@ inline constexpr char kRunsInFileMany[] = "V souboru je %1 běhů";
 
 inline QString runsInFile(qint64 runs)
 {
-    const QString text =
-        QString::fromUtf8(czechPlural(runs, kRunsInFileOne, kRunsInFileFew, kRunsInFileMany));
-    return runs == 1 ? text : text.arg(runs);
+    return czechCountText(runs, kRunsInFileOne, kRunsInFileFew, kRunsInFileMany);
 }
 
 } // namespace windowtext

@@ -250,8 +250,7 @@ TEST(EditStore, OlderFormatsMoveInOneStep)
         SCOPED_TRACE(version);
         TempDir dir;
         const QString path = dir.file("behy.cds");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v%1/behy.cds").arg(version), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(copyFormatFile(version, path));
         const QByteArray original = readFile(path);
         std::vector<RunSummary> runsBefore;
         {
@@ -281,8 +280,7 @@ TEST(EditStore, EditsOfFormatFourAreUndoneAfterTheMove)
 {
     TempDir dir;
     const QString path = dir.file("behy.cds");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v4/behy.cds"), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(copyFormatFile(4, path));
     const TrackStore original(QStringLiteral(MORVIKA_TEST_DATA "/format-v3/behy.cds"),
                               TrackStore::Mode::ReadOnly);
     TrackStore s(path);
@@ -308,24 +306,10 @@ TEST(EditStore, CrashDuringTheMoveLeavesTheOldFormat)
         SCOPED_TRACE(version);
         TempDir dir;
         const QString path = dir.file("behy.cds");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVIKA_TEST_DATA "/format-v%1/behy.cds").arg(version), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(copyFormatFile(version, path));
         const QByteArray original = readFile(path);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                TrackStore s(path);
-                s.setBeforeMigrationCommit([] { ::_exit(42); });
-                s.setSport({1}, Sport::Hiking);
-            } catch (...) {
-            }
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 42) << "the child did not reach the commit";
+        ASSERT_EQ(dieAtTheMoveCommit(path, [](TrackStore &s) { s.setSport({1}, Sport::Hiking); }), 42)
+            << "the child did not reach the commit";
         EXPECT_EQ(readFile(path + QStringLiteral(".v%1.bak").arg(version)), original);
         {
             const TrackStore reader(path, TrackStore::Mode::ReadOnly);

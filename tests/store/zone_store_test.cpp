@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "files_left_behind.h"
 #include "store/track_store.h"
+#include "store_fixtures.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -163,21 +164,8 @@ TEST(FormatMigration, CrashBetweenCopyAndCommitLeavesTheOldFormatUsable)
 
     // The process dies inside the migration's transaction, as at a power cut:
     // no rollback, no close, the lock file and the journal left behind.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            TrackStore s(path);
-            s.setBeforeMigrationCommit([] { ::_exit(42); });
-            s.putZoneSet(karvonen(QDate(2024, 5, 1)));
-        } catch (...) {
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 42) << "the child did not reach the commit";
+    ASSERT_EQ(dieAtTheMoveCommit(path, [](TrackStore &s) { s.putZoneSet(karvonen(QDate(2024, 5, 1))); }), 42)
+        << "the child did not reach the commit";
     ASSERT_EQ(readFile(path + ".v1.bak"), original);
     EXPECT_TRUE(QFileInfo::exists(path + "-journal")) << "the transaction was under way";
     const QDateTime copyTime = QFileInfo(path + ".v1.bak").lastModified();
