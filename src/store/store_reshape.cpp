@@ -35,14 +35,14 @@ std::vector<TrackPoint> TrackStore::existingRunPoints(qint32 run, RunSummary *su
 }
 
 TrackStore::Measuring TrackStore::measure(qint32 run, const QString &comment, Sport sport,
-                                          const std::vector<TrackPoint> &points) const
+                                          std::span<const TrackPoint> points) const
 {
     // Measured from the points as the edit leaves them, read once, on two
     // threads while the edit changes the file: the summary's route and the
     // figures of a long run are most of an edit's time otherwise. Both only
     // read `points`, which outlives them.
     Measuring m;
-    m.summary = std::async(std::launch::async, [run, comment, sport, &points] {
+    m.summary = std::async(std::launch::async, [run, comment, sport, points] {
         RunSummary r;
         r.run = run;
         r.comment = comment;
@@ -52,13 +52,13 @@ TrackStore::Measuring TrackStore::measure(qint32 run, const QString &comment, Sp
             addToSummary(r, p, route);
         return r;
     });
-    m.figures = std::async(std::launch::async, [maker = m_figuresMaker, sport, &points] {
+    m.figures = std::async(std::launch::async, [maker = m_figuresMaker, sport, points] {
         return maker ? std::optional(maker(points, sport)) : std::nullopt;
     });
     return m;
 }
 
-void TrackStore::storeMeasured(qint64 edit, Measuring &m, const std::vector<TrackPoint> &points)
+void TrackStore::storeMeasured(qint64 edit, Measuring &m, std::span<const TrackPoint> points)
 {
     const RunSummary r = m.summary.get();
     // The comment lives on the run's first point; a point that was first
@@ -185,12 +185,23 @@ TrackStore::Split TrackStore::splitRun(qint32 run, qint64 atMs)
                            .arg(run)
                            .arg(storetext::elapsedText(atMs), storetext::elapsedText(r.durationMs())));
     const std::vector<IdStretch> stretches = stretchesOf(points, second);
-    std::vector<TrackPoint> firstPart, secondPart;
-    firstPart.reserve(points.size() - inSecond);
-    secondPart.reserve(inSecond);
-    for (size_t i = 0; i < points.size(); ++i)
-        (second[i] ? secondPart : firstPart).push_back(std::move(points[i]));
-    points = {};
+    // Points in time order leave the second part as the run's tail, and
+    // the parts are measured where they lie; only a run whose clock went
+    // back somewhere is sorted out into two copies.
+    std::vector<TrackPoint> firstCopy, secondCopy;
+    std::span<const TrackPoint> firstPart(points), secondPart;
+    const size_t tail = points.size() - inSecond;
+    if (std::all_of(second.begin() + qsizetype(tail), second.end(), [](char c) { return c != 0; })) {
+        firstPart = firstPart.first(tail);
+        secondPart = std::span<const TrackPoint>(points).subspan(tail);
+    } else {
+        firstCopy.reserve(tail);
+        secondCopy.reserve(inSecond);
+        for (size_t i = 0; i < points.size(); ++i)
+            (second[i] ? secondCopy : firstCopy).push_back(points[i]);
+        firstPart = firstCopy;
+        secondPart = secondCopy;
+    }
     beforeWrite();
     Transaction tx(m_db, m_path);
     // The next number never used, kept as used even when the split is

@@ -430,11 +430,11 @@ class TrackStore
         std::future<std::optional<QByteArray>> figures;
     };
     Measuring measure(qint32 run, const QString &comment, Sport sport,
-                      const std::vector<TrackPoint> &points) const;
+                      std::span<const TrackPoint> points) const;
     // Writes the runs row from what was measured and puts the comment on
     // the run's first point; `edit` keeps the rows that changes (0: the edit
     // kept them all).
-    void storeMeasured(qint64 edit, Measuring &m, const std::vector<TrackPoint> &points);
+    void storeMeasured(qint64 edit, Measuring &m, std::span<const TrackPoint> points);
     // The runs of a merge, the one that starts first first, or the reason
     // it is refused.
     std::vector<RunSummary> mergeParts(const std::vector<qint32> &runs) const;

@@ -160,6 +160,30 @@ TEST(ReshapeStore, SplitGivesTheSecondPartTheNextNumberNeverUsed)
     EXPECT_EQ(s.numberingBase().lastRun, 4) << "the second part's number stays used after the undo";
 }
 
+TEST(ReshapeStore, SplitOfARunWhoseClockWentBackSortsEachPointByItsTime)
+{
+    TempDir dir;
+    TrackStore s(dir.file("behy.cds"));
+    std::vector<TrackPoint> pts;
+    for (int i = 0; i < 20; ++i)
+        pts.push_back(makePoint(i + 1, 1, i * 5, 49.2 + i * 1e-4, 16.6));
+    pts[14].time = pts[2].time.addMSecs(1000); // set back for one point, then on again
+    fill(s, pts);
+    const Snapshot before = snapshot(s);
+    const TrackStore::Split split = s.splitRun(1, 50000);
+    std::vector<qint64> firstIds, secondIds;
+    for (const TrackPoint &p : s.points(1))
+        firstIds.push_back(p.id);
+    for (const TrackPoint &p : s.points(split.secondRun))
+        secondIds.push_back(p.id);
+    EXPECT_EQ(firstIds, (std::vector<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15}));
+    EXPECT_EQ(secondIds, (std::vector<qint64>{11, 12, 13, 14, 16, 17, 18, 19, 20}));
+    std::vector<TrackPoint> all = allPoints(s);
+    EXPECT_EQ(s.runsWithFigures(), freshRuns(all, QStringLiteral("první")));
+    s.undo(split.edit);
+    EXPECT_EQ(snapshot(s), before);
+}
+
 TEST(ReshapeStore, MergeJoinsRunsInTimeOrderIntoTheEarliest)
 {
     TempDir dir;
