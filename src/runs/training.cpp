@@ -25,9 +25,10 @@ namespace
 // Raised whenever what runFigures() computes changes (the climb method, a
 // new best distance, the fastest leg by the sport), so that figures kept by
 // an older version are recomputed instead of mixed with new ones.
-constexpr quint32 kFiguresVersion = 5;
+constexpr quint32 kFiguresVersion = 6;
 // The fixed part (version, number of bests, sport, ...); then a count and
-// that many (bpm, ms) pairs of the moving time by heart-rate reading.
+// that many (bpm, ms) pairs of the moving time by heart-rate reading, and
+// the same of the time that makes the load.
 constexpr int kFiguresBytes = 4 + 4 + 4 + 8 + 8 + 4 * 8 + int(kBestKm.size()) * 2 * 8 + 8 + 4;
 // A reading is 1–255 bpm, and a run spends less than 49 days at one.
 constexpr int kReadingBytes = 1 + 4;
@@ -203,12 +204,14 @@ RunFigures runFigures(std::span<const TrackPoint> points, Sport sport)
     f.gainM = d.gainM;
     f.bests = runBests(points, sport, &f.impossibleLegs);
     f.readingMs = zones::movingTimeByReading(points);
+    f.loadMs = zones::loadTimeByReading(points);
     return f;
 }
 
 QByteArray pack(const RunFigures &f)
 {
-    QByteArray out(kFiguresBytes + qsizetype(f.readingMs.size()) * kReadingBytes, Qt::Uninitialized);
+    QByteArray out(kFiguresBytes + 4 + qsizetype(f.readingMs.size() + f.loadMs.size()) * kReadingBytes,
+                   Qt::Uninitialized);
     char *p = out.data();
     qToLittleEndian(kFiguresVersion, p);
     qToLittleEndian(quint32(kBestKm.size()), p + 4);
@@ -225,12 +228,14 @@ QByteArray pack(const RunFigures &f)
         putF64(p, b ? b->startS : 0.0);
     }
     putU64(p, quint64(f.impossibleLegs));
-    qToLittleEndian(quint32(f.readingMs.size()), p);
-    p += 4;
-    for (const auto &[bpm, ms] : f.readingMs) {
-        *p++ = char(quint8(std::clamp(bpm, 1, 255)));
-        qToLittleEndian(quint32(std::clamp(ms, qint64(0), qint64(UINT32_MAX))), p);
+    for (const zones::ReadingTimes *times : {&f.readingMs, &f.loadMs}) {
+        qToLittleEndian(quint32(times->size()), p);
         p += 4;
+        for (const auto &[bpm, ms] : *times) {
+            *p++ = char(quint8(std::clamp(bpm, 1, 255)));
+            qToLittleEndian(quint32(std::clamp(ms, qint64(0), qint64(UINT32_MAX))), p);
+            p += 4;
+        }
     }
     return out;
 }
@@ -268,16 +273,23 @@ std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary
             b = Best{time, start};
     }
     f.impossibleLegs = qint64(getU64(p));
-    const quint32 readings = qFromLittleEndian<quint32>(p);
-    p += 4;
-    if (bytes.size() != kFiguresBytes + qsizetype(readings) * kReadingBytes)
-        return std::nullopt;
-    f.readingMs.reserve(readings);
-    for (quint32 i = 0; i < readings; ++i) {
-        const qint32 bpm = quint8(*p++);
-        f.readingMs.emplace_back(bpm, qint64(qFromLittleEndian<quint32>(p)));
+    const char *end = bytes.data() + bytes.size();
+    for (zones::ReadingTimes *times : {&f.readingMs, &f.loadMs}) {
+        if (end - p < 4)
+            return std::nullopt;
+        const quint32 readings = qFromLittleEndian<quint32>(p);
         p += 4;
+        if (quint64(end - p) < quint64(readings) * kReadingBytes)
+            return std::nullopt;
+        times->reserve(readings);
+        for (quint32 i = 0; i < readings; ++i) {
+            const qint32 bpm = quint8(*p++);
+            times->emplace_back(bpm, qint64(qFromLittleEndian<quint32>(p)));
+            p += 4;
+        }
     }
+    if (p != end)
+        return std::nullopt;
     return f;
 }
 

@@ -66,6 +66,9 @@ struct RunFigures {
     // The moving time by heart-rate reading, for the time in zones under
     // whatever set holds on the run's day.
     zones::ReadingTimes readingMs;
+    // The time by reading that makes the run's load under whatever set
+    // holds on its day (zones::loadTimeByReading).
+    zones::ReadingTimes loadMs;
     // The run's sport, which sets the fastest leg a best may cross: figures
     // measured for another sport than the summary's are measured again.
     Sport sport = Sport::Running;

@@ -112,6 +112,23 @@ ReadingTimes movingTimeByReading(std::span<const TrackPoint> points)
     return out;
 }
 
+ReadingTimes loadTimeByReading(std::span<const TrackPoint> points)
+{
+    std::array<qint64, 256> ms{};
+    for (size_t i = 1; i < points.size(); ++i) {
+        const TrackPoint &from = points[i - 1], &to = points[i];
+        const qint64 dt = to.instantMs() - from.instantMs();
+        // A clock set back or a repeated stamp adds no time.
+        if (from.hr > 0 && to.hr > 0 && dt > 0 && dt <= kLongestLoadLegMs)
+            ms[size_t(std::min(from.hr, qint32(255)))] += dt;
+    }
+    ReadingTimes out;
+    for (size_t bpm = 1; bpm < ms.size(); ++bpm)
+        if (ms[bpm] != 0)
+            out.emplace_back(qint32(bpm), ms[bpm]);
+    return out;
+}
+
 std::array<double, kZoneCount> timeInZones(const ReadingTimes &times, const std::array<int, 6> &bounds)
 {
     std::array<qint64, kZoneCount> ms{};

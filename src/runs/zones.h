@@ -61,6 +61,15 @@ using ReadingTimes = std::vector<std::pair<qint32, qint64>>;
 ReadingTimes movingTimeByReading(std::span<const TrackPoint> points);
 std::array<double, kZoneCount> timeInZones(const ReadingTimes &times, const std::array<int, 6> &bounds);
 
+// The longest leg a run's load counts: a longer gap is a pause of the
+// recording, not a stretch at the reading before it.
+constexpr qint64 kLongestLoadLegMs = 30000;
+// The time of each leg between two points that both hold a reading and lie
+// at most kLongestLoadLegMs apart, by the reading at the leg's start, for
+// the load of the run (see form::trimp); kept with the run like the moving
+// time by reading.
+ReadingTimes loadTimeByReading(std::span<const TrackPoint> points);
+
 // A run's zones: the set valid on its first point's date and the time in
 // each zone.
 struct RunZones {

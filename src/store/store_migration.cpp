@@ -133,6 +133,8 @@ void TrackStore::migrate()
         createEditTables();
     if (from < 5)
         createEditMoves();
+    if (from >= 2 && from < 6)
+        addZoneSetSex(); // a file before 2 got the table with it above
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     if (m_beforeMigrationCommit)
         m_beforeMigrationCommit();

@@ -7,6 +7,9 @@
 
 using namespace storesql;
 
+// Format 6 on. A set kept before knew no sex and counted as a man's.
+#define kSexColumn "sex TEXT NOT NULL DEFAULT 'male' CHECK (sex IN ('male','female'))"
+
 void TrackStore::createZoneSets()
 {
     // The definition as the runner gave it and the bounds it made, so that
@@ -18,7 +21,13 @@ void TrackStore::createZoneSets()
          " rest_bpm INTEGER,"
          " b1 INTEGER NOT NULL, b2 INTEGER NOT NULL, b3 INTEGER NOT NULL,"
          " b4 INTEGER NOT NULL, b5 INTEGER NOT NULL, b6 INTEGER NOT NULL,"
+         " " kSexColumn ","
          " CHECK (b1 < b2 AND b2 < b3 AND b3 < b4 AND b4 < b5 AND b5 < b6))");
+}
+
+void TrackStore::addZoneSetSex()
+{
+    exec("ALTER TABLE zone_sets ADD COLUMN " kSexColumn);
 }
 
 std::vector<ZoneSet> TrackStore::zoneSets() const
@@ -27,8 +36,10 @@ std::vector<ZoneSet> TrackStore::zoneSets() const
     if (!m_db || m_version < 2)
         return out;
     Stmt s(m_db,
-           "SELECT valid_from, method, max_bpm, rest_bpm, b1, b2, b3, b4, b5, b6 FROM zone_sets "
-           "ORDER BY valid_from",
+           m_version >= 6 ? "SELECT valid_from, method, max_bpm, rest_bpm, b1, b2, b3, b4, b5, b6, sex "
+                            "FROM zone_sets ORDER BY valid_from"
+                          : "SELECT valid_from, method, max_bpm, rest_bpm, b1, b2, b3, b4, b5, b6, 'male' "
+                            "FROM zone_sets ORDER BY valid_from",
            m_path);
     while (s.step()) {
         ZoneSet z;
@@ -45,6 +56,7 @@ std::vector<ZoneSet> TrackStore::zoneSets() const
             z.restBpm = int(s.i64(3));
         for (int i = 0; i < 6; ++i)
             z.bounds[size_t(i)] = int(s.i64(4 + i));
+        z.sex = s.bytes(10) == "female" ? Sex::Female : Sex::Male;
         out.push_back(z);
     }
     return out;
@@ -64,8 +76,8 @@ void TrackStore::putZoneSet(const ZoneSet &set, const QDate &replaces)
     {
         Stmt s(m_db,
                "INSERT OR REPLACE INTO zone_sets (valid_from, method, max_bpm, rest_bpm, b1, b2, b3, b4, b5, "
-               "b6) "
-               "VALUES (?,?,?,?,?,?,?,?,?,?)",
+               "b6, sex) "
+               "VALUES (?,?,?,?,?,?,?,?,?,?,?)",
                m_path);
         const char *method = set.method == ZoneMethod::HrMax       ? "hrmax"
                              : set.method == ZoneMethod::HrReserve ? "hrr"
@@ -77,6 +89,7 @@ void TrackStore::putZoneSet(const ZoneSet &set, const QDate &replaces)
             s.bind(4, qint64(*set.restBpm));
         for (int i = 0; i < 6; ++i)
             s.bind(5 + i, qint64(set.bounds[size_t(i)]));
+        s.bind(11, QByteArray(set.sex == Sex::Female ? "female" : "male"));
         s.run();
     }
     tx.commit();

@@ -48,10 +48,11 @@ class TrackStore
     // 5: edits that keep only what they change: the points they take out
     // stay in track_points under a run of no runs row (the deleted run's own
     // number, or minus the edit's), and edit_moves says where they moved.
+    // 6: the runner's sex on each zone set (zone_sets.sex), for the load.
     // A file of an older format is read as it is (its points' offsets from
     // the zone's rules) and brought up to this one at its first write, after
     // a byte-for-byte copy <file>.v<old>.bak.
-    static constexpr int kFormatVersion = 5;
+    static constexpr int kFormatVersion = 6;
     static constexpr int kOldestFormatVersion = 1;
 
     enum class Mode {
@@ -388,6 +389,7 @@ class TrackStore
     bool rollBackForReadingIfNeeded();
     void createSchema();
     void createZoneSets();
+    void addZoneSetSex();
     void createEditTables();
     void createEditMoves();
     // What an edit keeps of the points of a run it touches

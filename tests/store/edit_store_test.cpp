@@ -246,7 +246,7 @@ TEST(EditStore, PurgedEditsCannotBeUndoneAndTheirNumbersStayUsed)
 // after a byte-for-byte copy, and keep every run as a run.
 TEST(EditStore, OlderFormatsMoveInOneStep)
 {
-    for (int version : {1, 2, 3, 4}) {
+    for (int version : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE(version);
         TempDir dir;
         const QString path = dir.file("behy.cds");
@@ -270,31 +270,35 @@ TEST(EditStore, OlderFormatsMoveInOneStep)
         ASSERT_EQ(after.size(), runsBefore.size());
         for (size_t i = 0; i < after.size(); ++i)
             EXPECT_EQ(after[i].sport, runsBefore[i].sport);
-        EXPECT_EQ(s.numberingBase().lastRun, version < 4 ? last : 3);
+        EXPECT_EQ(s.numberingBase().lastRun, version < 4 ? last : version == 4 ? 3 : 4);
     }
 }
 
-// The edits a file of format 4 holds kept whole copies of their runs; after
-// the move they are undone as they were made, back to the file they edited.
-TEST(EditStore, EditsOfFormatFourAreUndoneAfterTheMove)
+// The edits a file of format 4 holds kept whole copies of their runs, and a
+// split of format 5 moved its points; after the move to this format they
+// are undone as they were made, back to the file they edited.
+TEST(EditStore, EditsOfOlderFormatsAreUndoneAfterTheMove)
 {
-    TempDir dir;
-    const QString path = dir.file("behy.cds");
-    ASSERT_TRUE(copyFormatFile(4, path));
-    const TrackStore original(QStringLiteral(MORVIKA_TEST_DATA "/format-v3/behy.cds"),
-                              TrackStore::Mode::ReadOnly);
-    TrackStore s(path);
-    ASSERT_EQ(s.edits().size(), 3u);
-    while (!s.edits().empty())
-        s.undo(s.edits()[0].id);
-    EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
-    const std::vector<RunSummary> runs = s.runs();
-    ASSERT_EQ(runs.size(), original.runs().size());
-    for (const RunSummary &r : runs) {
-        SCOPED_TRACE(r.run);
-        EXPECT_EQ(r.sport, Sport::Running);
-        EXPECT_EQ(r.comment, original.run(r.run)->comment);
-        EXPECT_EQ(s.points(r.run), original.points(r.run));
+    for (int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        const QString path = dir.file("behy.cds");
+        ASSERT_TRUE(copyFormatFile(version, path));
+        const TrackStore original(QStringLiteral(MORVIKA_TEST_DATA "/format-v3/behy.cds"),
+                                  TrackStore::Mode::ReadOnly);
+        TrackStore s(path);
+        ASSERT_EQ(s.edits().size(), version == 4 ? 3u : 4u);
+        while (!s.edits().empty())
+            s.undo(s.edits()[0].id);
+        EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+        const std::vector<RunSummary> runs = s.runs();
+        ASSERT_EQ(runs.size(), original.runs().size());
+        for (const RunSummary &r : runs) {
+            SCOPED_TRACE(r.run);
+            EXPECT_EQ(r.sport, Sport::Running);
+            EXPECT_EQ(r.comment, original.run(r.run)->comment);
+            EXPECT_EQ(s.points(r.run), original.points(r.run));
+        }
     }
 }
 
@@ -302,7 +306,7 @@ TEST(EditStore, EditsOfFormatFourAreUndoneAfterTheMove)
 // as it was, and the next writer moves it.
 TEST(EditStore, CrashDuringTheMoveLeavesTheOldFormat)
 {
-    for (int version : {3, 4}) {
+    for (int version : {3, 4, 5}) {
         SCOPED_TRACE(version);
         TempDir dir;
         const QString path = dir.file("behy.cds");
@@ -315,7 +319,7 @@ TEST(EditStore, CrashDuringTheMoveLeavesTheOldFormat)
             const TrackStore reader(path, TrackStore::Mode::ReadOnly);
             EXPECT_EQ(reader.formatVersion(), version);
             EXPECT_EQ(reader.run(1)->sport, Sport::Running);
-            EXPECT_EQ(reader.edits().size(), version < 4 ? 0u : 3u);
+            EXPECT_EQ(reader.edits().size(), version < 4 ? 0u : version == 4 ? 3u : 4u);
         }
         TrackStore s(path);
         ASSERT_TRUE(s.setSport({1}, Sport::Hiking));

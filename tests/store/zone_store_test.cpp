@@ -43,6 +43,9 @@ ZoneSet custom(QDate from)
     z.validFrom = from;
     z.method = ZoneMethod::Custom;
     z.bounds = {100, 110, 120, 130, 140, 150};
+    z.maxBpm = 185; // for the load of its runs
+    z.restBpm = 55;
+    z.sex = Sex::Female;
     return z;
 }
 
@@ -94,6 +97,33 @@ TEST(ZoneSetStore, SetsAreAddedReplacedAndRemovedByTheirDate)
     bad.bounds[2] = bad.bounds[1];
     EXPECT_THROW(s.putZoneSet(bad), StoreError);
     EXPECT_EQ(s.zoneSets(), std::vector<ZoneSet>{karvonen(may)});
+}
+
+// Sets kept before the sex was asked for keep their rates and count as a
+// man's, before the move and after it.
+TEST(FormatMigration, SetsOfFormatFiveKeepTheirRatesAndCountAsAMans)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("behy.cds"));
+    testsupport::writeFile(path, readFile(QStringLiteral(MORVIKA_TEST_DATA "/format-v5/behy.cds")));
+    ZoneSet hrr;
+    hrr.validFrom = QDate(2024, 1, 1);
+    hrr.method = ZoneMethod::HrReserve;
+    hrr.maxBpm = 190;
+    hrr.restBpm = 60;
+    hrr.bounds = {125, 138, 151, 164, 177, 190};
+    ZoneSet hrmax;
+    hrmax.validFrom = QDate(2025, 1, 1);
+    hrmax.maxBpm = 188;
+    hrmax.bounds = {94, 113, 132, 150, 169, 188};
+    const std::vector<ZoneSet> expected = {hrr, hrmax};
+    EXPECT_EQ(TrackStore(path, TrackStore::Mode::ReadOnly).zoneSets(), expected);
+    TrackStore s(path);
+    ZoneSet woman = custom(QDate(2026, 1, 1));
+    s.putZoneSet(woman);
+    EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".v5.bak")));
+    EXPECT_EQ(s.zoneSets(), (std::vector<ZoneSet>{expected[0], expected[1], woman}));
 }
 
 TEST(FormatMigration, ReadersReadTheOldFormatAndChangeNothing)
