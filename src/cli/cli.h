@@ -6,6 +6,7 @@
 #include "store/sport.h"
 
 #include <QByteArrayList>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -75,5 +76,9 @@ qint32 runNumber(const QString &arg);
 // --sport SPORT|all of totals and bests at args[i] (moving i past its
 // value); running unless given, none for all. Throws UsageError.
 std::optional<Sport> sportOption(const QStringList &args, qsizetype &i);
+
+// A day given as YYYY-MM-DD to `option`, exactly: QDate would take other
+// forms too. Throws UsageError.
+QDate isoDate(const QString &option, const QString &text);
 
 } // namespace cli

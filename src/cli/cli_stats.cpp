@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
 #include "cli/cli_usage_texts.h"
+#include "runs/form.h"
 #include "runs/run_details.h"
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
@@ -40,7 +41,7 @@ QJsonValue zonesJson(const std::optional<zones::RunZones> &z)
     return a;
 }
 
-QJsonObject toJson(const RunDetails &d, const std::optional<zones::RunZones> &z)
+QJsonObject toJson(const RunDetails &d, const std::optional<zones::RunZones> &z, const form::PointsLoad &load)
 {
     QJsonObject o;
     o.insert(QStringLiteral("run"), d.run);
@@ -55,6 +56,17 @@ QJsonObject toJson(const RunDetails &d, const std::optional<zones::RunZones> &z)
     o.insert(QStringLiteral("avg_hr"), orNull(d.avgHr));
     o.insert(QStringLiteral("max_hr"), d.maxHr ? QJsonValue(*d.maxHr) : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("zones"), zonesJson(z));
+    o.insert(QStringLiteral("trimp"), orNull(load.trimp));
+    if (load.trimp) {
+        QJsonObject set;
+        set.insert(QStringLiteral("valid_from"), load.set->validFrom.toString(Qt::ISODate));
+        set.insert(QStringLiteral("max_bpm"), *load.set->maxBpm);
+        set.insert(QStringLiteral("rest_bpm"), *load.set->restBpm);
+        set.insert(QStringLiteral("sex"), zones::sexKey(load.set->sex));
+        o.insert(QStringLiteral("trimp_set"), set);
+    } else {
+        o.insert(QStringLiteral("trimp_set"), QJsonValue(QJsonValue::Null));
+    }
     return o;
 }
 
@@ -79,12 +91,14 @@ int stats(cli::Context &ctx)
         throw noSuchRunError(run, ctx.dbPath);
     const std::vector<TrackPoint> points = store.points(run);
     const RunDetails details(points, summary->routeKm);
-    const std::optional<zones::RunZones> runZones = zones::forRun(points, store.zoneSets());
+    const std::vector<ZoneSet> sets = store.zoneSets();
+    const std::optional<zones::RunZones> runZones = zones::forRun(points, sets);
+    const form::PointsLoad load = form::loadOfPoints(points, sets);
 
     if (json) {
         // The splits are written one by one: a glitch can make hundreds of
         // thousands of them, which must not all be objects at once.
-        QByteArray head = QJsonDocument(toJson(details, runZones)).toJson(QJsonDocument::Indented);
+        QByteArray head = QJsonDocument(toJson(details, runZones, load)).toJson(QJsonDocument::Indented);
         head.chop(head.endsWith("}\n") ? 2 : 0);
         while (head.endsWith('\n'))
             head.chop(1);
@@ -109,6 +123,7 @@ int stats(cli::Context &ctx)
     ctx.out << detailtext::title(run) << '\n';
     for (const auto &[label, value] : detailtext::summary(details, locale))
         ctx.out << label << ": " << value << '\n';
+    ctx.out << form::loadLabel() << ": " << form::loadText(load, locale) << '\n';
     ctx.out << '\n' << detailtext::splitHeaders().join(QLatin1Char('\t')) << '\n';
     for (const RunDetails::Split &s : details.splits)
         ctx.out << detailtext::splitRow(s, locale).join(QLatin1Char('\t')) << '\n';

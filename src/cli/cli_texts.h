@@ -8,6 +8,12 @@ namespace clitext
 inline constexpr char kUnknownArgument[] = "neznámý argument %1";
 // %1 the option as given.
 inline constexpr char kNeedsValue[] = "%1 potřebuje hodnotu";
+// %1 the option.
+inline constexpr char kGivenTwice[] = "přepínač %1 je zadán dvakrát";
+// %1 the option, %2 what was given.
+inline constexpr char kBadDate[] = "%1: „%2“ není platné datum ve tvaru RRRR-MM-DD";
+// %1 the first day, %2 the last.
+inline constexpr char kFromAfterTo[] = "--from %1 je až po --to %2";
 inline constexpr char kOneRunNumber[] = "zadejte jedno číslo běhu";
 // The edits and their history.
 inline constexpr char kSportArguments[] = "zadejte čísla běhů a sport";

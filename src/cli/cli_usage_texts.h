@@ -41,8 +41,14 @@ inline constexpr char kImport[] = "import SOUBOR…   uloží běhy ze souborů 
                                   "nebo z bloků dat ze zařízení";
 inline constexpr char kMerge[] =
     "merge BĚH BĚH…  sloučí běhy do nejdřívějšího z nich (časy se nesmějí překrývat)";
+inline constexpr char kLoad[] =
+    "load [--from RRRR-MM-DD] [--to RRRR-MM-DD] [--json]  zátěž (TRIMP), kondice, únava a forma "
+    "po dnech; bez dat posledních 365 dní do dneška";
 inline constexpr char kMap[] = "map BĚH [--colour none|speed|hr] [-o SOUBOR]  trasa běhu jako "
                                "samostatná stránka HTML, obarvená podle rychlosti nebo tepu";
+inline constexpr char kPredict[] =
+    "predict [--on RRRR-MM-DD] [--json]  odhad časů na 5 km, 10 km, půlmaraton a maraton z "
+    "nejlepšího výkonu posledních 365 dní";
 inline constexpr char kPurge[] = "purge --older-than DNŮ  zapomene úpravy starší než DNŮ dní "
                                  "(pak je nelze vrátit)";
 inline constexpr char kRuns[] = "runs [--json]   běhy, jak je ukazuje seznam";
@@ -62,9 +68,10 @@ inline constexpr char kTrim[] = "trim BĚH [--from H:MM:SS] [--to H:MM:SS]  pone
 inline constexpr char kUndo[] = "undo [ÚPRAVA]   vrátí nejnovější úpravu, nebo úpravu s tím číslem";
 inline constexpr char kZones[] =
     "zones [--json]  sady tepových zón a dny, od kterých platí\n"
-    "  zones add --from RRRR-MM-DD (--method hrmax --max N | --method hrr --max N --rest N | "
-    "--method custom --bounds a,b,c,d,e,f)\n"
-    "                  přidá sadu, nebo nahradí sadu téhož dne\n"
+    "  zones add --from RRRR-MM-DD (--method hrmax --max N [--rest N] | --method hrr --max N --rest N |\n"
+    "            --method custom --bounds a,b,c,d,e,f [--max N --rest N]) [--sex male|female]\n"
+    "                  přidá sadu, nebo nahradí sadu téhož dne; maximální a klidový tep\n"
+    "                  a pohlaví (výchozí male) dávají zátěž běhů (load, predict)\n"
     "  zones remove --from RRRR-MM-DD\n"
     "                  odebere sadu platnou od toho dne";
 

@@ -68,7 +68,7 @@ ZoneSet setFromArgs(const QStringList &args)
 {
     const auto opts =
         options(args, {QStringLiteral("--from"), QStringLiteral("--method"), QStringLiteral("--max"),
-                       QStringLiteral("--rest"), QStringLiteral("--bounds")});
+                       QStringLiteral("--rest"), QStringLiteral("--bounds"), QStringLiteral("--sex")});
     ZoneSet set;
     set.validFrom = dateArg(opts);
     const auto method = opts.find(QStringLiteral("--method"));
@@ -79,27 +79,34 @@ ZoneSet setFromArgs(const QStringList &args)
         throw cli::UsageError{clizonetext::unknownMethod(method->second)};
     set.method = *m;
 
-    // Each method takes its own values and no other, so that a value typed
-    // for another method is not silently dropped.
-    const auto want = [&](const QString &name, bool needed) -> std::optional<QString> {
+    // Each method takes the values it needs, and bounds only the custom
+    // one, so that a value typed for another method is not silently
+    // dropped. The rates any set may hold: they make the load of its runs.
+    const auto want = [&](const QString &name, bool needed, bool taken) -> std::optional<QString> {
         const auto it = opts.find(name);
         if (needed && it == opts.end())
             throw cli::UsageError{clizonetext::methodNeeds(method->second, name)};
-        if (!needed && it != opts.end())
+        if (!taken && it != opts.end())
             throw cli::UsageError{clizonetext::methodTakesNo(method->second, name)};
         return it == opts.end() ? std::nullopt : std::optional<QString>(it->second);
     };
     const bool custom = set.method == ZoneMethod::Custom;
-    if (const auto max = want(QStringLiteral("--max"), !custom))
+    if (const auto max = want(QStringLiteral("--max"), !custom, true))
         set.maxBpm = bpmArg(QStringLiteral("--max"), *max);
-    if (const auto rest = want(QStringLiteral("--rest"), set.method == ZoneMethod::HrReserve))
+    if (const auto rest = want(QStringLiteral("--rest"), set.method == ZoneMethod::HrReserve, true))
         set.restBpm = bpmArg(QStringLiteral("--rest"), *rest);
-    if (const auto bounds = want(QStringLiteral("--bounds"), custom)) {
+    if (const auto bounds = want(QStringLiteral("--bounds"), custom, custom)) {
         const QStringList parts = bounds->split(QLatin1Char(','));
         if (parts.size() != int(set.bounds.size()))
             throw cli::UsageError{clizonetext::sixBounds()};
         for (size_t i = 0; i < set.bounds.size(); ++i)
             set.bounds[i] = bpmArg(QStringLiteral("--bounds"), parts[qsizetype(i)].trimmed());
+    }
+    if (const auto sex = opts.find(QStringLiteral("--sex")); sex != opts.end()) {
+        const std::optional<Sex> s = zones::sexFromKey(sex->second);
+        if (!s)
+            throw cli::UsageError{clizonetext::unknownSex(sex->second)};
+        set.sex = *s;
     }
     const QString problem = zones::problem(set);
     if (!problem.isEmpty())
@@ -128,6 +135,7 @@ int list(cli::Context &ctx, bool json)
             o.insert(QStringLiteral("method"), zones::methodKey(s.method));
             o.insert(QStringLiteral("max_bpm"), orNull(s.maxBpm));
             o.insert(QStringLiteral("rest_bpm"), orNull(s.restBpm));
+            o.insert(QStringLiteral("sex"), zones::sexKey(s.sex));
             QJsonArray b;
             for (int v : s.bounds)
                 b.append(v);
@@ -139,13 +147,16 @@ int list(cli::Context &ctx, bool json)
     }
     // Dates as the add and remove commands take them.
     ctx.out << QStringList{zonetext::validFrom(), zonetext::method(), zonetext::maxRate(),
-                           zonetext::restRate(), zonetext::bounds()}
+                           zonetext::restRate(),  zonetext::sex(),    zonetext::bounds()}
                    .join(QLatin1Char('\t'))
             << '\n';
     for (const ZoneSet &s : sets)
-        ctx.out << QStringList{s.validFrom.toString(Qt::ISODate), zones::methodName(s.method),
+        ctx.out << QStringList{s.validFrom.toString(Qt::ISODate),
+                               zones::methodName(s.method),
                                s.maxBpm ? QString::number(*s.maxBpm) : QString(),
-                               s.restBpm ? QString::number(*s.restBpm) : QString(), boundsText(s)}
+                               s.restBpm ? QString::number(*s.restBpm) : QString(),
+                               zones::sexName(s.sex),
+                               boundsText(s)}
                        .join(QLatin1Char('\t'))
                 << '\n';
     return 0;

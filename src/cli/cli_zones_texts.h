@@ -45,6 +45,10 @@ inline QString methodTakesNo(const QString &m, const QString &option)
 {
     return QStringLiteral("metoda %1 nepoužívá %2").arg(m, option);
 }
+inline QString unknownSex(const QString &s)
+{
+    return QStringLiteral("neznámé pohlaví „%1“ (male nebo female)").arg(s);
+}
 inline QString sixBounds()
 {
     return QStringLiteral("--bounds potřebuje šest hodnot oddělených čárkou");

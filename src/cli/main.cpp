@@ -64,6 +64,15 @@ qint32 runNumber(const QString &arg)
     throw UsageError{QString::fromUtf8(clitext::kRunNotWhole).arg(arg)};
 }
 
+QDate isoDate(const QString &option, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!form.match(text).hasMatch() || !d.isValid())
+        throw UsageError{QString::fromUtf8(clitext::kBadDate).arg(option, text)};
+    return d;
+}
+
 std::optional<Sport> sportOption(const QStringList &args, qsizetype &i)
 {
     QString value;

@@ -1,5 +1,7 @@
 #include "runs/form.h"
 
+#include "runs/form_texts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -44,6 +46,34 @@ RunLoad runLoad(const training::RunFigures &run, const std::vector<ZoneSet> &set
         out.trimp = trimp(run.loadMs, *set);
     }
     return out;
+}
+
+PointsLoad loadOfPoints(std::span<const TrackPoint> points, const std::vector<ZoneSet> &sets)
+{
+    PointsLoad l;
+    const zones::ReadingTimes times = zones::loadTimeByReading(points);
+    l.hasHeartRate = !times.empty();
+    if (const ZoneSet *set = points.empty() ? nullptr : zones::setOn(sets, points.front().date)) {
+        l.set = *set;
+        l.trimp = trimp(times, *set);
+    }
+    return l;
+}
+
+QString loadLabel()
+{
+    return QString::fromUtf8(formtext::kLoad) + QStringLiteral(" (TRIMP)");
+}
+
+QString loadText(const PointsLoad &l, const QLocale &locale)
+{
+    if (l.trimp)
+        return QString::fromUtf8(formtext::kRunLoad)
+            .arg(locale.toString(*l.trimp, 'f', 1))
+            .arg(*l.set->maxBpm)
+            .arg(*l.set->restBpm)
+            .arg(zones::sexName(l.set->sex));
+    return QString::fromUtf8(l.hasHeartRate ? formtext::kNoLoadWithoutSet : formtext::kNoLoadWithoutHr);
 }
 
 std::vector<Day> days(const std::vector<training::RunFigures> &runs, const std::vector<ZoneSet> &sets,

@@ -10,6 +10,8 @@
 #include "store/zone_set.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QString>
 #include <array>
 #include <optional>
 #include <span>
@@ -34,6 +36,18 @@ struct RunLoad {
     std::optional<ZoneSet> set; // the set valid on the run's day
 };
 RunLoad runLoad(const training::RunFigures &run, const std::vector<ZoneSet> &sets);
+
+// The load of a run measured from its points, as the details show it.
+struct PointsLoad {
+    std::optional<double> trimp;
+    std::optional<ZoneSet> set; // the set valid on the run's day
+    bool hasHeartRate = false;  // a leg that counts
+};
+PointsLoad loadOfPoints(std::span<const TrackPoint> points, const std::vector<ZoneSet> &sets);
+// "Zátěž (TRIMP)" and "100,4 (max. tep 190, klidový 60, muž)", or a dash
+// with the reason there is none.
+QString loadLabel();
+QString loadText(const PointsLoad &load, const QLocale &locale);
 
 struct Day {
     QDate date;

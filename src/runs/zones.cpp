@@ -22,13 +22,9 @@ std::array<int, 6> percentBounds(ZoneMethod method, int maxBpm, int restBpm)
 
 ZoneSet withBounds(ZoneSet set)
 {
-    if (set.method == ZoneMethod::Custom) {
-        set.maxBpm.reset();
-        set.restBpm.reset();
+    // Rates the method does not use stay: they make the load of the runs.
+    if (set.method == ZoneMethod::Custom)
         return set;
-    }
-    if (set.method == ZoneMethod::HrMax)
-        set.restBpm.reset();
     if (set.maxBpm)
         set.bounds = percentBounds(set.method, *set.maxBpm, set.restBpm.value_or(0));
     return set;
@@ -39,6 +35,14 @@ QString problem(const ZoneSet &set)
     if (!set.validFrom.isValid())
         return zonetext::noDate();
     const auto outOfRange = [](int bpm) { return bpm < kMinBpm || bpm > kMaxBpm; };
+    // Rates a method does not need are kept for the load of the set's runs,
+    // and are held to the same rules.
+    if (set.maxBpm && outOfRange(*set.maxBpm))
+        return zonetext::rateOutOfRange(*set.maxBpm, kMinBpm, kMaxBpm);
+    if (set.restBpm && outOfRange(*set.restBpm))
+        return zonetext::rateOutOfRange(*set.restBpm, kMinBpm, kMaxBpm);
+    if (set.maxBpm && set.restBpm && *set.restBpm >= *set.maxBpm)
+        return zonetext::restNotBelowMax();
     if (set.method == ZoneMethod::Custom) {
         for (int b : set.bounds)
             if (outOfRange(b))
@@ -206,6 +210,25 @@ QString methodName(ZoneMethod m)
         break;
     }
     return zonetext::methodCustom();
+}
+
+QString sexKey(Sex s)
+{
+    return s == Sex::Female ? QStringLiteral("female") : QStringLiteral("male");
+}
+
+std::optional<Sex> sexFromKey(const QString &key)
+{
+    if (key == QLatin1String("male"))
+        return Sex::Male;
+    if (key == QLatin1String("female"))
+        return Sex::Female;
+    return std::nullopt;
+}
+
+QString sexName(Sex s)
+{
+    return s == Sex::Female ? zonetext::woman() : zonetext::man();
 }
 
 QString rangeText(const std::array<int, 6> &bounds, int zone)

@@ -94,6 +94,10 @@ QString methodKey(ZoneMethod m);
 std::optional<ZoneMethod> methodFromKey(const QString &key);
 // The method's name in Czech.
 QString methodName(ZoneMethod m);
+// "male", "female" in JSON and on the command line; "muž", "žena" in Czech.
+QString sexKey(Sex s);
+std::optional<Sex> sexFromKey(const QString &key);
+QString sexName(Sex s);
 
 // The texts of the details' zone rows: name, range in bpm, time, share.
 QString rangeText(const std::array<int, 6> &bounds, int zone);

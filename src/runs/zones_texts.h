@@ -31,6 +31,18 @@ inline QString restRate()
 {
     return QStringLiteral("Klidový tep");
 }
+inline QString sex()
+{
+    return QStringLiteral("Pohlaví");
+}
+inline QString man()
+{
+    return QStringLiteral("muž");
+}
+inline QString woman()
+{
+    return QStringLiteral("žena");
+}
 inline QString bounds()
 {
     return QStringLiteral("Hranice");

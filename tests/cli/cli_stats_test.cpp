@@ -99,6 +99,8 @@ TEST(CliStats, TextIsWhatTheWindowShows)
         QStringList expected{QStringLiteral("Detail záznamu č. 1")};
         for (const auto &[label, value] : detailtext::summary(details, c.locale))
             expected << label + QStringLiteral(": ") + value;
+        expected << QStringLiteral(
+            "Zátěž (TRIMP): – (v den běhu neplatí sada zón s maximálním a klidovým tepem)");
         expected << QString() << QStringLiteral("Km\tDélka\tČas\tTempo\tStoupání\tTep");
         for (const RunDetails::Split &s : details.splits)
             expected << detailtext::splitRow(s, c.locale).join('\t');

@@ -72,10 +72,11 @@ TEST(CliZones, AddListReplaceAndRemove)
 
     const auto text = cli(dir, {"zones"});
     ASSERT_EQ(text.exitCode, 0);
-    EXPECT_TRUE(text.out.startsWith("Platí od\tMetoda\tMaximální tep\tKlidový tep\tHranice\n"))
+    EXPECT_TRUE(text.out.startsWith("Platí od\tMetoda\tMaximální tep\tKlidový tep\tPohlaví\tHranice\n"))
         << text.out.constData();
-    EXPECT_TRUE(text.out.contains("2024-05-01\t% tepové rezervy (Karvonen)\t190\t50\tZ1 120–133, Z2 134–147, "
-                                  "Z3 148–161, Z4 162–175, Z5 176–190\n"))
+    EXPECT_TRUE(
+        text.out.contains("2024-05-01\t% tepové rezervy (Karvonen)\t190\t50\tmuž\tZ1 120–133, Z2 134–147, "
+                          "Z3 148–161, Z4 162–175, Z5 176–190\n"))
         << text.out.constData();
 
     // The same date again replaces its set.
@@ -109,8 +110,16 @@ TEST(CliZones, WrongUsageExitsTwoAndWritesNothing)
         {{"add", "--from", "2024-06-01", "--method", "hrmax"}, "potřebuje --max"},
         {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max"}, "chybí hodnota"},
         {{"add", "--from", "2024-06-01", "--method", "hrr", "--max", "180"}, "potřebuje --rest"},
-        {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "180", "--rest", "50"},
-         "nepoužívá --rest"},
+        {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "180", "--bounds", "1,2,3,4,5,6"},
+         "nepoužívá --bounds"},
+        {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "180", "--rest", "180"},
+         "nižší než maximální"},
+        {{"add", "--from", "2024-06-01", "--method", "custom", "--bounds", "100,110,120,130,140,150", "--max",
+          "150", "--rest", "160"},
+         "nižší než maximální"},
+        {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "180", "--sex", "m"},
+         "neznámé pohlaví"},
+        {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "180", "--sex"}, "chybí hodnota"},
         {{"add", "--from", "2024-06-01", "--method", "hrr", "--max", "180", "--rest", "180"},
          "nižší než maximální"},
         {{"add", "--from", "2024-06-01", "--method", "hrmax", "--max", "260"}, "mimo rozsah 30–250"},
