@@ -136,8 +136,11 @@ ZoneSet ZoneSetEditDialog::set() const
     ZoneSet s;
     s.validFrom = m_date->date();
     s.method = ZoneMethod(m_method->currentData().toInt());
-    s.maxBpm = m_max->value();
-    s.restBpm = m_rest->value();
+    // Only the rates the method shows are the runner's.
+    if (s.method != ZoneMethod::Custom)
+        s.maxBpm = m_max->value();
+    if (s.method == ZoneMethod::HrReserve)
+        s.restBpm = m_rest->value();
     for (size_t i = 0; i < m_bounds.size(); ++i)
         s.bounds[i] = m_bounds[i]->value();
     return zones::withBounds(s);

@@ -68,8 +68,8 @@ inline constexpr char kTrim[] = "trim BĚH [--from H:MM:SS] [--to H:MM:SS]  pone
 inline constexpr char kUndo[] = "undo [ÚPRAVA]   vrátí nejnovější úpravu, nebo úpravu s tím číslem";
 inline constexpr char kZones[] =
     "zones [--json]  sady tepových zón a dny, od kterých platí\n"
-    "  zones add --from RRRR-MM-DD (--method hrmax --max N [--rest N] | --method hrr --max N --rest N |\n"
-    "            --method custom --bounds a,b,c,d,e,f [--max N --rest N]) [--sex male|female]\n"
+    "  zones add --from RRRR-MM-DD (--method hrmax --max N [--rest N] | --method hrr --max N --rest N | "
+    "--method custom --bounds a,b,c,d,e,f [--max N --rest N]) [--sex male|female]\n"
     "                  přidá sadu, nebo nahradí sadu téhož dne; maximální a klidový tep\n"
     "                  a pohlaví (výchozí male) dávají zátěž běhů (load, predict)\n"
     "  zones remove --from RRRR-MM-DD\n"

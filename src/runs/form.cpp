@@ -86,6 +86,7 @@ std::vector<Day> days(const std::vector<training::RunFigures> &runs, const std::
         double load = 0;
         int runs = 0;
         int withoutLoad = 0;
+        std::vector<qint32> numbers;
     };
     std::map<QDate, Sum> byDay;
     for (const training::RunFigures &r : runs) {
@@ -93,6 +94,7 @@ std::vector<Day> days(const std::vector<training::RunFigures> &runs, const std::
             continue;
         Sum &s = byDay[r.date];
         ++s.runs;
+        s.numbers.push_back(r.run);
         if (const std::optional<double> load = runLoad(r, sets).trimp)
             s.load += *load;
         else
@@ -116,6 +118,8 @@ std::vector<Day> days(const std::vector<training::RunFigures> &runs, const std::
             d.load = it->second.load;
             d.runs = it->second.runs;
             d.runsWithoutLoad = it->second.withoutLoad;
+            d.runNumbers = it->second.numbers;
+            std::sort(d.runNumbers.begin(), d.runNumbers.end());
         }
         fitness += (d.load - fitness) * fitnessStep;
         fatigue += (d.load - fatigue) * fatigueStep;

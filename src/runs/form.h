@@ -57,6 +57,7 @@ struct Day {
     double form = 0;    // fitness minus fatigue at the end of the day before
     int runs = 0;
     int runsWithoutLoad = 0;
+    std::vector<qint32> runNumbers; // the day's runs, in rising number
 };
 
 // Every day from `from` to `to` (both included), oldest first. Fitness and

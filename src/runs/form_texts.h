@@ -36,4 +36,21 @@ inline constexpr char kRunLoad[] = "%1 (max. tep %2, klidový %3, %4)";
 inline constexpr char kNoLoadWithoutHr[] = "– (běh nemá tep)";
 inline constexpr char kNoLoadWithoutSet[] = "– (v den běhu neplatí sada zón s maximálním a klidovým tepem)";
 
+// The view "Forma".
+// %1 fitness, %2 fatigue, %3 form, each with one decimal.
+inline constexpr char kToday[] = "Dnes: kondice %1 · únava %2 · forma %3";
+inline constexpr char kNoLoadYet[] =
+    "Zatím žádný běh nemá zátěž: v „Tepových zónách“ doplňte maximální a klidový tep a pohlaví.";
+inline constexpr char kFresh[] =
+    "Forma je vysoko nad nulou: jste odpočatí, ale bez tréninku kondice pomalu klesá.";
+inline constexpr char kRested[] = "Jste odpočatí: únava je nižší než kondice, vhodná chvíle na závod.";
+inline constexpr char kBalanced[] = "Zátěž a odpočinek jsou v rovnováze.";
+inline constexpr char kBuilding[] = "Trénink zatěžuje: únava převyšuje kondici a kondice roste.";
+inline constexpr char kOverreaching[] = "Únava je vysoko nad kondicí: dopřejte si odpočinek.";
+inline constexpr char kRunsOfDay[] = "Běhy: %1";
+inline constexpr char kNoRuns[] = "Běhy: žádné";
+inline constexpr char kFormExplained[] =
+    "Kondice a únava jsou klouzavé průměry denní zátěže za 42 a 7 dní; forma je kondice minus únava "
+    "na konci předchozího dne.";
+
 } // namespace formtext
