@@ -289,7 +289,7 @@ TEST(TrainingOverviewWindow, MenuOpensItAndADoubleClickedBestOpensItsRun)
     MainWindow w(windowOptions(dir, msg));
     w.show();
     ASSERT_NE(w.overviewAction, nullptr);
-    EXPECT_EQ(w.overviewAction->text(), QStringLiteral("Přehled tréninku"));
+    EXPECT_EQ(w.overviewAction->text().remove(QLatin1Char('&')), QStringLiteral("Přehled tréninku"));
     EXPECT_TRUE(w.processingMenu->actions().contains(w.overviewAction));
 
     // Neither window is modal: the run list stays at hand.

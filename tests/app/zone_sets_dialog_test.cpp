@@ -264,7 +264,7 @@ TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
     ScriptedMessenger msg;
     MainWindow w(windowOptions(dir, msg));
     ASSERT_NE(w.zonesAction, nullptr);
-    EXPECT_EQ(w.zonesAction->text(), QStringLiteral("Tepové zóny…"));
+    EXPECT_EQ(w.zonesAction->text().remove(QLatin1Char('&')), QStringLiteral("Tepové zóny…"));
     EXPECT_TRUE(w.settingsMenu->actions().contains(w.zonesAction));
 
     const std::vector<TrackPoint> points = w.store().points(1);
