@@ -714,6 +714,10 @@ void MainWindow::editComment()
 {
     guard([this] {
         prepareForWriting();
+        const QModelIndex current = RunGrid->currentIndex();
+        const auto &runs = m_model->runs();
+        if (current.isValid() && current.row() < int(runs.size()))
+            m_commentDialog->openOn(runs[size_t(current.row())].run);
         m_commentDialog->exec();
     });
 }
