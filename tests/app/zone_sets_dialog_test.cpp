@@ -9,6 +9,7 @@
 #include "runs/zones_texts.h"
 #include "store/track_store.h"
 #include "test_support.h"
+#include "track_fixtures.h"
 #include "window_fixtures.h"
 #include "workspace/workspace.h"
 
@@ -223,10 +224,29 @@ TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
     EXPECT_EQ(sets[1].validFrom, QDate(2024, 6, 1));
     EXPECT_EQ(sets[1].maxBpm, 185);
 
-    // Adding on the date of another set asks first; Cancel keeps it.
+    // Adding on the date of another set asks first, with buttons that say
+    // what they do. "Zpět" opens the set again as it was typed; cancelling
+    // it then keeps the old set.
     next = {QDate(2023, 1, 1), ZoneMethod::HrMax, 200};
+    const auto typeAndSave = list.edit;
+    int opened = 0;
+    QDate dateAgain;
+    int maxAgain = 0;
+    list.edit = [&](ZoneSetEditDialog &d) {
+        if (++opened == 1)
+            return typeAndSave(d);
+        dateAgain = d.dateEdit()->date();
+        maxAgain = d.maxBox()->value();
+        return false;
+    };
     list.addButton()->click();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(dateAgain, QDate(2023, 1, 1));
+    EXPECT_EQ(maxAgain, 200);
+    ASSERT_FALSE(msg.shown().empty());
+    EXPECT_EQ(msg.shown().back().buttonTexts, (QStringList{QStringLiteral("Nahradit"), QStringLiteral("Zpět")}));
     EXPECT_EQ(store.zoneSets()[0].maxBpm, 180);
+    list.edit = typeAndSave;
     msg.pushAnswer(MsgAnswer::Ok);
     list.addButton()->click();
     EXPECT_EQ(store.zoneSets()[0].maxBpm, 200);
@@ -246,6 +266,74 @@ TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
     EXPECT_EQ(texts[0],
               QStringLiteral("Sada tepových zón platná od %1 už existuje. Nahradit ji?").arg(jan2023));
     EXPECT_EQ(texts[2], QStringLiteral("Odebrat sadu tepových zón platnou od %1?").arg(jan2023));
+}
+
+TEST(ZoneSetsDialog, TheFirstSetStartsOnTheDayOfTheFirstRunAndALaterOneToday)
+{
+    TempDir dir;
+    Workspace workspace(dir.file("behy.cds"), Workspace::Access::Write);
+    workspace.storePoints({testsupport::trackPoint(1, 1, QDate(2023, 4, 9), QTime(7, 0), 50.0, 14.0),
+                           testsupport::trackPoint(2, 2, QDate(2022, 11, 3), QTime(7, 0), 50.0, 14.0)});
+    ScriptedMessenger msg;
+    ZoneSetsDialog list(workspace, kCzech, msg);
+    QDate offered;
+    list.edit = [&](ZoneSetEditDialog &d) {
+        offered = d.dateEdit()->date();
+        d.saveButton()->click();
+        return d.result() == QDialog::Accepted;
+    };
+    list.addButton()->click();
+    // The earliest run, whatever its number.
+    EXPECT_EQ(offered, QDate(2022, 11, 3));
+    ASSERT_EQ(workspace.store().zoneSets().size(), 1u);
+    list.addButton()->click();
+    EXPECT_EQ(offered, QDate::currentDate());
+
+    // Without runs the first set starts today.
+    TempDir empty;
+    Workspace none(empty.file("behy.cds"), Workspace::Access::Write);
+    ZoneSetsDialog emptyList(none, kCzech, msg);
+    emptyList.edit = list.edit;
+    emptyList.addButton()->click();
+    EXPECT_EQ(offered, QDate::currentDate());
+}
+
+TEST(ZoneSetsDialog, WarnsOfSetsThatHoldForNoRun)
+{
+    TempDir dir;
+    Workspace workspace(dir.file("behy.cds"), Workspace::Access::Write);
+    workspace.storePoints({testsupport::trackPoint(1, 1, QDate(2024, 3, 5), QTime(7, 0), 50.0, 14.0),
+                           testsupport::trackPoint(2, 2, QDate(2024, 9, 1), QTime(7, 0), 50.0, 14.0)});
+    ScriptedMessenger msg;
+    ZoneSetsDialog list(workspace, kCzech, msg);
+    list.show();
+    const auto put = [&](QDate from) {
+        ZoneSet s;
+        s.validFrom = from;
+        s.method = ZoneMethod::HrMax;
+        s.maxBpm = 190;
+        workspace.putZoneSet(zones::withBounds(s), QDate());
+    };
+    const auto date = [](QDate d) { return kCzech.toString(d, runtext::shortDateFormat(kCzech)); };
+    EXPECT_FALSE(list.noRunsWarning()->isVisible());
+    put(QDate(2024, 1, 1));
+    EXPECT_FALSE(list.noRunsWarning()->isVisible()); // holds for both runs
+
+    // After the last run: it holds for none.
+    put(QDate(2025, 1, 1));
+    EXPECT_TRUE(list.noRunsWarning()->isVisible());
+    EXPECT_EQ(list.noRunsWarning()->text(),
+              QStringLiteral("Sada platná od %1 neplatí pro žádný běh: žádný běh není z doby, kdy platí.")
+                  .arg(date(QDate(2025, 1, 1))));
+
+    // Replaced by the next set before any run: the first holds for none now.
+    put(QDate(2024, 2, 1));
+    EXPECT_EQ(list.noRunsWarning()->text(),
+              QStringLiteral("Sady platné od %1, %2 neplatí pro žádný běh: žádný běh není z doby, kdy platí.")
+                  .arg(date(QDate(2024, 1, 1)), date(QDate(2025, 1, 1))));
+    expectTextsWhole(list);
+    saveGrab(list, QStringLiteral("zone_sets_warning.png"));
+    EXPECT_TRUE(msg.shown().empty());
 }
 
 TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
