@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QStatusBar>
@@ -537,8 +538,8 @@ void MainWindow::buildGrid()
     // One line at the window's size; a narrower window wraps it.
     m_emptyHint->setWordWrap(true);
     RunGrid->viewport()->installEventFilter(this);
-    for (auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-        connect(m_model, signal, this, [this] { refreshEmptyHint(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { refreshEmptyHint(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { refreshEmptyHint(); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { refreshEmptyHint(); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshEmptyHint(); });
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { refreshEmptyHint(); });

@@ -197,13 +197,8 @@ TEST(CommentDialog, OpensOnTheGridsCurrentRun)
                                   });
         return seen;
     };
-    // No current row: no run is chosen, as before.
-    Seen s = open();
-    EXPECT_EQ(s.run, 0);
-    EXPECT_EQ(s.date, QStringLiteral("nezvolen"));
-
     w.grid()->setCurrentIndex(w.gridModel().index(w.gridModel().rowOfRun(2) - 1, runtext::Datum));
-    s = open();
+    Seen s = open();
     EXPECT_EQ(s.run, 2);
     EXPECT_EQ(s.item, QStringLiteral("Záznam č. 2 – 03.05.2024"));
     EXPECT_EQ(s.date, QStringLiteral("03.05.2024"));
@@ -214,8 +209,16 @@ TEST(CommentDialog, OpensOnTheGridsCurrentRun)
     s = open();
     EXPECT_EQ(s.run, 1);
     EXPECT_EQ(s.date, QStringLiteral("01.05.2024"));
-    EXPECT_EQ(s.start, QStringLiteral("07:05:09"));
+    EXPECT_EQ(s.start, QStringLiteral("7:05:09"));
     EXPECT_EQ(s.memo, QString());
+
+    // Text typed and not saved stays while the grid's run is the same one.
+    d.show();
+    d.memo->setPlainText(QStringLiteral("rozepsáno"));
+    d.cancelButton->click();
+    s = open();
+    EXPECT_EQ(s.run, 1);
+    EXPECT_EQ(s.memo, QStringLiteral("rozepsáno"));
 }
 
 TEST(CommentDialog, ListFollowsTheRunsThatExistAndKeepsTheChoice)

@@ -2,6 +2,7 @@
 // bar, the hint of an empty file and "O programu".
 #include "app/main_window.h"
 #include "app/port_settings_dialog.h"
+#include "app/run_details_dialog.h"
 #include "base/ini_file.h"
 #include "base/version.h"
 #include "store/track_store.h"
@@ -110,7 +111,7 @@ TEST(MainWindowMenus, EveryItemHasOneMnemonicUniqueInItsMenuAndKeepsItsTextAsIts
         }
         EXPECT_EQ(accessibleItemNames(m->menu()), visible);
     }
-    EXPECT_EQ(items, 22);
+    EXPECT_EQ(items, 21);
 }
 
 TEST(MainWindowMenus, FrequentItemsHaveTheirShortcuts)

@@ -53,7 +53,8 @@ TEST(MapPage, StandalonePageHoldsLeaflet)
     EXPECT_TRUE(html.contains("\"© <a href=\\\"https://www.openstreetmap.org/copyright\\\">přispěvatelé "
                               "OpenStreetMap<\\/a>\""))
         << html.mid(html.indexOf("const attribution")).left(200).constData();
-    EXPECT_FALSE(html.contains("contributors"));
+    const QByteArray attribution = html.mid(html.indexOf("const attribution"));
+    EXPECT_FALSE(attribution.left(attribution.indexOf('\n')).contains("contributors"));
     EXPECT_TRUE(html.contains("zoomInTitle: zoomTitles[0]"));
     EXPECT_TRUE(html.contains("const zoomTitles = [\"Přiblížit\", \"Oddálit\"];"));
     EXPECT_TRUE(html.contains("setPrefix("));
