@@ -354,8 +354,8 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "white-space:nowrap;border:2px solid #fff;box-shadow:0 1px 4px rgba(0,0,0,.5)}"
            ".endpin.start .endmark{left:8px;background:#1a9641;border-radius:10px}"
            ".endpin.finish .endmark{right:8px;background:#000;border-radius:0}"
-           ".kmmark{background:#fff;color:#000;font:10px sans-serif;border:1px solid #333;border-radius:8px;"
-           "text-align:center;line-height:14px;min-width:14px;padding:0 2px}"
+           ".kmmark{box-sizing:border-box;background:#fff;color:#000;font:10px sans-serif;"
+           "border:1px solid #333;border-radius:8px;text-align:center;line-height:14px}"
            "</style>\n</head>\n<body><div id=\"map\"></div>\n";
     out += script;
     out += "<script>\nconst route = [";
@@ -509,8 +509,9 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "    const m = facts.kmMarks;\n"
            "    for (let i = 0; i + 1 < m.length; i += 2) {\n"
            "      const km = i / 2 + 1;\n"
+           "      // Centred on the route, room for three digits.\n"
            "      L.marker([m[i], m[i + 1]], {icon: L.divIcon({className: 'kmmark', html: String(km),\n"
-           "          iconSize: null}), keyboard: false}).bindTooltip(facts.labels.kmMark.replace('%1', km))\n"
+           "          iconSize: [22, 16]}), keyboard: false}).bindTooltip(facts.labels.kmMark.replace('%1', km))\n"
            "          .addTo(map);\n"
            "    }\n"
            "  }\n"
