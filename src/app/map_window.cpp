@@ -35,6 +35,9 @@ MapWindow::MapWindow(QWidget *parent)
 
     webView = new QWebEngineView(this);
     webView->setObjectName(QStringLiteral("webView"));
+    // The browser's own menu (Back, Reload, View page source) is English and
+    // offers nothing the map needs.
+    webView->setContextMenuPolicy(Qt::NoContextMenu);
     // The page fills the window, whatever size the user gives it.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

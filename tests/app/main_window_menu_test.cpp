@@ -3,6 +3,9 @@
 #include "app/main_window.h"
 #include "app/port_settings_dialog.h"
 #include "app/run_details_dialog.h"
+#include "app/comment_dialog.h"
+#include "app/training_overview_dialog.h"
+#include "app/zone_sets_dialog.h"
 #include "base/ini_file.h"
 #include "base/version.h"
 #include "store/track_store.h"
@@ -10,7 +13,11 @@
 #include "track_fixtures.h"
 #include "window_fixtures.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,4 +278,73 @@ TEST(MainWindowAbout, NamesTheProgramItsVersionLicenceAndTheDataFile)
     EXPECT_TRUE(text.contains(QFileInfo(dir.file("behy.cds")).absoluteFilePath().toHtmlEscaped()))
         << text.toStdString();
     EXPECT_TRUE(msg.shown().empty());
+}
+
+namespace
+{
+
+// Every text a user reads in the widget and its children: labels, buttons,
+// menu items, list items, table headers and cells, placeholders.
+QStringList visibleTexts(QWidget &w)
+{
+    QStringList out;
+    for (QLabel *l : w.findChildren<QLabel *>())
+        out << l->text();
+    for (QAbstractButton *b : w.findChildren<QAbstractButton *>())
+        out << b->text() << b->toolTip();
+    for (QAction *a : w.findChildren<QAction *>())
+        out << a->text() << a->toolTip();
+    for (QComboBox *c : w.findChildren<QComboBox *>()) {
+        out << c->placeholderText();
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+    }
+    for (QLineEdit *e : w.findChildren<QLineEdit *>())
+        out << e->placeholderText();
+    for (QPlainTextEdit *e : w.findChildren<QPlainTextEdit *>())
+        out << e->placeholderText();
+    for (QTableView *t : w.findChildren<QTableView *>()) {
+        QAbstractItemModel *m = t->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            out << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                out << m->data(m->index(r, c)).toString();
+    }
+    out << w.windowTitle();
+    return out;
+}
+
+} // namespace
+
+TEST(CzechWindows, NoEnglishWordInTheWindowsAndDialogs)
+{
+    TempDir dir;
+    oneRun(dir.file("behy.cds"));
+    ScriptedMessenger msg;
+    MainWindow w(windowOptions(dir, msg));
+    w.show();
+    static const QRegularExpression english(
+        QStringLiteral("\\b(N/A|Cancel|Save|Close|Apply|Yes|No|Open|Help|About|File|Edit|Undo|Delete|"
+                       "Settings|Week|Month|Year|Distance|Time|Speed|Heart|Start time|Comment|Run|Runs|"
+                       "Contributors|Zoom|none|unknown)\\b"));
+    const auto check = [&](QWidget &window) {
+        for (const QString &text : visibleTexts(window)) {
+            const auto m = english.match(text);
+            EXPECT_FALSE(m.hasMatch()) << window.objectName().toStdString() << ": " << text.toStdString();
+        }
+    };
+    check(w);
+    w.commentDialog()->show();
+    check(*w.commentDialog());
+    w.commentDialog()->hide();
+    w.settingsDialog()->show();
+    check(*w.settingsDialog());
+    w.settingsDialog()->hide();
+    ZoneSetsDialog zones(w.workspace(), QLocale(QLocale::Czech, QLocale::CzechRepublic), msg, &w);
+    check(zones);
+    w.overviewAction->trigger();
+    ASSERT_NE(w.overviewWindow(), nullptr);
+    check(*w.overviewWindow());
+    w.overviewWindow()->close();
 }
