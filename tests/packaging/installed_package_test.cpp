@@ -292,7 +292,8 @@ TEST(DISABLED_InsideThePackage, TheSettingsDialogSavesToTheUsersConfigFolderAndT
         d.DeviceEdit->setText(sim.path());
         d.okButton->click();
         EXPECT_TRUE(msg.texts().isEmpty()) << msg.texts().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(w.statusText(0), QStringLiteral("COM: 3"));
+        // The device the program opens, which the path names.
+        EXPECT_EQ(w.statusText(0), sim.path());
     }
     const QByteArray saved = readFile(userIniFile());
     EXPECT_TRUE(saved.contains("COM=2")) << saved.constData();
@@ -301,7 +302,7 @@ TEST(DISABLED_InsideThePackage, TheSettingsDialogSavesToTheUsersConfigFolderAndT
     // The next start of the window reads them back.
     {
         MainWindow w(options);
-        EXPECT_EQ(w.statusText(0), QStringLiteral("COM: 3"));
+        EXPECT_EQ(w.statusText(0), sim.path());
         w.settingsDialog()->fillOnShow();
         EXPECT_EQ(w.settingsDialog()->portBox->currentText(), QStringLiteral("COM3"));
         EXPECT_EQ(w.settingsDialog()->DeviceEdit->text(), sim.path());
