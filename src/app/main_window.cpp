@@ -28,19 +28,19 @@
 #include "runs/zones.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -364,7 +364,8 @@ void MainWindow::buildMenu()
     settingsMenu = addMenu("settingsMenu", text(windowtext::kSettingsMenu), 0);
     portSettingsAction = addItem(settingsMenu, "portSettingsAction", text(windowtext::kPortSettings), 0,
                                  [this] { openPortSettings(); });
-    zonesAction = addItem(settingsMenu, "zonesAction", zonedialogtext::menuItem(), 0, [this] { openZoneSets(); });
+    zonesAction =
+        addItem(settingsMenu, "zonesAction", zonedialogtext::menuItem(), 0, [this] { openZoneSets(); });
 
     // "P" is the program's: the transfer takes the "e" of "Přenos".
     transferMenu = addMenu("transferMenu", text(windowtext::kTransferMenu), 2);
@@ -376,7 +377,8 @@ void MainWindow::buildMenu()
                                 [this] { downloadNew(); });
     downloadAllAction = addItem(transferMenu, "downloadAllAction", text(windowtext::kDownloadAll), 8,
                                 [this] { downloadAll(); });
-    eraseAction = addItem(transferMenu, "eraseAction", text(windowtext::kErase), 1, [this] { eraseDevice(); });
+    eraseAction =
+        addItem(transferMenu, "eraseAction", text(windowtext::kErase), 1, [this] { eraseDevice(); });
     for (QAction *a : {unpairAction, downloadNewAction, downloadAllAction, eraseAction})
         a->setEnabled(false);
     // Files need no device, so the item works unpaired as well.
@@ -386,7 +388,8 @@ void MainWindow::buildMenu()
     importAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
     processingMenu = addMenu("processingMenu", text(windowtext::kProcessingMenu), 0);
-    chartAction = addItem(processingMenu, "chartAction", text(windowtext::kChart), 0, [this] { showChart(); });
+    chartAction =
+        addItem(processingMenu, "chartAction", text(windowtext::kChart), 0, [this] { showChart(); });
     chartAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     mapAction = addItem(processingMenu, "mapAction", text(windowtext::kMap), 0, [this] { showMap(); });
     mapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -421,8 +424,8 @@ void MainWindow::buildMenu()
     aboutAction = addItem(helpMenu, "aboutAction", text(windowtext::kAbout), 0, [this] { showAbout(); });
 }
 
-QAction *MainWindow::addItem(QMenu *menu, const char *objectName, const QString &caption, qsizetype mnemonicAt,
-                             std::function<void()> handler)
+QAction *MainWindow::addItem(QMenu *menu, const char *objectName, const QString &caption,
+                             qsizetype mnemonicAt, std::function<void()> handler)
 {
     QAction *a = menu->addAction(withMnemonic(caption, mnemonicAt));
     a->setObjectName(QString::fromLatin1(objectName));
@@ -666,7 +669,8 @@ void MainWindow::showPort(const PortSettings &settings)
     const QString text = portPanelText(settings);
     m_panel[0]->setText(text);
     const int frame = 2 * m_panel[0]->frameWidth() + 2 * m_panel[0]->margin() + 8;
-    m_panel[0]->setFixedWidth(std::max(kPortPanelWidth, m_panel[0]->fontMetrics().horizontalAdvance(text) + frame));
+    m_panel[0]->setFixedWidth(
+        std::max(kPortPanelWidth, m_panel[0]->fontMetrics().horizontalAdvance(text) + frame));
     m_panel[0]->setToolTip(text);
 }
 

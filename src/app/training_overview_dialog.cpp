@@ -10,17 +10,17 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStackedBarSeries>
 #include <QTableWidget>
-#include <QCursor>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <cstdlib>
 #include <QValueAxis>
+#include <cstdlib>
 
 namespace
 {

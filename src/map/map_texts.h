@@ -55,7 +55,8 @@ inline QString runTitle(qint32 run, const QString &date)
 // The tiles' owners, as OpenStreetMap asks to be credited.
 inline QString osmAttribution()
 {
-    return QStringLiteral("© <a href=\"https://www.openstreetmap.org/copyright\">přispěvatelé OpenStreetMap</a>");
+    return QStringLiteral(
+        "© <a href=\"https://www.openstreetmap.org/copyright\">přispěvatelé OpenStreetMap</a>");
 }
 // The map's own buttons.
 inline QString zoomIn()

@@ -80,8 +80,7 @@ RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring ini
             const int zone = zones::zoneOf(*zoneBounds, p.hr);
             out.anyBelowZones = out.anyBelowZones || zone == 0;
             out.hrLevel.push_back(qint8(zoneLevel(zone)));
-        }
-        else
+        } else
             out.hrLevel.push_back(qint8(routeLevel(p.hr, out.hrLow, out.hrHigh)));
         const qint64 ms = p.instantMs();
         // A clock set back counts as a gap as well: nothing joins the two.

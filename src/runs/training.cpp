@@ -355,7 +355,9 @@ QString weekDays(const QDate &monday)
 {
     const QDate sunday = monday.addDays(6);
     const auto day = [](const QDate &d) { return QStringLiteral("%1.").arg(d.day()); };
-    const auto dayMonth = [](const QDate &d) { return QStringLiteral("%1. %2.").arg(d.day()).arg(d.month()); };
+    const auto dayMonth = [](const QDate &d) {
+        return QStringLiteral("%1. %2.").arg(d.day()).arg(d.month());
+    };
     const QString year = QString::number(sunday.year());
     // The part the two ends share is written once, at the end.
     if (monday.year() != sunday.year())
@@ -488,8 +490,8 @@ QString barToolTip(const ChartBar &bar, Grouping by, const QLocale &locale)
 
 QString currentPeriodNote(Grouping by, const QDate &today)
 {
-    const QString period = by == Grouping::Week ? weekDays(periodStart(today, by))
-                                                : periodLabel(periodStart(today, by), by);
+    const QString period =
+        by == Grouping::Week ? weekDays(periodStart(today, by)) : periodLabel(periodStart(today, by), by);
     switch (by) {
     case Grouping::Week:
         return QString::fromUtf8(trainingtext::kCurrentWeekNote).arg(period);

@@ -56,8 +56,9 @@ inline constexpr char kImpossibleLegsMore[] = " … (celkem %1)";
 inline constexpr char kImpossibleLegsMark[] = "*";
 
 // The months as a period of the overview names them, January first.
-inline constexpr const char *kMonthNames[12] = {"leden", "únor",  "březen", "duben",    "květen",   "červen",
-                                                "červenec", "srpen", "září",  "říjen", "listopad", "prosinec"};
+inline constexpr const char *kMonthNames[12] = {"leden",  "únor",   "březen",   "duben",
+                                                "květen", "červen", "červenec", "srpen",
+                                                "září",   "říjen",  "listopad", "prosinec"};
 // A week of the overview: %1 the ISO week ("2026-W50"), %2 its days.
 inline constexpr char kWeekPeriod[] = "%1 (%2)";
 

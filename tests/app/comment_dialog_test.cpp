@@ -101,16 +101,11 @@ TEST(CommentDialog, LooksAsDesigned)
     struct Text {
         QWidget *w;
         const char *text;
-    } texts[] = {{d.runCaption, "Volba záznamu:"},
-                 {d.dateCaption, "Datum záznamu:"},
-                 {d.dateLabel, "nezvolen"},
-                 {d.startCaption, "Start záznamu:"},
-                 {d.startLabel, "nezvolen"},
-                 {d.commentCaption, "Komentář:"},
-                 {d.saveButton, "Uložit"},
-                 {d.cancelButton, "Storno"},
-                 {d.runBox, "Volba záznamu:"},
-                 {d.memo, "Komentář:"}};
+    } texts[] = {{d.runCaption, "Volba záznamu:"}, {d.dateCaption, "Datum záznamu:"},
+                 {d.dateLabel, "nezvolen"},        {d.startCaption, "Start záznamu:"},
+                 {d.startLabel, "nezvolen"},       {d.commentCaption, "Komentář:"},
+                 {d.saveButton, "Uložit"},         {d.cancelButton, "Storno"},
+                 {d.runBox, "Volba záznamu:"},     {d.memo, "Komentář:"}};
     for (const Text &t : texts) {
         const QString want = QString::fromUtf8(t.text);
         if (auto *l = qobject_cast<QLabel *>(t.w)) {
@@ -235,9 +230,10 @@ TEST(CommentDialog, ListFollowsTheRunsThatExistAndKeepsTheChoice)
     win.w->workspace().storePoints(
         {point(5, 3, QDate(2024, 6, 1), QTime(6, 0)), point(6, 5, QDate(2024, 6, 2), QTime(6, 0))});
     d.show();
-    EXPECT_EQ(items(d.runBox),
-              (QStringList{QStringLiteral("Záznam č. 1 – 01.05.2024"), QStringLiteral("Záznam č. 2 – 03.05.2024"),
-                           QStringLiteral("Záznam č. 3 – 01.06.2024"), QStringLiteral("Záznam č. 5 – 02.06.2024")}));
+    EXPECT_EQ(items(d.runBox), (QStringList{QStringLiteral("Záznam č. 1 – 01.05.2024"),
+                                            QStringLiteral("Záznam č. 2 – 03.05.2024"),
+                                            QStringLiteral("Záznam č. 3 – 01.06.2024"),
+                                            QStringLiteral("Záznam č. 5 – 02.06.2024")}));
     EXPECT_EQ(d.runBox->currentText(), QStringLiteral("Záznam č. 2 – 03.05.2024"));
     EXPECT_EQ(d.startLabel->text(), QStringLiteral("18:30:15"));
     EXPECT_EQ(d.memoText(), QStringLiteral("rozepsáno"));

@@ -1,9 +1,9 @@
 // The main window's menus reached from the keyboard, the port in the status
 // bar, the hint of an empty file and "O programu".
+#include "app/comment_dialog.h"
 #include "app/main_window.h"
 #include "app/port_settings_dialog.h"
 #include "app/run_details_dialog.h"
-#include "app/comment_dialog.h"
 #include "app/training_overview_dialog.h"
 #include "app/zone_sets_dialog.h"
 #include "base/ini_file.h"
@@ -15,16 +15,16 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QComboBox>
-#include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableView>
 #include <QTest>

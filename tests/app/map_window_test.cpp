@@ -7,10 +7,10 @@
 #include "map/map_request.h"
 #include "map/route_colours.h"
 #include "runs/zones.h"
-#include "workspace/workspace.h"
 #include "test_support.h"
 #include "track_fixtures.h"
 #include "window_fixtures.h"
+#include "workspace/workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -377,8 +377,9 @@ TEST(MapWindow, NamesTheRunMarksKilometresShowsZoneSwatchesAndTellsAClickedPoint
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Trasa běhu – záznam č. 1, 01.05.2024"));
     ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
     ASSERT_TRUE(loaded.first());
-    spinUntil([&] { return evaluate(*form.webView, "document.querySelectorAll('.kmmark').length").toInt() == 2; },
-              20000);
+    spinUntil(
+        [&] { return evaluate(*form.webView, "document.querySelectorAll('.kmmark').length").toInt() == 2; },
+        20000);
     EXPECT_EQ(evaluate(*form.webView, "document.title").toString(),
               QStringLiteral("Trasa běhu – záznam č. 1, 01.05.2024"));
     EXPECT_EQ(evaluate(*form.webView, "Array.from(document.querySelectorAll('.kmmark')).map(e => "
@@ -393,8 +394,9 @@ TEST(MapWindow, NamesTheRunMarksKilometresShowsZoneSwatchesAndTellsAClickedPoint
     EXPECT_EQ(evaluate(*form.webView, "document.querySelectorAll('.legend .swatch').length").toInt(), 5);
     EXPECT_EQ(evaluate(*form.webView, "document.querySelectorAll('.legend .scale').length").toInt(), 0);
     // Leaflet's credit without its English tooltip.
-    EXPECT_EQ(evaluate(*form.webView, "document.querySelector('.leaflet-control-attribution a').title").toString(),
-              QString());
+    EXPECT_EQ(
+        evaluate(*form.webView, "document.querySelector('.leaflet-control-attribution a').title").toString(),
+        QString());
     EXPECT_EQ(evaluate(*form.webView, "document.querySelector('.leaflet-control-zoom-in').title").toString(),
               QStringLiteral("Přiblížit"));
 
@@ -406,9 +408,11 @@ TEST(MapWindow, NamesTheRunMarksKilometresShowsZoneSwatchesAndTellsAClickedPoint
                  " const y = box.top + box.height / 2, x = box.left + box.width / 2;"
                  " path.dispatchEvent(new MouseEvent('click', {clientX: x, clientY: y, bubbles: true}));"
                  " const p = document.querySelector('.leaflet-popup-content');"
-                 " return p ? Array.from(p.querySelectorAll(':scope .point > div')).map(d => d.textContent).join('|') : ''; })()")
+                 " return p ? Array.from(p.querySelectorAll(':scope .point > div')).map(d => "
+                 "d.textContent).join('|') : ''; })()")
             .toString();
-    EXPECT_EQ(popup, QStringLiteral("Čas: 0:06:00|Vzdálenost: 1,20 km|Rychlost: 12,0 km/h|Tep: 146 tepů/min"));
+    EXPECT_EQ(popup,
+              QStringLiteral("Čas: 0:06:00|Vzdálenost: 1,20 km|Rychlost: 12,0 km/h|Tep: 146 tepů/min"));
     spinFor(300);
     saveGrab(form, QStringLiteral("map_window_zones_click.png"));
 }

@@ -120,7 +120,7 @@ TEST(PortSettingsDialog, LayoutListsAndTabOrder)
 
     // Tab goes down the lists, then the device field and the buttons as
     // they stand: "Obnovit výchozí", OK, "Storno".
-    const QWidget *expected[] = {d.portBox,    d.speedBox,       d.dataBitsBox, d.parityBox,  d.stopBitsBox,
+    const QWidget *expected[] = {d.portBox,    d.speedBox,       d.dataBitsBox, d.parityBox,   d.stopBitsBox,
                                  d.DeviceEdit, d.defaultsButton, d.okButton,    d.cancelButton};
     std::vector<const QWidget *> order;
     QWidget *w = d.portBox;

@@ -172,10 +172,11 @@ TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
     // Weeks by their days beside the ISO week; before the zone set's first
     // day a week has no zones ("–"), which is not the same as 0:00.
     EXPECT_EQ(row(t, 0),
-              QStringList({"2025-W01 (30. 12. 2024–5. 1. 2025)", "1", "6,00", "29:00", "29:00", "0", "4:50 min/km",
-                           "6,00", "0:00", "0:00", "0:00", "29:00", "0:00", "0:00"}));
-    EXPECT_EQ(row(t, 1), QStringList({"2024-W19 (6.–12. 5. 2024)", "1", "1,00", "4:50", "4:50", "0", "4:50 min/km",
-                                      "1,00", "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
+              QStringList({"2025-W01 (30. 12. 2024–5. 1. 2025)", "1", "6,00", "29:00", "29:00", "0",
+                           "4:50 min/km", "6,00", "0:00", "0:00", "0:00", "29:00", "0:00", "0:00"}));
+    EXPECT_EQ(row(t, 1),
+              QStringList({"2024-W19 (6.–12. 5. 2024)", "1", "1,00", "4:50", "4:50", "0", "4:50 min/km",
+                           "1,00", "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
     EXPECT_EQ(row(t, 2), QStringList({"2024-W18 (29. 4.–5. 5. 2024)", "1", "2,00", "10:00", "10:00", "0",
                                       "5:00 min/km", "2,00", "–", "–", "–", "–", "–", "–"}));
 
@@ -198,9 +199,10 @@ TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
         EXPECT_EQ(QToolTip::text(), d.barToolTip(int(w19)));
         emit series->barSets()[0]->hovered(false, int(w19));
     }
-    EXPECT_EQ(d.currentPeriodNote()->text(),
-              QStringLiteral("Oranžový sloupec je tento týden (30. 12. 2024–5. 1. 2025): ještě neskončil, jeho "
-                             "vzdálenost ještě poroste."));
+    EXPECT_EQ(
+        d.currentPeriodNote()->text(),
+        QStringLiteral("Oranžový sloupec je tento týden (30. 12. 2024–5. 1. 2025): ještě neskončil, jeho "
+                       "vzdálenost ještě poroste."));
     EXPECT_TRUE(d.currentPeriodNote()->isVisible());
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("training_overview_week.png"));
@@ -208,17 +210,18 @@ TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
     d.groupingButton(training::Grouping::Month)->click();
     EXPECT_EQ(d.grouping(), training::Grouping::Month);
     ASSERT_EQ(t->rowCount(), 2);
-    EXPECT_EQ(row(t, 1), QStringList({"květen 2024", "2", "3,00", "14:50", "14:50", "0", "4:57 min/km", "2,00",
-                                      "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
+    EXPECT_EQ(row(t, 1), QStringList({"květen 2024", "2", "3,00", "14:50", "14:50", "0", "4:57 min/km",
+                                      "2,00", "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
     EXPECT_EQ(row(t, 0)[0], QStringLiteral("leden 2025"));
     b = bars(d);
     ASSERT_EQ(b.periods.size(), 24);
     EXPECT_EQ(b.periods.back(), QStringLiteral("leden 2025"));
     EXPECT_EQ(b.periods.front(), QStringLiteral("únor 2023"));
     EXPECT_EQ(d.barToolTip(23), QStringLiteral("leden 2025: 6,00 km (probíhá)"));
-    EXPECT_EQ(d.currentPeriodNote()->text(),
-              QStringLiteral("Oranžový sloupec je tento měsíc (leden 2025): ještě neskončil, jeho vzdálenost ještě "
-                             "poroste."));
+    EXPECT_EQ(
+        d.currentPeriodNote()->text(),
+        QStringLiteral("Oranžový sloupec je tento měsíc (leden 2025): ještě neskončil, jeho vzdálenost ještě "
+                       "poroste."));
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("training_overview_month.png"));
 

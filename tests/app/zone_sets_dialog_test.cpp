@@ -1,6 +1,7 @@
 // "Nastavení" → "Tepové zóny…", the set being typed, and the zone rows of
 // the run details.
 #include "app/main_window.h"
+#include "app/message_box_messenger.h"
 #include "app/run_details_dialog.h"
 #include "app/zone_sets_dialog.h"
 #include "run_fixtures.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -244,7 +246,8 @@ TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
     EXPECT_EQ(dateAgain, QDate(2023, 1, 1));
     EXPECT_EQ(maxAgain, 200);
     ASSERT_FALSE(msg.shown().empty());
-    EXPECT_EQ(msg.shown().back().buttonTexts, (QStringList{QStringLiteral("Nahradit"), QStringLiteral("Zpět")}));
+    EXPECT_EQ(msg.shown().back().buttonTexts,
+              (QStringList{QStringLiteral("Nahradit"), QStringLiteral("Zpět")}));
     EXPECT_EQ(store.zoneSets()[0].maxBpm, 180);
     list.edit = typeAndSave;
     msg.pushAnswer(MsgAnswer::Ok);
@@ -416,4 +419,43 @@ TEST(ZoneSetsDialog, EscapeAndTheFrameCloseBothDialogsTwice)
         }
     }
     EXPECT_TRUE(store.zoneSets().empty());
+}
+
+// The box the window shows for the question: the buttons say "Nahradit" and
+// "Zpět"; only "Nahradit" replaces, and Esc is "Zpět".
+TEST(ZoneSetsDialog, TheReplaceBoxHasButtonsThatSayWhatTheyDo)
+{
+    const struct {
+        const char *why;
+        const char *press; // nullptr: Esc
+        bool replaces;
+    } cases[] = {{"Nahradit", "Nahradit", true}, {"Zpět", "Zpět", false}, {"Esc", nullptr, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        MessageBoxMessenger boxes;
+        QStringList buttons;
+        bool answer = true;
+        withDialog<QMessageBox>(
+            [&] {
+                answer = boxes.ask(MsgKind::Confirmation,
+                                   zonedialogtext::confirmReplace(QStringLiteral("1. 1. 2024")),
+                                   zonedialogtext::replace(), zonedialogtext::back());
+            },
+            [&](QMessageBox *box) {
+                ASSERT_NE(box, nullptr);
+                for (QAbstractButton *b : box->buttons())
+                    buttons << b->text();
+                saveGrab(*box, QStringLiteral("zone_sets_replace_question.png"));
+                if (!c.press) {
+                    box->reject();
+                    return;
+                }
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QString::fromUtf8(c.press))
+                        b->click();
+            });
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Nahradit"), QStringLiteral("Zpět")}));
+        EXPECT_EQ(answer, c.replaces);
+    }
 }

@@ -70,8 +70,8 @@ std::vector<TrackPoint> threePoints()
 {
     std::vector<TrackPoint> pts;
     for (int i = 0; i < 3; ++i) {
-        TrackPoint p = testsupport::trackPoint(i + 1, 5, QDate(2024, 5, 1), QTime(7, i), 49.0 + i * 0.7 / 111.195,
-                                               16.0);
+        TrackPoint p =
+            testsupport::trackPoint(i + 1, 5, QDate(2024, 5, 1), QTime(7, i), 49.0 + i * 0.7 / 111.195, 16.0);
         p.speed = 10.0 + i;
         p.hr = i == 0 ? 0 : 150 + 30 * (i - 1);
         pts.push_back(p);
@@ -121,8 +121,8 @@ TEST(MapPage, NamesTheRunMarksStartFinishAndKilometresAndTellsAClickedPoint)
         latLngs.insert(latLngs.end(), {p.lat, p.lon});
     const RouteFacts facts = routeFacts(pts);
     const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
-    const QByteArray html = MapPage::html(latLngs, QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"),
-                                          nullptr, &facts, cs);
+    const QByteArray html = MapPage::html(
+        latLngs, QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"), nullptr, &facts, cs);
     EXPECT_TRUE(html.contains("<title>Trasa běhu – záznam č. 5, 01.05.2024</title>"));
     EXPECT_EQ(routeTitle(facts, cs), QStringLiteral("Trasa běhu – záznam č. 5, 01.05.2024"));
 
@@ -171,9 +171,11 @@ TEST(MapPage, HeartRateZonesHaveALegendOfSwatchesNotAGradient)
         int firstHr;
         QStringList labels;
     } cases[] = {
-        {"no point below Z1: five swatches", 120,
+        {"no point below Z1: five swatches",
+         120,
          {"Z1 114–132", "Z2 133–151", "Z3 152–170", "Z4 171–189", "Z5 190–200"}},
-        {"a point below Z1 adds its own", 100,
+        {"a point below Z1 adds its own",
+         100,
          {"Pod Z1", "Z1 114–132", "Z2 133–151", "Z3 152–170", "Z4 171–189", "Z5 190–200"}},
     };
     for (const auto &c : cases) {
@@ -181,7 +183,8 @@ TEST(MapPage, HeartRateZonesHaveALegendOfSwatchesNotAGradient)
         pts[0].hr = c.firstHr;
         const RouteColours colours = routeColours(pts, RouteColouring::HeartRate, &bounds);
         const QByteArray html = MapPage::html(latLngs, QStringLiteral("x"), &colours);
-        const QJsonArray zones = scriptObject(html, "colouring").value("hr").toObject().value("zones").toArray();
+        const QJsonArray zones =
+            scriptObject(html, "colouring").value("hr").toObject().value("zones").toArray();
         QStringList labels, swatchColours;
         for (const QJsonValue &z : zones) {
             labels << z.toObject().value("label").toString();

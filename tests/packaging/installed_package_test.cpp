@@ -138,8 +138,9 @@ TEST(InstalledPackage, RunsForAUserWhoCannotWriteTheProgramsFolder)
                                       {QStringLiteral("-f"), deb, QStringLiteral("Description")}, tmp.path());
     ASSERT_EQ(described.exitCode, 0) << described.err.constData();
     const QString description = QString::fromUtf8(described.out).simplified();
-    for (const char *feature : {"GPX, TCX and FIT", "GPS logging device", "training overview", "heart-rate zones",
-                                "charts", "on a map", "every edit can be undone", "morvika-cli"})
+    for (const char *feature :
+         {"GPX, TCX and FIT", "GPS logging device", "training overview", "heart-rate zones", "charts",
+          "on a map", "every edit can be undone", "morvika-cli"})
         EXPECT_TRUE(description.contains(QLatin1String(feature)))
             << feature << " is not in the description: " << description.toStdString();
 

@@ -59,11 +59,10 @@ QList<HelpEntry> helpEntries(QString *usage)
 QString renderedPage(const QString &source = QStringLiteral(MORVIKA_MAN_PAGE))
 {
     TempDir dir;
-    const auto r =
-        runProgram(QStringLiteral("groff"),
-                   {QStringLiteral("-k"), QStringLiteral("-man"), QStringLiteral("-Tutf8"),
-                    QStringLiteral("-P-cbou"), QStringLiteral("-rLL=400n"), source},
-                   dir.path());
+    const auto r = runProgram(QStringLiteral("groff"),
+                              {QStringLiteral("-k"), QStringLiteral("-man"), QStringLiteral("-Tutf8"),
+                               QStringLiteral("-P-cbou"), QStringLiteral("-rLL=400n"), source},
+                              dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(r.err.isEmpty()) << "groff warns: " << r.err.constData();
     return QString::fromUtf8(r.out);
@@ -194,9 +193,10 @@ TEST(ManualPage, TheWindowHasAPageWithItsMenusShortcutsAndFiles)
     const QString page = renderedPage(QStringLiteral(MORVIKA_APP_MAN_PAGE));
     EXPECT_TRUE(page.contains(QStringLiteral("Morvika ") + morvikaVersion()))
         << "the page's version is not the program's";
-    EXPECT_EQ(firstWords(tags(section(page, QStringLiteral("NABÍDKY")))),
-              (QStringList{QStringLiteral("Program"), QStringLiteral("Nastavení"), QStringLiteral("Přenos"),
-                           QStringLiteral("Zpracování"), QStringLiteral("Úpravy"), QStringLiteral("Nápověda")}));
+    EXPECT_EQ(
+        firstWords(tags(section(page, QStringLiteral("NABÍDKY")))),
+        (QStringList{QStringLiteral("Program"), QStringLiteral("Nastavení"), QStringLiteral("Přenos"),
+                     QStringLiteral("Zpracování"), QStringLiteral("Úpravy"), QStringLiteral("Nápověda")}));
 
     // Every shortcut of the window's menus is in the page, and the page
     // names none that the window lacks (Space ticks in the grid).

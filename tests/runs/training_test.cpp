@@ -184,7 +184,8 @@ TEST(TrainingPeriods, CzechNamesOfMonthsAndTheDaysOfWeeks)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(training::periodLabel(training::periodStart(c.day, c.by), c.by), QString::fromUtf8(c.label));
+        EXPECT_EQ(training::periodLabel(training::periodStart(c.day, c.by), c.by),
+                  QString::fromUtf8(c.label));
     }
 }
 
@@ -203,7 +204,8 @@ TEST(TrainingTotals, ZonesAreNoneWithoutASetAndTimesWithOne)
         std::vector<ZoneSet> sets;
         bool held;
     } cases[] = {{"no set", {}, false},
-                 {"a set from after the run", {[&] {
+                 {"a set from after the run",
+                  {[&] {
                       ZoneSet later = set;
                       later.validFrom = QDate(2024, 6, 1);
                       return later;
@@ -228,13 +230,16 @@ TEST(TrainingChart, BarsTellTheirValueAndTheRunningPeriodIsExplained)
     training::ChartBar bar{QStringLiteral("2026-12"), QDate(2026, 12, 1), 42.5, false};
     EXPECT_EQ(training::barToolTip(bar, Grouping::Month, cs), QStringLiteral("prosinec 2026: 42,50 km"));
     bar.current = true;
-    EXPECT_EQ(training::barToolTip(bar, Grouping::Month, cs), QStringLiteral("prosinec 2026: 42,50 km (probíhá)"));
-    EXPECT_EQ(training::currentPeriodNote(Grouping::Week, QDate(2026, 12, 9)),
-              QStringLiteral("Oranžový sloupec je tento týden (7.–13. 12. 2026): ještě neskončil, jeho vzdálenost "
-                             "ještě poroste."));
-    EXPECT_EQ(training::currentPeriodNote(Grouping::Month, QDate(2026, 12, 9)),
-              QStringLiteral("Oranžový sloupec je tento měsíc (prosinec 2026): ještě neskončil, jeho vzdálenost "
-                             "ještě poroste."));
+    EXPECT_EQ(training::barToolTip(bar, Grouping::Month, cs),
+              QStringLiteral("prosinec 2026: 42,50 km (probíhá)"));
+    EXPECT_EQ(
+        training::currentPeriodNote(Grouping::Week, QDate(2026, 12, 9)),
+        QStringLiteral("Oranžový sloupec je tento týden (7.–13. 12. 2026): ještě neskončil, jeho vzdálenost "
+                       "ještě poroste."));
+    EXPECT_EQ(
+        training::currentPeriodNote(Grouping::Month, QDate(2026, 12, 9)),
+        QStringLiteral("Oranžový sloupec je tento měsíc (prosinec 2026): ještě neskončil, jeho vzdálenost "
+                       "ještě poroste."));
     EXPECT_EQ(training::currentPeriodNote(Grouping::Year, QDate(2026, 12, 9)),
               QStringLiteral("Oranžový sloupec je tento rok (2026): ještě neskončil, jeho vzdálenost ještě "
                              "poroste."));
