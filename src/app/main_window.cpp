@@ -484,6 +484,8 @@ void MainWindow::buildGrid()
     header->setSectionsClickable(true);
     header->setSortIndicator(runtext::Cislo, Qt::AscendingOrder);
     RunGrid->setSortingEnabled(true);
+    // Sorting shows the arrow; it waits for the first click (below).
+    header->setSortIndicatorShown(false);
     RunGrid->setWordWrap(false);
     RunGrid->setTextElideMode(Qt::ElideRight);
     // The widths were chosen for a narrower font than any of a stock

@@ -8,6 +8,7 @@
 #include "app/zone_sets_dialog.h"
 #include "base/ini_file.h"
 #include "base/version.h"
+#include "runs/run_summary_text.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "track_fixtures.h"
@@ -17,6 +18,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -255,6 +257,12 @@ TEST(MainWindowEmptyFile, AFileWithRunsShowsNoHint)
     MainWindow w(windowOptions(dir, msg));
     w.show();
     EXPECT_EQ(w.emptyHintText(), QString());
+    // Listed by number with no arrow, which would cut the number's header;
+    // the arrow comes with the first click on a header.
+    QHeaderView *header = w.grid()->horizontalHeader();
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    header->setSortIndicator(runtext::Datum, Qt::DescendingOrder);
+    EXPECT_TRUE(header->isSortIndicatorShown());
 }
 
 TEST(MainWindowAbout, NamesTheProgramItsVersionLicenceAndTheDataFile)
