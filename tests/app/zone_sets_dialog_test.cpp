@@ -2,8 +2,8 @@
 // the run details.
 #include "app/main_window.h"
 #include "app/message_box_messenger.h"
-#include "app/zone_dialog_texts.h"
 #include "app/run_details_dialog.h"
+#include "app/zone_dialog_texts.h"
 #include "app/zone_sets_dialog.h"
 #include "run_fixtures.h"
 #include "runs/run_summary_text.h"
