@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace
 {
@@ -165,15 +166,25 @@ void CommentDialog::showNoRun()
 
 void CommentDialog::fillOnShow()
 {
+    const qint32 open = std::exchange(m_openOn, 0);
     const qint32 chosen = chosenRun();
-    const std::vector<qint32> runs = runcomment::runNumbers(m_workspace.store());
+    const std::vector<runcomment::RunItem> runs = runcomment::runItems(m_workspace.store(), m_locale);
     const QSignalBlocker block(runBox);
     runBox->clear();
-    int keep = -1;
-    for (qint32 run : runs) {
-        if (run == chosen)
+    int keep = -1, openAt = -1;
+    for (const runcomment::RunItem &item : runs) {
+        if (item.run == chosen)
             keep = runBox->count();
-        runBox->addItem(runcomment::runItemText(run), run);
+        if (item.run == open)
+            openAt = runBox->count();
+        runBox->addItem(item.text, item.run);
+    }
+    // The run the user has in front of them in the grid, with what it holds
+    // now; choosing the same run again would drop text typed and not saved.
+    if (openAt >= 0 && open != chosen) {
+        runBox->setCurrentIndex(openAt);
+        runChosen();
+        return;
     }
     runBox->setCurrentIndex(keep);
     // Runs are never removed, so a chosen run is still there; should it

@@ -28,8 +28,11 @@ class CommentDialog : public QDialog
     void setExceptionHandler(SlotGuard::Handler handler) { m_guard.setHandler(std::move(handler)); }
 
     // Shown: the list from the runs that exist now; the chosen run stays
-    // chosen while it exists.
+    // chosen while it exists, unless openOn() named another.
     void fillOnShow();
+    // The next showing chooses `run` (the grid's current run) with its date,
+    // start and comment; 0 keeps the run chosen before.
+    void openOn(qint32 run) { m_openOn = run; }
     // A run picked in the list: its date, start time and comment.
     void runChosen();
     // "Uložit": stores the memo's text as the chosen run's comment and
@@ -74,4 +77,5 @@ class CommentDialog : public QDialog
     // The memo's text before the last edit, to find what an edit inserted.
     QString m_lastMemoText;
     bool m_settingMemo = false;
+    qint32 m_openOn = 0;
 };

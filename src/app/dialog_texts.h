@@ -15,7 +15,7 @@ inline constexpr char kDateCaption[] = "Datum záznamu:";
 inline constexpr char kStartCaption[] = "Start záznamu:";
 inline constexpr char kCommentCaption[] = "Komentář:";
 // The date and the start while no run is chosen.
-inline constexpr char kNoValue[] = "N/A";
+inline constexpr char kNoValue[] = "nezvolen";
 // The memo's placeholders: before a run is chosen, and for a run without one.
 inline constexpr char kNoRecordPlaceholder[] = "Zaznam nebyl vložen";
 inline constexpr char kNoCommentPlaceholder[] = "Komentář nebyl vložen";

@@ -21,21 +21,26 @@
 #include "app/zone_dialog_texts.h"
 #include "app/zone_sets_dialog.h"
 #include "base/app_error.h"
+#include "base/version.h"
 #include "device/device_texts.h"
 #include "runs/edit_text.h"
 #include "runs/training_texts.h"
 #include "runs/zones.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -51,6 +56,7 @@ namespace
 constexpr int kClientWidth = 889;
 constexpr int kClientHeight = 515;
 constexpr int kStatusHeight = 19;
+constexpr int kPortPanelWidth = 80;
 constexpr int kColumnWidths[runtext::ColumnCount] = {70, 79, 77, 83, 126, 126, 106, 211, 0};
 } // namespace
 
@@ -113,13 +119,14 @@ void MainWindow::createWindow()
     m_mapWindow->setSettingsPath(m_opt.iniPath);
     m_settingsDialog = new PortSettingsDialog(this, m_msg, [this](const PortSettings &s) {
         applyPortSettingsToPort(s);
-        m_panel[0]->setText(comPanelText(s.com));
+        showPort(s);
     });
     m_settingsDialog->setSettingsPath(m_opt.iniPath);
     m_settingsDialog->setExceptionHandler(hook);
 
     buildGrid();
     fillRuns();
+    refreshEmptyHint();
     // A file created just now needs no check. Otherwise the check reads the
     // whole file: it starts once the window is up, so that neither the grid
     // nor its first painting shares the machine with it.
@@ -146,6 +153,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // The grid fills the client area above the status bar, one pixel left of
     // it, so that a horizontal scroll bar, when the user has widened
     // columns, is shown whole.
+    if (event->type() == QEvent::Resize && RunGrid && watched == RunGrid->viewport())
+        refreshEmptyHint();
     if (event->type() == QEvent::Resize && watched == centralWidget() && RunGrid)
         RunGrid->setGeometry(-1, 0, centralWidget()->width() + 1, centralWidget()->height());
     return QMainWindow::eventFilter(watched, event);
@@ -322,79 +331,126 @@ void MainWindow::showEditHistory()
     });
 }
 
+namespace
+{
+
+// The caption with "&" before its character at `at`, the key that opens the
+// menu or chooses the item with Alt or in the open menu. Positions rather
+// than letters: a letter may stand twice in a caption, and the key is meant
+// to be the one that starts a word.
+QString withMnemonic(const QString &caption, qsizetype at)
+{
+    Q_ASSERT(at >= 0 && at < caption.size());
+    return caption.left(at) + QLatin1Char('&') + caption.mid(at);
+}
+
+} // namespace
+
+QMenu *MainWindow::addMenu(const char *objectName, const QString &title, qsizetype mnemonicAt)
+{
+    QMenu *menu = menuBar()->addMenu(withMnemonic(title, mnemonicAt));
+    menu->setObjectName(QString::fromLatin1(objectName));
+    return menu;
+}
+
 void MainWindow::buildMenu()
 {
-    auto *bar = menuBar();
-    programMenu = bar->addMenu(QString::fromUtf8(windowtext::kProgramMenu));
-    programMenu->setObjectName(QStringLiteral("programMenu"));
-    quitAction = addItem(programMenu, "quitAction", QString::fromUtf8(windowtext::kQuit), [this] { quit(); });
+    using windowtext::kHelpMenu;
+    const auto text = [](const char *utf8) { return QString::fromUtf8(utf8); };
+    programMenu = addMenu("programMenu", text(windowtext::kProgramMenu), 0);
+    quitAction = addItem(programMenu, "quitAction", text(windowtext::kQuit), 0, [this] { quit(); });
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    settingsMenu = bar->addMenu(QString::fromUtf8(windowtext::kSettingsMenu));
-    settingsMenu->setObjectName(QStringLiteral("settingsMenu"));
-    portSettingsAction =
-        addItem(settingsMenu, "portSettingsAction", QString::fromUtf8(windowtext::kPortSettings),
-                [this] { openPortSettings(); });
+    settingsMenu = addMenu("settingsMenu", text(windowtext::kSettingsMenu), 0);
+    portSettingsAction = addItem(settingsMenu, "portSettingsAction", text(windowtext::kPortSettings), 0,
+                                 [this] { openPortSettings(); });
     zonesAction =
-        addItem(settingsMenu, "zonesAction", zonedialogtext::menuItem(), [this] { openZoneSets(); });
+        addItem(settingsMenu, "zonesAction", zonedialogtext::menuItem(), 0, [this] { openZoneSets(); });
 
-    transferMenu = bar->addMenu(QString::fromUtf8(windowtext::kTransferMenu));
-    transferMenu->setObjectName(QStringLiteral("transferMenu"));
-    pairAction =
-        addItem(transferMenu, "pairAction", QString::fromUtf8(windowtext::kPair), [this] { pairDevice(); });
-    unpairAction = addItem(transferMenu, "unpairAction", QString::fromUtf8(windowtext::kUnpair),
-                           [this] { unpairDevice(); });
-    downloadNewAction = addItem(transferMenu, "downloadNewAction",
-                                QString::fromUtf8(windowtext::kDownloadNew), [this] { downloadNew(); });
-    downloadAllAction = addItem(transferMenu, "downloadAllAction",
-                                QString::fromUtf8(windowtext::kDownloadAll), [this] { downloadAll(); });
-    eraseAction = addItem(transferMenu, "eraseAction", QString::fromUtf8(windowtext::kErase),
-                          [this] { eraseDevice(); });
+    // "P" is the program's: the transfer takes the "e" of "Přenos".
+    transferMenu = addMenu("transferMenu", text(windowtext::kTransferMenu), 2);
+    pairAction = addItem(transferMenu, "pairAction", text(windowtext::kPair), 0, [this] { pairDevice(); });
+    unpairAction =
+        addItem(transferMenu, "unpairAction", text(windowtext::kUnpair), 0, [this] { unpairDevice(); });
+    // "n" of "nových" and "v" of "všech", after "Stažení ".
+    downloadNewAction = addItem(transferMenu, "downloadNewAction", text(windowtext::kDownloadNew), 8,
+                                [this] { downloadNew(); });
+    downloadAllAction = addItem(transferMenu, "downloadAllAction", text(windowtext::kDownloadAll), 8,
+                                [this] { downloadAll(); });
+    eraseAction =
+        addItem(transferMenu, "eraseAction", text(windowtext::kErase), 1, [this] { eraseDevice(); });
     for (QAction *a : {unpairAction, downloadNewAction, downloadAllAction, eraseAction})
         a->setEnabled(false);
     // Files need no device, so the item works unpaired as well.
     transferMenu->addSeparator();
-    importAction = addItem(transferMenu, "importAction", QString::fromUtf8(importtext::kImportItem),
+    importAction = addItem(transferMenu, "importAction", text(importtext::kImportItem), 0,
                            [this] { importFromFiles(); });
+    importAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
-    processingMenu = bar->addMenu(QString::fromUtf8(windowtext::kProcessingMenu));
-    processingMenu->setObjectName(QStringLiteral("processingMenu"));
-    chartAction = addItem(processingMenu, "chartAction", QString::fromUtf8(windowtext::kChart),
-                          [this] { showChart(); });
-    mapAction =
-        addItem(processingMenu, "mapAction", QString::fromUtf8(windowtext::kMap), [this] { showMap(); });
-    commentAction = addItem(processingMenu, "commentAction", QString::fromUtf8(windowtext::kComment),
-                            [this] { editComment(); });
-    detailsAction = addItem(processingMenu, "detailsAction", QString::fromUtf8(windowtext::kDetails),
+    processingMenu = addMenu("processingMenu", text(windowtext::kProcessingMenu), 0);
+    chartAction =
+        addItem(processingMenu, "chartAction", text(windowtext::kChart), 0, [this] { showChart(); });
+    chartAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    mapAction = addItem(processingMenu, "mapAction", text(windowtext::kMap), 0, [this] { showMap(); });
+    mapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // The "k" of "komentář".
+    commentAction =
+        addItem(processingMenu, "commentAction", text(windowtext::kComment), 7, [this] { editComment(); });
+    detailsAction = addItem(processingMenu, "detailsAction", text(windowtext::kDetails), 0,
                             [this] { showCurrentRunDetails(); });
-    overviewAction = addItem(processingMenu, "overviewAction", QString::fromUtf8(trainingtext::kTitle),
+    // Enter on the grid's current row opens its details, from the main
+    // keyboard and from the keypad alike.
+    detailsAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    overviewAction = addItem(processingMenu, "overviewAction", text(trainingtext::kTitle), 0,
                              [this] { showTrainingOverview(); });
-    exportAction = addItem(processingMenu, "exportAction", QString::fromUtf8(windowtext::kExport),
-                           [this] { exportRuns(); });
+    overviewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    exportAction =
+        addItem(processingMenu, "exportAction", text(windowtext::kExport), 0, [this] { exportRuns(); });
 
-    editMenu = bar->addMenu(QString::fromUtf8(edittext::kMenu));
-    editMenu->setObjectName(QStringLiteral("editMenu"));
-    undoAction =
-        addItem(editMenu, "undoAction", QString::fromUtf8(edittext::kUndo), [this] { undoLastEdit(); });
+    // "Ú" is not on every keyboard: the "r" of "Úpravy".
+    editMenu = addMenu("editMenu", text(edittext::kMenu), 2);
+    undoAction = addItem(editMenu, "undoAction", text(edittext::kUndo), 0, [this] { undoLastEdit(); });
     undoAction->setShortcut(QKeySequence::Undo);
     editMenu->addSeparator();
-    sportAction =
-        addItem(editMenu, "sportAction", QString::fromUtf8(edittext::kSport), [this] { setSportOfTicked(); });
-    deleteAction =
-        addItem(editMenu, "deleteAction", QString::fromUtf8(edittext::kDelete), [this] { deleteTicked(); });
-    mergeAction =
-        addItem(editMenu, "mergeAction", QString::fromUtf8(edittext::kMerge), [this] { mergeTicked(); });
+    sportAction = addItem(editMenu, "sportAction", text(edittext::kSport), 0, [this] { setSportOfTicked(); });
+    deleteAction = addItem(editMenu, "deleteAction", text(edittext::kDelete), 1, [this] { deleteTicked(); });
+    mergeAction = addItem(editMenu, "mergeAction", text(edittext::kMerge), 1, [this] { mergeTicked(); });
     editMenu->addSeparator();
-    historyAction = addItem(editMenu, "historyAction", QString::fromUtf8(edittext::kHistory),
-                            [this] { showEditHistory(); });
+    historyAction =
+        addItem(editMenu, "historyAction", text(edittext::kHistory), 0, [this] { showEditHistory(); });
+
+    // "N" is the settings': the "v" of "Nápověda".
+    helpMenu = addMenu("helpMenu", text(kHelpMenu), 4);
+    aboutAction = addItem(helpMenu, "aboutAction", text(windowtext::kAbout), 0, [this] { showAbout(); });
 }
 
 QAction *MainWindow::addItem(QMenu *menu, const char *objectName, const QString &caption,
-                             std::function<void()> handler)
+                             qsizetype mnemonicAt, std::function<void()> handler)
 {
-    QAction *a = menu->addAction(caption);
+    QAction *a = menu->addAction(withMnemonic(caption, mnemonicAt));
     a->setObjectName(QString::fromLatin1(objectName));
     connect(a, &QAction::triggered, this, [this, handler = std::move(handler)] { guard(handler); });
     return a;
+}
+
+QString MainWindow::aboutText() const
+{
+    return QString::fromUtf8(windowtext::kAboutText)
+        .arg(morvikaVersion().toHtmlEscaped(),
+             QDir::toNativeSeparators(QFileInfo(m_opt.dbPath).absoluteFilePath()).toHtmlEscaped());
+}
+
+void MainWindow::showAbout()
+{
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(windowtext::kAbout), aboutText(),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setTextFormat(Qt::RichText);
+    // The path can be copied, to find the file or to back it up by hand.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.setIconPixmap(windowIcon().pixmap(64, 64));
+    box.setEscapeButton(box.addButton(QString::fromUtf8(apptext::kOk), QMessageBox::AcceptRole));
+    box.exec();
 }
 
 void MainWindow::buildGrid()
@@ -428,6 +484,8 @@ void MainWindow::buildGrid()
     header->setSectionsClickable(true);
     header->setSortIndicator(runtext::Cislo, Qt::AscendingOrder);
     RunGrid->setSortingEnabled(true);
+    // Sorting shows the arrow; it waits for the first click (below).
+    header->setSortIndicatorShown(false);
     RunGrid->setWordWrap(false);
     RunGrid->setTextElideMode(Qt::ElideRight);
     // The widths were chosen for a narrower font than any of a stock
@@ -475,10 +533,40 @@ void MainWindow::buildGrid()
     // the column that takes what a larger window gives; the short sport
     // label stands before it.
     header->moveSection(header->visualIndex(runtext::SportColumn), header->visualIndex(runtext::Komentar));
+    // A file without runs says, where the runs would be, how they get in,
+    // over the empty row that the grid keeps under its header.
+    m_emptyHint = new QLabel(QString::fromUtf8(windowtext::kNoRunsHint), RunGrid->viewport());
+    m_emptyHint->setObjectName(QStringLiteral("NoRunsHint"));
+    m_emptyHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_emptyHint->setAutoFillBackground(true);
+    m_emptyHint->setContentsMargins(12, 24, 12, 0);
+    // One line at the window's size; a narrower window wraps it.
+    m_emptyHint->setWordWrap(true);
+    RunGrid->viewport()->installEventFilter(this);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { refreshEmptyHint(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { refreshEmptyHint(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { refreshEmptyHint(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { refreshEmptyHint(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { refreshEmptyHint(); });
     RunGrid->onSelectCell = [this](int row, int column) { guard([=, this] { selectCell(column, row); }); };
     RunGrid->onToggleKey = [this](int row) { guard([=, this] { m_model->toggleRow(row); }); };
     connect(RunGrid, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { guard([this, index] { runDoubleClicked(index); }); });
+}
+
+void MainWindow::refreshEmptyHint()
+{
+    if (!m_emptyHint)
+        return;
+    const bool empty = m_model->runs().empty();
+    if (empty)
+        m_emptyHint->setGeometry(RunGrid->viewport()->rect());
+    m_emptyHint->setVisible(empty);
+}
+
+QString MainWindow::emptyHintText() const
+{
+    return m_emptyHint && !m_emptyHint->isHidden() ? m_emptyHint->text() : QString();
 }
 
 void MainWindow::selectCell(int column, int row)
@@ -530,7 +618,7 @@ void MainWindow::buildStatusBar()
     m_statusBar->setObjectName(QStringLiteral("m_statusBar"));
     m_statusBar->setSizeGripEnabled(false);
     m_statusBar->setFixedHeight(kStatusHeight);
-    static const int widths[3] = {80, 70, 50};
+    static const int widths[3] = {kPortPanelWidth, 70, 50};
     static const Qt::Alignment align[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft};
     for (int i = 0; i < 3; ++i) {
         m_panel[i] = new QLabel(m_statusBar);
@@ -573,7 +661,19 @@ void MainWindow::loadPortSettings()
 {
     const PortSettings s = readPortSettings(iniPath());
     applyPortSettingsToPort(s);
-    m_panel[0]->setText(comPanelText(s.com));
+    showPort(s);
+}
+
+void MainWindow::showPort(const PortSettings &settings)
+{
+    // A device path is longer than "COM: 10": the panel grows to show it
+    // whole and keeps its width for the short text.
+    const QString text = portPanelText(settings);
+    m_panel[0]->setText(text);
+    const int frame = 2 * m_panel[0]->frameWidth() + 2 * m_panel[0]->margin() + 8;
+    m_panel[0]->setFixedWidth(
+        std::max(kPortPanelWidth, m_panel[0]->fontMetrics().horizontalAdvance(text) + frame));
+    m_panel[0]->setToolTip(text);
 }
 
 void MainWindow::applyPortSettingsToPort(const PortSettings &settings)
@@ -621,6 +721,10 @@ void MainWindow::editComment()
 {
     guard([this] {
         prepareForWriting();
+        const QModelIndex current = RunGrid->currentIndex();
+        const auto &runs = m_model->runs();
+        if (current.isValid() && current.row() < int(runs.size()))
+            m_commentDialog->openOn(runs[size_t(current.row())].run);
         m_commentDialog->exec();
     });
 }

@@ -75,6 +75,9 @@ class MainWindow : public QMainWindow
     RunGridModel &gridModel() { return *m_model; }
     QTableView *grid() const { return RunGrid; }
     QString statusText(int panel) const;
+    // What the grid says in place of runs when the file has none; empty
+    // while it shows runs.
+    QString emptyHintText() const;
     // The status bar's note right of the panels (a finished export).
     QString statusNote() const;
     PortSettingsDialog *settingsDialog() const { return m_settingsDialog; }
@@ -126,6 +129,10 @@ class MainWindow : public QMainWindow
         return QList<qint32>(SelectedRuns.items().begin(), SelectedRuns.items().end());
     }
     void exportRuns();
+    // "O programu": the name, version and licence, and which data file the
+    // window works on.
+    void showAbout();
+    QString aboutText() const;
     // "Úpravy": each edit is kept in the file and can be undone, after a
     // restart too. "Zpět" undoes the newest edit.
     void undoLastEdit();
@@ -160,6 +167,8 @@ class MainWindow : public QMainWindow
     void buildStatusBar();
     void loadPortSettings();
     void applyPortSettingsToPort(const PortSettings &settings);
+    // The port in the first panel of the status bar.
+    void showPort(const PortSettings &settings);
     void setPaired(bool paired);
     void deviceOutcome(const DeviceOutcome &outcome);
     void portFailed();
@@ -171,7 +180,11 @@ class MainWindow : public QMainWindow
     void showArrivedRuns();
     // "Zpět" is offered while the history holds an edit.
     void refreshEditActions();
-    QAction *addItem(QMenu *menu, const char *objectName, const QString &caption,
+    void refreshEmptyHint();
+    // A menu and an item, each with "&" before its character at
+    // `mnemonicAt`; the visible text without "&" stays the accessible name.
+    QMenu *addMenu(const char *objectName, const QString &title, qsizetype mnemonicAt);
+    QAction *addItem(QMenu *menu, const char *objectName, const QString &caption, qsizetype mnemonicAt,
                      std::function<void()> handler);
 
     Options m_opt;
@@ -193,6 +206,7 @@ class MainWindow : public QMainWindow
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panel[3] = {};
     QLabel *m_note = nullptr;
+    QLabel *m_emptyHint = nullptr;
     ChartWindow *m_chartWindow = nullptr;
     std::vector<qint32> m_chartRuns; // what the chart window shows
     MapWindow *m_mapWindow = nullptr;
@@ -208,7 +222,7 @@ class MainWindow : public QMainWindow
 
   public:
     QMenu *programMenu = nullptr, *settingsMenu = nullptr, *transferMenu = nullptr, *processingMenu = nullptr,
-          *editMenu = nullptr;
+          *editMenu = nullptr, *helpMenu = nullptr;
     QAction *quitAction = nullptr, *portSettingsAction = nullptr, *pairAction = nullptr,
             *unpairAction = nullptr, *downloadNewAction = nullptr, *downloadAllAction = nullptr,
             *eraseAction = nullptr, *chartAction = nullptr, *mapAction = nullptr, *commentAction = nullptr;
@@ -216,4 +230,5 @@ class MainWindow : public QMainWindow
             *zonesAction = nullptr, *overviewAction = nullptr;
     QAction *undoAction = nullptr, *sportAction = nullptr, *deleteAction = nullptr, *mergeAction = nullptr,
             *historyAction = nullptr;
+    QAction *aboutAction = nullptr;
 };

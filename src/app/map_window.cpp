@@ -11,6 +11,7 @@
 #include "map/map_settings.h"
 #include "map/map_texts.h"
 #include "map/route_colours.h"
+#include "map/route_facts.h"
 
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -34,6 +35,9 @@ MapWindow::MapWindow(QWidget *parent)
 
     webView = new QWebEngineView(this);
     webView->setObjectName(QStringLiteral("webView"));
+    // The browser's own menu (Back, Reload, View page source) is English and
+    // offers nothing the map needs.
+    webView->setContextMenuPolicy(Qt::NoContextMenu);
     // The page fills the window, whatever size the user gives it.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -76,13 +80,16 @@ void MapWindow::showRoute(const Route &route, const QLocale &locale)
     const QString problem = settings.mapServerProblem(iniPath);
     if (!problem.isEmpty())
         throw AppError(problem);
+    // The window names the run and its date, whoever draws the page.
+    setWindowTitle(routeTitle(route.facts, locale));
     if (settings.mapServer.isEmpty()) {
         // The page the command-line tool writes, from the numbers themselves.
         // Colours of another route than this one's would be misplaced: a
         // route without them gets the plain line.
         const RouteColours *colours =
             route.colours.speedLevel.size() * 2 == route.latLngs.size() ? &route.colours : nullptr;
-        webView->load(ownPageScheme()->setPage(MapPage::html(route.latLngs, settings.tileUrl, colours)));
+        webView->load(ownPageScheme()->setPage(
+            MapPage::html(route.latLngs, settings.tileUrl, colours, &route.facts, locale)));
         return;
     }
 

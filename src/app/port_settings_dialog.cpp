@@ -19,6 +19,8 @@
 namespace
 {
 
+constexpr int kDialogWidth = 330;
+
 QComboBox *makeList(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *box = new QComboBox(parent);
@@ -85,28 +87,39 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, Ap
     okButton = new QPushButton(QString::fromUtf8(apptext::kOk), this);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
+    // Leaves the file and the port as they were: what was chosen is read
+    // from the file again at the next showing.
+    cancelButton = new QPushButton(QString::fromUtf8(apptext::kCancel), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
     defaultsButton = new QPushButton(QString::fromUtf8(dialogtext::kRestoreDefaults), this);
     defaultsButton->setObjectName(QStringLiteral("defaultsButton"));
     defaultsButton->setAutoDefault(false);
+    // The defaults stand apart from the two buttons that close the dialog.
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(okButton, 1);
-    buttons->addWidget(defaultsButton, 1);
+    buttons->setSpacing(6);
+    buttons->addWidget(defaultsButton);
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->addLayout(grid);
     outer->addStretch(1);
     outer->addLayout(buttons);
-    setFixedSize(267, 243);
+    // Wider than the designed 267 pixels, which held two buttons, so that
+    // "Storno" has its place beside OK.
+    setFixedSize(kDialogWidth, 243);
 
     setTabOrder(portBox, speedBox);
     setTabOrder(speedBox, dataBitsBox);
     setTabOrder(dataBitsBox, parityBox);
     setTabOrder(parityBox, stopBitsBox);
     setTabOrder(stopBitsBox, DeviceEdit);
-    setTabOrder(DeviceEdit, okButton);
-    setTabOrder(okButton, defaultsButton);
+    setTabOrder(DeviceEdit, defaultsButton);
+    setTabOrder(defaultsButton, okButton);
+    setTabOrder(okButton, cancelButton);
 
     // An empty device field means the standard device of the chosen port.
     connect(portBox, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -114,6 +127,7 @@ PortSettingsDialog::PortSettingsDialog(QWidget *parent, Messenger &messenger, Ap
                                                   : QString());
     });
     connect(okButton, &QPushButton::clicked, this, [this] { m_guard([this] { okClicked(); }); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(defaultsButton, &QPushButton::clicked, this, [this] { m_guard([this] { restoreDefaults(); }); });
 }
 

@@ -52,6 +52,7 @@ class PortSettingsDialog : public QDialog
     QComboBox *stopBitsBox = nullptr; // stop bits
     QLineEdit *DeviceEdit = nullptr;
     QPushButton *okButton = nullptr;       // "OK"
+    QPushButton *cancelButton = nullptr;   // "Storno": nothing written, nothing applied
     QPushButton *defaultsButton = nullptr; // "Obnovit výchozí"
 
     void setVisible(bool visible) override;

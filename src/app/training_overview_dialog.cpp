@@ -10,14 +10,17 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStackedBarSeries>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <cstdlib>
 
 namespace
 {
@@ -46,6 +49,21 @@ QTableWidget *makeTable(const QStringList &headers, QWidget *parent)
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setWordWrap(false);
     return t;
+}
+
+// A header of more than one word on two lines, broken at the space nearest
+// its middle: fourteen columns fit the window's width only so.
+QString twoLines(const QString &header)
+{
+    qsizetype best = -1;
+    for (qsizetype i = header.indexOf(QLatin1Char(' ')); i >= 0; i = header.indexOf(QLatin1Char(' '), i + 1))
+        if (best < 0 || std::abs(header.size() - 2 * i) < std::abs(header.size() - 2 * best))
+            best = i;
+    if (best < 0)
+        return header;
+    QString out = header;
+    out[best] = QLatin1Char('\n');
+    return out;
 }
 
 void setRow(QTableWidget *t, int row, const QStringList &texts)
@@ -111,11 +129,15 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
     outer->addLayout(switchRow);
     m_runs = training::ofSport(m_allRuns, m_sport);
 
-    m_totals = makeTable(training::totalsHeaders(), this);
+    QStringList headers = training::totalsHeaders();
+    for (QString &h : headers)
+        h = twoLines(h);
+    m_totals = makeTable(headers, this);
     m_totals->setObjectName(QStringLiteral("TotalsTable"));
-    // Fourteen columns do not all fit a narrow window: each keeps the width
-    // of its texts and the table scrolls sideways.
+    // Each column keeps the width of its texts; a window made narrower than
+    // they need scrolls the table sideways.
     m_totals->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_totals->horizontalHeader()->setStretchLastSection(false);
     m_totals->setAccessibleName(QString::fromUtf8(trainingtext::kTitle));
     outer->addWidget(m_totals, 3);
 
@@ -131,6 +153,13 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
     m_chart->setRenderHint(QPainter::Antialiasing);
     m_chart->setMinimumHeight(260);
     outer->addWidget(m_chart, 3);
+    // The period still running has a bar of its own colour; one line says why.
+    m_currentNote = new QLabel(this);
+    m_currentNote->setObjectName(QStringLiteral("CurrentPeriodNote"));
+    QPalette notePalette = m_currentNote->palette();
+    notePalette.setColor(QPalette::WindowText, kCurrentBar.darker(130));
+    m_currentNote->setPalette(notePalette);
+    outer->addWidget(m_currentNote);
 
     m_bests = makeTable(training::bestsHeaders(), this);
     m_bests->setObjectName(QStringLiteral("BestsTable"));
@@ -189,6 +218,7 @@ void TrainingOverviewDialog::fillTotals()
     for (int i = 0; i < int(rows.size()); ++i) {
         const training::PeriodTotals &t = rows[rows.size() - 1 - size_t(i)];
         QStringList texts = training::totalsRow(t, locale());
+        texts[0] = training::periodLabel(t.start, m_by);
         // The period holds a run whose position jumps; the notice says which.
         if (!t.impossibleLegRuns.empty())
             texts[0] += QLatin1Char(' ') + mark;
@@ -211,12 +241,25 @@ void TrainingOverviewDialog::fillChart()
     current->setBorderColor(kCurrentBar);
     QStringList categories;
     double top = 0;
+    m_barTips.clear();
     for (const training::ChartBar &b : bars) {
-        categories << b.period;
+        // 52 weeks take their ISO names, short enough to stand upright; the
+        // tooltip gives their days.
+        categories << (m_by == training::Grouping::Week ? b.period : training::periodLabel(b.start, m_by));
         *past << (b.current ? 0.0 : b.distanceKm);
         *current << (b.current ? b.distanceKm : 0.0);
         top = std::max(top, b.distanceKm);
+        m_barTips << training::barToolTip(b, m_by, locale());
     }
+    // The value of the bar under the mouse, whichever of the two sets it is in.
+    for (QBarSet *set : {past, current})
+        connect(set, &QBarSet::hovered, this, [this](bool over, int index) {
+            if (over)
+                QToolTip::showText(QCursor::pos(), barToolTip(index), m_chart);
+            else
+                QToolTip::hideText();
+        });
+    m_currentNote->setText(training::currentPeriodNote(m_by, m_today));
     auto *series = new QStackedBarSeries;
     series->append(past);
     series->append(current);
@@ -253,6 +296,11 @@ void TrainingOverviewDialog::fillChart()
     QChart *old = m_chart->chart();
     m_chart->setChart(chart);
     delete old;
+}
+
+QString TrainingOverviewDialog::barToolTip(int index) const
+{
+    return index >= 0 && index < m_barTips.size() ? m_barTips[index] : QString();
 }
 
 void TrainingOverviewDialog::fillBests()

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QLocale>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -39,6 +40,10 @@ class TrainingOverviewDialog : public QDialog
     QChartView *chartView() const { return m_chart; }
     // Names the runs whose position jumps; hidden when there are none.
     QLabel *impossibleLegsNotice() const { return m_notice; }
+    // The line under the chart on the period still running.
+    QLabel *currentPeriodNote() const { return m_currentNote; }
+    // What the chart's bar `index` (oldest first) shows on hover.
+    QString barToolTip(int index) const;
 
   signals:
     // A double click on a personal best asks for its run's details.
@@ -61,4 +66,6 @@ class TrainingOverviewDialog : public QDialog
     QTableWidget *m_bests = nullptr;
     QChartView *m_chart = nullptr;
     QLabel *m_notice = nullptr;
+    QLabel *m_currentNote = nullptr;
+    QStringList m_barTips;
 };

@@ -26,6 +26,22 @@ inline constexpr char kComment[] = "Vložit komentář";
 inline constexpr char kDetails[] = "Detail záznamu";
 inline constexpr char kExport[] = "Exportovat…";
 
+// The last menu and its item.
+inline constexpr char kHelpMenu[] = "Nápověda";
+inline constexpr char kAbout[] = "O programu";
+// The box of "O programu". %1 the version, %2 the data file's full path.
+inline constexpr char kAboutText[] =
+    "<p><b>Morvika</b> %1</p>"
+    "<p>Deník běžce s GPS přístrojem: stahování ze zařízení, import souborů GPX, TCX a FIT, "
+    "přehled tréninku, tepové zóny, grafy, mapa trasy a úpravy běhů s možností vrátit je zpět.</p>"
+    "<p>Licence: proprietární software, všechna práva vyhrazena.</p>"
+    "<p>Soubor s daty:<br>%2</p>";
+
+// The grid of a file without runs says how runs get in.
+inline constexpr char kNoRunsHint[] =
+    "Soubor zatím neobsahuje žádné běhy. Přidejte je z menu Přenos: Importovat ze souborů… "
+    "(GPX, TCX, FIT), nebo Spárovat zařízení a Stažení nových dat.";
+
 // The status bar's panel while a device is paired.
 inline constexpr char kPaired[] = "Sparováno";
 

@@ -61,5 +61,27 @@ inline QString confirmReplace(const QString &date)
 {
     return QStringLiteral("Sada tepových zón platná od %1 už existuje. Nahradit ji?").arg(date);
 }
+// The buttons of the question above: replace the set, or go back to the
+// values typed.
+inline QString replace()
+{
+    return QStringLiteral("Nahradit");
+}
+inline QString back()
+{
+    return QStringLiteral("Zpět");
+}
+// Sets that hold for no run. %1 the valid-from date, or the dates joined
+// by ", ".
+inline QString setWithoutRuns(const QString &date)
+{
+    return QStringLiteral("Sada platná od %1 neplatí pro žádný běh: žádný běh není z doby, kdy platí.")
+        .arg(date);
+}
+inline QString setsWithoutRuns(const QString &dates)
+{
+    return QStringLiteral("Sady platné od %1 neplatí pro žádný běh: žádný běh není z doby, kdy platí.")
+        .arg(dates);
+}
 
 } // namespace zonedialogtext

@@ -6,6 +6,7 @@
 #include "runs/run_summary_text.h"
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
+#include "store/track_store.h"
 #include "workspace/workspace.h"
 
 #include <QComboBox>
@@ -212,6 +213,15 @@ ZoneSetsDialog::ZoneSetsDialog(Workspace &workspace, const QLocale &locale, Mess
     m_empty = new QLabel(zonedialogtext::emptyList(), this);
     m_empty->setWordWrap(true);
     left->addWidget(m_empty);
+    m_noRuns = new QLabel(this);
+    m_noRuns->setObjectName(QStringLiteral("NoRunsWarning"));
+    m_noRuns->setWordWrap(true);
+    m_noRuns->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A warning, told apart from the list's own notes.
+    QPalette warn = m_noRuns->palette();
+    warn.setColor(QPalette::WindowText, QColor(0xa0, 0x40, 0x00));
+    m_noRuns->setPalette(warn);
+    left->addWidget(m_noRuns);
     outer->addLayout(left);
 
     auto *buttons = new QVBoxLayout;
@@ -286,30 +296,57 @@ void ZoneSetsDialog::reload()
                             6 * m_table->verticalHeader()->defaultSectionSize() + 2 * m_table->frameWidth());
     m_empty->setVisible(m_sets.empty());
     m_empty->setFixedWidth(width);
+    // A set that no run falls under changes nothing the user sees: most
+    // often a date typed a year off.
+    std::vector<QDate> runDays;
+    for (const RunSummary &r : m_workspace.store().runs())
+        if (r.pointCount > 0)
+            runDays.push_back(r.date);
+    const std::vector<QDate> idle = zones::setsWithoutRuns(m_sets, runDays);
+    QStringList dates;
+    for (const QDate &d : idle)
+        dates << dateText(d);
+    m_noRuns->setText(idle.size() == 1 ? zonedialogtext::setWithoutRuns(dates.front())
+                                       : zonedialogtext::setsWithoutRuns(dates.join(QStringLiteral(", "))));
+    m_noRuns->setVisible(!idle.empty());
+    m_noRuns->setFixedWidth(width);
     m_table->clearSelection();
     m_table->setCurrentCell(-1, -1);
     m_change->setEnabled(false);
     m_remove->setEnabled(false);
 }
 
-void ZoneSetsDialog::store(const ZoneSet &set, const QDate &replaces)
+void ZoneSetsDialog::editAndStore(ZoneSetEditDialog &d, const QDate &replaces)
 {
-    for (const ZoneSet &s : m_sets)
-        if (s.validFrom == set.validFrom && s.validFrom != replaces &&
-            !m_msg.confirm(MsgKind::Confirmation, zonedialogtext::confirmReplace(dateText(s.validFrom))))
+    while (edit(d)) {
+        const ZoneSet set = d.set();
+        const auto other = std::find_if(m_sets.begin(), m_sets.end(), [&](const ZoneSet &s) {
+            return s.validFrom == set.validFrom && s.validFrom != replaces;
+        });
+        if (other == m_sets.end() ||
+            m_msg.ask(MsgKind::Confirmation, zonedialogtext::confirmReplace(dateText(other->validFrom)),
+                      zonedialogtext::replace(), zonedialogtext::back())) {
+            m_workspace.putZoneSet(set, replaces);
             return;
-    m_workspace.putZoneSet(set, replaces);
+        }
+    }
 }
 
 void ZoneSetsDialog::addSet()
 {
     ZoneSet initial;
+    // The first set holds from the first run on, so that every run has its
+    // zones; a later one most often from today.
     initial.validFrom = QDate::currentDate();
+    if (m_sets.empty()) {
+        for (const RunSummary &r : m_workspace.store().runs())
+            if (r.pointCount > 0 && r.date.isValid() && r.date < initial.validFrom)
+                initial.validFrom = r.date;
+    }
     initial.method = ZoneMethod::HrMax;
     initial.maxBpm = kDefaultMax;
     ZoneSetEditDialog d(zones::withBounds(initial), m_locale, m_msg, this);
-    if (edit(d))
-        store(d.set(), QDate());
+    editAndStore(d, QDate());
 }
 
 void ZoneSetsDialog::changeSet()
@@ -319,8 +356,7 @@ void ZoneSetsDialog::changeSet()
         return;
     const ZoneSet old = m_sets[size_t(row)];
     ZoneSetEditDialog d(old, m_locale, m_msg, this);
-    if (edit(d))
-        store(d.set(), old.validFrom);
+    editAndStore(d, old.validFrom);
 }
 
 void ZoneSetsDialog::removeSet()

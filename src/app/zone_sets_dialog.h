@@ -70,6 +70,9 @@ class ZoneSetsDialog : public QDialog
     QPushButton *addButton() const { return m_add; }
     QPushButton *changeButton() const { return m_change; }
     QPushButton *removeButton() const { return m_remove; }
+    // The line that names the sets that hold for no run; hidden when every
+    // set holds for one.
+    QLabel *noRunsWarning() const { return m_noRuns; }
 
     // The buttons' actions; the edit dialog is opened through `edit`, so
     // that a test can type into it.
@@ -81,7 +84,10 @@ class ZoneSetsDialog : public QDialog
 
   private:
     void reload();
-    void store(const ZoneSet &set, const QDate &replaces);
+    // Stores the set typed in `d` once it replaces no other set or the user
+    // chose "Nahradit"; "Zpět" opens `d` again with what was typed. Nothing
+    // is stored when the user cancels the edit.
+    void editAndStore(ZoneSetEditDialog &d, const QDate &replaces);
     QString dateText(const QDate &d) const;
 
     Workspace &m_workspace;
@@ -91,6 +97,7 @@ class ZoneSetsDialog : public QDialog
     std::vector<ZoneSet> m_sets;
     QTableWidget *m_table = nullptr;
     QLabel *m_empty = nullptr;
+    QLabel *m_noRuns = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_change = nullptr;
     QPushButton *m_remove = nullptr;

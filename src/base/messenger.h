@@ -24,6 +24,16 @@ class Messenger
     {
         return show(kind, text, MsgButtons::OkCancel) == MsgAnswer::Ok;
     }
+    // A question whose buttons say what they do ("Nahradit", "Zpět") where
+    // OK and Cancel would leave the reader guessing: `act` is the answer OK,
+    // `back` the answer Cancel. Front ends without buttons ask as confirm()
+    // does.
+    virtual bool ask(MsgKind kind, const QString &text, const QString &act, const QString &back)
+    {
+        Q_UNUSED(act);
+        Q_UNUSED(back);
+        return confirm(kind, text);
+    }
 };
 
 // Records every message and answers questions from a script; an exhausted
@@ -35,6 +45,8 @@ class ScriptedMessenger : public Messenger
         MsgKind kind;
         QString text;
         MsgButtons buttons;
+        // The buttons' own words of ask(), empty for OK and Cancel.
+        QStringList buttonTexts = {};
     };
 
     explicit ScriptedMessenger(std::deque<MsgAnswer> answers = {}) : m_answers(std::move(answers)) {}
@@ -48,6 +60,12 @@ class ScriptedMessenger : public Messenger
         MsgAnswer a = m_answers.front();
         m_answers.pop_front();
         return a;
+    }
+    bool ask(MsgKind kind, const QString &text, const QString &act, const QString &back) override
+    {
+        const bool yes = confirm(kind, text);
+        m_shown.back().buttonTexts = {act, back};
+        return yes;
     }
     void pushAnswer(MsgAnswer a) { m_answers.push_back(a); }
     const std::vector<Shown> &shown() const { return m_shown; }

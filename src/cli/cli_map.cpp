@@ -56,8 +56,8 @@ int map(cli::Context &ctx)
     if (!outPath.isEmpty())
         refuseOutputOverDataFile(outPath, ctx.dbPath);
     const Route route = workspace.route(run, colouring);
-    const QByteArray html =
-        MapPage::html(route.latLngs, MapSettings::read(settingsIniPath()).tileUrl, &route.colours);
+    const QByteArray html = MapPage::html(route.latLngs, MapSettings::read(settingsIniPath()).tileUrl,
+                                          &route.colours, &route.facts);
 
     if (outPath.isEmpty()) {
         // Bytes as they are; a failure is told by main, as for every command.

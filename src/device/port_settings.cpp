@@ -155,6 +155,11 @@ QString comPanelText(int comIndex)
     return QStringLiteral("COM: ") + QString::number(portNumberForIndex(comIndex));
 }
 
+QString portPanelText(const PortSettings &settings)
+{
+    return settings.devicePath.isEmpty() ? comPanelText(settings.com) : settings.devicePath;
+}
+
 void applyPortSettings(SerialPort &port, const PortSettings &settings)
 {
     port.setPortNum(portNumberForIndex(settings.com)); // refused first while the port is open

@@ -54,6 +54,9 @@ QStringList stopBitsListItems(); // "1", "1,5", "2"
 
 // The text of the main window's first status panel, "COM: " and the port number.
 QString comPanelText(int comIndex);
+// The panel's text for these settings: the device path when one is set,
+// since that is the port the program opens then; else comPanelText().
+QString portPanelText(const PortSettings &settings);
 
 // Sets the port from the settings in this order: port number, device path,
 // rate, data bits, parity, stop bits. On an open port the first step raises

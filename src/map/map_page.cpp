@@ -4,6 +4,8 @@
 #include "map/map_settings.h"
 #include "map/map_texts.h"
 #include "map/route_colours.h"
+#include "map/route_facts.h"
+#include "runs/zones.h"
 #include "runs/zones_texts.h"
 
 #include <QDir>
@@ -227,15 +229,85 @@ QByteArray MapPage::colourData(const RouteColours &c)
                                   : number(c.hrHigh, 0)},
                      {QStringLiteral("missing"), c.hasHeartRate ? QString() : maptexts::noHeartRate()}}},
     };
+    if (c.hrByZones) {
+        // One swatch per zone, each in the colour its points are drawn with:
+        // a zone is a band, not a point on a scale.
+        QJsonArray swatches;
+        for (int zone = c.anyBelowZones ? 0 : 1; zone < zones::kZoneCount; ++zone)
+            swatches.append(QJsonObject{
+                {QStringLiteral("colour"), QLatin1String(routeLevelColours()[size_t(zoneLevel(zone))])},
+                {QStringLiteral("label"), zone == 0 ? maptexts::belowZones()
+                                                    : zonetext::zoneName(zone) + QLatin1Char(' ') +
+                                                          zones::rangeText(c.zoneBounds, zone)}});
+        QJsonObject hr = o.value(QStringLiteral("hr")).toObject();
+        hr.insert(QStringLiteral("zones"), swatches);
+        o.insert(QStringLiteral("hr"), hr);
+    }
     QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
     // Inside a script element: no text of ours may close it.
     json.replace("</", "<\\/");
     return json;
 }
 
-QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tileUrl,
-                         const RouteColours *colours)
+namespace
 {
+
+// Numbers with a fixed count of decimals, written without a locale: the
+// page's script reads them.
+void appendNumbers(QByteArray &out, const auto &values, int decimals)
+{
+    out += '[';
+    char buf[64];
+    bool first = true;
+    for (const auto v : values) {
+        if (!first)
+            out += ',';
+        first = false;
+        const auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::fixed, decimals);
+        out.append(buf, r.ptr - buf);
+    }
+    out += ']';
+}
+
+} // namespace
+
+QByteArray MapPage::factsData(const RouteFacts &f, const QLocale &locale)
+{
+    QJsonObject labels{
+        {QStringLiteral("time"), maptexts::clickTime()},
+        {QStringLiteral("distance"), maptexts::clickDistance()},
+        {QStringLiteral("speed"), maptexts::clickSpeed()},
+        {QStringLiteral("hr"), maptexts::clickHeartRate()},
+        {QStringLiteral("km"), QString::fromUtf8(runstext::kUnitKm)},
+        {QStringLiteral("kmh"), QString::fromUtf8(runstext::kUnitKmh)},
+        {QStringLiteral("bpm"), QLatin1Char(' ') + zonetext::bpm()},
+        {QStringLiteral("none"), maptexts::noValue()},
+        {QStringLiteral("kmMark"), maptexts::kmMark()},
+        {QStringLiteral("decimal"), locale.decimalPoint()},
+    };
+    QByteArray out = "{\"labels\":";
+    out += QJsonDocument(labels).toJson(QJsonDocument::Compact);
+    out += ",\"elapsed\":";
+    appendNumbers(out, f.elapsedS, 1);
+    out += ",\"km\":";
+    appendNumbers(out, f.km, 3);
+    out += ",\"speed\":";
+    appendNumbers(out, f.speedKmh, 1);
+    out += ",\"hr\":";
+    appendNumbers(out, f.hr, 0);
+    out += ",\"kmMarks\":";
+    appendNumbers(out, f.kmMarks, 6);
+    out += '}';
+    out.replace("</", "<\\/");
+    return out;
+}
+
+QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tileUrl,
+                         const RouteColours *colours, const RouteFacts *facts, const QLocale &locale)
+{
+    // Facts of another route than this one's would be misplaced.
+    if (facts && facts->km.size() * 2 != latLngs.size())
+        facts = nullptr;
     QByteArray head, script;
     {
         QByteArray css = leafletFile(QStringLiteral("leaflet.css"));
@@ -252,8 +324,7 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
 
     QString attribution;
     if (tileUrl == MapSettings::kDefaultTileUrl)
-        attribution = QStringLiteral(
-            "&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a> contributors");
+        attribution = maptexts::osmAttribution();
     else
         attribution = htmlEscaped(QUrl(tileUrl).host());
 
@@ -262,7 +333,7 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
     out += "<!DOCTYPE html>\n<html lang=\"cs\"><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>";
-    out += maptexts::pageTitle().toHtmlEscaped().toUtf8();
+    out += (facts ? routeTitle(*facts, locale) : maptexts::pageTitle()).toHtmlEscaped().toUtf8();
     out += "</title>\n";
     out += head;
     out += "<style>html,body,#map{height:100%;margin:0}#map{background:#eeeee4}"
@@ -271,6 +342,20 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "box-shadow:0 1px 4px rgba(0,0,0,.4)}"
            ".legend .scale{width:180px;height:10px;margin:4px 0}.legend .ends{display:flex;"
            "justify-content:space-between}"
+           ".legend .zone{display:flex;align-items:center;margin:2px 0}"
+           ".legend .swatch{display:inline-block;width:18px;height:12px;margin-right:6px;"
+           "border:1px solid rgba(0,0,0,.3)}"
+           ".endpin{width:0;height:0}"
+           ".endpin:before{content:'';position:absolute;left:-6px;top:-6px;width:8px;height:8px;"
+           "border:2px solid #fff;box-shadow:0 1px 3px rgba(0,0,0,.5)}"
+           ".endpin.start:before{background:#1a9641;border-radius:50%}"
+           ".endpin.finish:before{background:#000}"
+           ".endmark{position:absolute;top:-11px;color:#fff;font:bold 12px sans-serif;padding:2px 6px;"
+           "white-space:nowrap;border:2px solid #fff;box-shadow:0 1px 4px rgba(0,0,0,.5)}"
+           ".endpin.start .endmark{left:8px;background:#1a9641;border-radius:10px}"
+           ".endpin.finish .endmark{right:8px;background:#000;border-radius:0}"
+           ".kmmark{box-sizing:border-box;background:#fff;color:#000;font:10px sans-serif;"
+           "border:1px solid #333;border-radius:8px;text-align:center;line-height:14px}"
            "</style>\n</head>\n<body><div id=\"map\"></div>\n";
     out += script;
     out += "<script>\nconst route = [";
@@ -291,12 +376,17 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
     out += scriptString(tileUrl);
     out += ";\nconst attribution = ";
     out += scriptString(attribution);
-    out += ";\nconst colouring = ";
+    out += ";\nconst facts = ";
+    out += facts ? factsData(*facts, locale) : QByteArray("null");
+    out += ";\nconst zoomTitles = [";
+    out += scriptString(maptexts::zoomIn()) + ", " + scriptString(maptexts::zoomOut());
+    out += "];\nconst colouring = ";
     out += colours ? colourData(*colours) : QByteArray("null");
     out += ";\n"
            "function addColouring(map, line, pts) {\n"
            "  const c = colouring, gap = new Set(c.breaks);\n"
-           "  const layer = L.layerGroup().addTo(map);\n"
+           "  const layer = L.featureGroup().addTo(map);\n"
+           "  layer.on('click', (e) => showPoint(map, pts, e.latlng));\n"
            "  const legend = L.control({position: 'bottomright'});\n"
            "  legend.onAdd = () => L.DomUtil.create('div', 'legend');\n"
            "  legend.addTo(map);\n"
@@ -324,6 +414,15 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "    const title = L.DomUtil.create('div', 'title', box);\n"
            "    title.textContent = s.missing || s.title;\n"
            "    if (s.missing) return;\n"
+           "    if (s.zones) {\n"
+           "      for (const z of s.zones) {\n"
+           "        const row = L.DomUtil.create('div', 'zone', box);\n"
+           "        const swatch = L.DomUtil.create('span', 'swatch', row);\n"
+           "        swatch.style.background = z.colour;\n"
+           "        L.DomUtil.create('span', '', row).textContent = z.label;\n"
+           "      }\n"
+           "      return;\n"
+           "    }\n"
            "    const scale = L.DomUtil.create('div', 'scale', box);\n"
            "    scale.style.background = 'linear-gradient(to right,' + c.palette.join(',') + ')';\n"
            "    const ends = L.DomUtil.create('div', 'ends', box);\n"
@@ -350,8 +449,44 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "  choice.addTo(map);\n"
            "  draw(c.initial);\n"
            "}\n"
+           "function clock(s) {\n"
+           "  s = Math.round(s);\n"
+           "  const h = Math.floor(s / 3600), m = Math.floor(s / 60) % 60, r = s % 60;\n"
+           "  return h + ':' + String(m).padStart(2, '0') + ':' + String(r).padStart(2, '0');\n"
+           "}\n"
+           "function number(v, decimals) {\n"
+           "  return v.toFixed(decimals).replace('.', facts.labels.decimal);\n"
+           "}\n"
+           "// The point of the route nearest to where it was clicked, and what was\n"
+           "// measured there.\n"
+           "function showPoint(map, pts, at) {\n"
+           "  if (!facts) return;\n"
+           "  const k = Math.cos(at.lat * Math.PI / 180);\n"
+           "  let best = 0, bestD = Infinity;\n"
+           "  for (let i = 0; i < pts.length; i++) {\n"
+           "    const dy = pts[i][0] - at.lat, dx = (pts[i][1] - at.lng) * k;\n"
+           "    const d = dx * dx + dy * dy;\n"
+           "    if (d < bestD) { bestD = d; best = i; }\n"
+           "  }\n"
+           "  const l = facts.labels, hr = facts.hr[best];\n"
+           "  const rows = [[l.time, clock(facts.elapsed[best])],\n"
+           "                [l.distance, number(facts.km[best], 2) + l.km],\n"
+           "                [l.speed, number(facts.speed[best], 1) + l.kmh],\n"
+           "                [l.hr, hr > 0 ? hr + l.bpm : l.none]];\n"
+           "  const div = document.createElement('div');\n"
+           "  div.className = 'point';\n"
+           "  for (const [name, value] of rows) {\n"
+           "    const row = document.createElement('div');\n"
+           "    row.textContent = name + ': ' + value;\n"
+           "    div.appendChild(row);\n"
+           "  }\n"
+           "  L.popup().setLatLng(pts[best]).setContent(div).openOn(map);\n"
+           "}\n"
            "(function () {\n"
-           "  const map = L.map('map');\n"
+           "  const map = L.map('map', {zoomControl: false});\n"
+           "  L.control.zoom({zoomInTitle: zoomTitles[0], zoomOutTitle: zoomTitles[1]}).addTo(map);\n"
+           "  // Leaflet's own credit, without its English tooltip.\n"
+           "  map.attributionControl.setPrefix('<a href=\"https://leafletjs.com\">Leaflet</a>');\n"
            "  L.tileLayer(tileUrl, {maxZoom: 19, attribution: attribution}).addTo(map);\n"
            "  L.control.scale({imperial: false}).addTo(map);\n"
            "  const pts = [];\n"
@@ -367,13 +502,31 @@ QByteArray MapPage::html(const std::vector<double> &latLngs, const QString &tile
            "    return;\n"
            "  }\n"
            "  const line = L.polyline(pts, {color: '#d7191c', weight: 4, opacity: 1}).addTo(map);\n"
+           "  line.on('click', (e) => showPoint(map, pts, e.latlng));\n"
            "  if (colouring) addColouring(map, line, pts);\n"
-           "  const mark = (at, fill, title) => L.circleMarker(at, {radius: 8, color: '#ffffff', weight: 2,\n"
-           "      fillColor: fill, fillOpacity: 1}).bindTooltip(title).addTo(map);\n"
-           "  mark(pts[0], '#1a9641', ";
+           "  // A small numbered mark at every whole kilometre.\n"
+           "  if (facts) {\n"
+           "    const m = facts.kmMarks;\n"
+           "    for (let i = 0; i + 1 < m.length; i += 2) {\n"
+           "      const km = i / 2 + 1;\n"
+           "      // Centred on the route, room for three digits.\n"
+           "      L.marker([m[i], m[i + 1]], {icon: L.divIcon({className: 'kmmark', html: String(km),\n"
+           "          iconSize: [22, 16]}), keyboard: false}).bindTooltip(facts.labels.kmMark.replace('%1', "
+           "km))\n"
+           "          .addTo(map);\n"
+           "    }\n"
+           "  }\n"
+           "  // Start and finish told apart by shape, colour and word, also where\n"
+           "  // the route ends where it began.\n"
+           "  // The start's label stands right of its round dot, the finish's left of\n"
+           "  // its square one.\n"
+           "  const end = (at, kind, text) => L.marker(at, {icon: L.divIcon({className: 'endpin ' + kind,\n"
+           "      html: '<span class=\"endmark\">' + text + '</span>', iconSize: [0, 0]}),\n"
+           "      zIndexOffset: kind === 'start' ? 1000 : 900, keyboard: false}).addTo(map);\n"
+           "  end(pts[0], 'start', ";
     out += scriptString(maptexts::startMark());
     out += ");\n"
-           "  mark(pts[pts.length - 1], '#000000', ";
+           "  end(pts[pts.length - 1], 'finish', ";
     out += scriptString(maptexts::finishMark());
     out += ");\n"
            "  if (pts.length > 1) map.fitBounds(line.getBounds(), {padding: [24, 24]});\n"

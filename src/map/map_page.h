@@ -4,10 +4,12 @@
 // standalone file.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QLocale>
 #include <QString>
 #include <vector>
 
 struct RouteColours;
+struct RouteFacts;
 
 class MapPage
 {
@@ -36,8 +38,15 @@ class MapPage
     // colour, by speed or by heart rate, with a legend, starting with
     // colours->initial.
     // Leaflet is placed into the page, which then needs nothing else.
+    // With facts (one entry per point of latLngs), the page is titled by the
+    // run and its date, marks every whole kilometre, and a click on the
+    // route tells the time, distance, speed and heart rate at the nearest
+    // point, with numbers in `locale`.
     static QByteArray html(const std::vector<double> &latLngs, const QString &tileUrl,
-                           const RouteColours *colours = nullptr);
+                           const RouteColours *colours = nullptr, const RouteFacts *facts = nullptr,
+                           const QLocale &locale = QLocale());
+    // The script object that carries the facts into the page (JSON).
+    static QByteArray factsData(const RouteFacts &facts, const QLocale &locale);
 
     // The script object that carries the colours into the page (JSON).
     static QByteArray colourData(const RouteColours &colours);

@@ -47,6 +47,58 @@ inline QString pageTitle()
 {
     return QStringLiteral("Trasa běhu");
 }
+// The title that names the run: %1 its number, %2 its date.
+inline QString runTitle(qint32 run, const QString &date)
+{
+    return QStringLiteral("Trasa běhu – záznam č. %1, %2").arg(run).arg(date);
+}
+// The tiles' owners, as OpenStreetMap asks to be credited.
+inline QString osmAttribution()
+{
+    return QStringLiteral(
+        "© <a href=\"https://www.openstreetmap.org/copyright\">přispěvatelé OpenStreetMap</a>");
+}
+// The map's own buttons.
+inline QString zoomIn()
+{
+    return QStringLiteral("Přiblížit");
+}
+inline QString zoomOut()
+{
+    return QStringLiteral("Oddálit");
+}
+// A whole kilometre's marker: %1 the kilometre.
+inline QString kmMark()
+{
+    return QStringLiteral("%1. km");
+}
+// What a click on the route shows of the nearest point, each followed by its
+// value.
+inline QString clickTime()
+{
+    return QString::fromUtf8(runstext::kTime);
+}
+inline QString clickDistance()
+{
+    return QString::fromUtf8(runstext::kDistance);
+}
+inline QString clickSpeed()
+{
+    return QStringLiteral("Rychlost");
+}
+inline QString clickHeartRate()
+{
+    return QString::fromUtf8(runstext::kHeartRate);
+}
+inline QString noValue()
+{
+    return QStringLiteral("–");
+}
+// The heart-rate zones' legend: the swatch below Z1.
+inline QString belowZones()
+{
+    return QStringLiteral("Pod Z1");
+}
 inline QString noPoints()
 {
     return QStringLiteral("Záznam nemá žádný bod se souřadnicemi.");

@@ -61,6 +61,7 @@ RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring ini
     out.hasHeartRate = anyHr;
     if (zoneBounds) {
         out.hrByZones = true;
+        out.zoneBounds = *zoneBounds;
         out.hrLow = (*zoneBounds)[0];
         out.hrHigh = (*zoneBounds)[4];
     }
@@ -75,9 +76,11 @@ RouteColours routeColours(std::span<const TrackPoint> points, RouteColouring ini
         out.speedLevel.push_back(qint8(routeLevel(p.speed, out.speedLow, out.speedHigh)));
         if (p.hr <= 0)
             out.hrLevel.push_back(-1);
-        else if (zoneBounds)
-            out.hrLevel.push_back(qint8(zoneLevel(zones::zoneOf(*zoneBounds, p.hr))));
-        else
+        else if (zoneBounds) {
+            const int zone = zones::zoneOf(*zoneBounds, p.hr);
+            out.anyBelowZones = out.anyBelowZones || zone == 0;
+            out.hrLevel.push_back(qint8(zoneLevel(zone)));
+        } else
             out.hrLevel.push_back(qint8(routeLevel(p.hr, out.hrLow, out.hrHigh)));
         const qint64 ms = p.instantMs();
         // A clock set back counts as a gap as well: nothing joins the two.

@@ -33,6 +33,10 @@ struct RouteColours {
     // Heart rate coloured by the zones of the set valid on the run's day:
     // each zone one colour of the scale, zone 0 the coldest, Z5 the warmest.
     bool hrByZones = false;
+    // With hrByZones: the set's bounds, for the legend's swatches, and
+    // whether any point lies below Z1 (the legend then shows its colour too).
+    std::array<int, 6> zoneBounds{};
+    bool anyBelowZones = false;
 };
 
 // The colours for a run's points in their order. With `zoneBounds` (the

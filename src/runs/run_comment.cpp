@@ -129,6 +129,20 @@ QString runItemText(qint32 run)
     return QString::fromUtf8(runstext::kRunItem).arg(run);
 }
 
+QString runItemText(qint32 run, const QDate &date, const QLocale &locale)
+{
+    return QString::fromUtf8(runstext::kRunItemWithDate).arg(run).arg(dateText(date, locale));
+}
+
+std::vector<RunItem> runItems(const TrackStore &store, const QLocale &locale)
+{
+    std::vector<RunItem> out;
+    for (const RunSummary &r : store.runs())
+        if (r.pointCount > 0)
+            out.push_back({r.run, runItemText(r.run, r.date, locale)});
+    return out;
+}
+
 std::vector<qint32> runNumbers(const TrackStore &store)
 {
     std::vector<qint32> out;

@@ -45,6 +45,16 @@ QString textToStore(const QString &editorText, const QString &loaded);
 
 // "Záznam č. N".
 QString runItemText(qint32 run);
+// "Záznam č. N – 1. 5. 2024", the date as the grid shows it.
+QString runItemText(qint32 run, const QDate &date, const QLocale &locale);
+
+// One run of the dialog's list.
+struct RunItem {
+    qint32 run = 0;
+    QString text; // runItemText with the date
+};
+// Every run that has points, in rising run number, with its date.
+std::vector<RunItem> runItems(const TrackStore &store, const QLocale &locale);
 
 // What the dialog shows for a chosen run.
 struct RunChoice {

@@ -71,6 +71,9 @@ inline constexpr char kRunComment[] = "Komentář záznamu";
 
 // One run of the comment dialog's list. %1 the run number.
 inline constexpr char kRunItem[] = "Záznam č. %1";
+// The same with the run's date, so that a run is found by its day. %1 the
+// run number, %2 the date.
+inline constexpr char kRunItemWithDate[] = "Záznam č. %1 – %2";
 
 // The range of the lowest zone, which has no lower bound. %1 the first rate above it.
 inline constexpr char kBelow[] = "pod %1";

@@ -363,6 +363,37 @@ QDate periodStart(const QDate &date, Grouping by)
     return date;
 }
 
+QString weekDays(const QDate &monday)
+{
+    const QDate sunday = monday.addDays(6);
+    const auto day = [](const QDate &d) { return QStringLiteral("%1.").arg(d.day()); };
+    const auto dayMonth = [](const QDate &d) {
+        return QStringLiteral("%1. %2.").arg(d.day()).arg(d.month());
+    };
+    const QString year = QString::number(sunday.year());
+    // The part the two ends share is written once, at the end.
+    if (monday.year() != sunday.year())
+        return dayMonth(monday) + QLatin1Char(' ') + QString::number(monday.year()) + QStringLiteral("–") +
+               dayMonth(sunday) + QLatin1Char(' ') + year;
+    if (monday.month() != sunday.month())
+        return dayMonth(monday) + QStringLiteral("–") + dayMonth(sunday) + QLatin1Char(' ') + year;
+    return day(monday) + QStringLiteral("–") + dayMonth(sunday) + QLatin1Char(' ') + year;
+}
+
+QString periodLabel(const QDate &start, Grouping by)
+{
+    switch (by) {
+    case Grouping::Week:
+        return QString::fromUtf8(trainingtext::kWeekPeriod).arg(periodKey(start, by), weekDays(start));
+    case Grouping::Month:
+        return QString::fromUtf8(trainingtext::kMonthNames[start.month() - 1]) + QLatin1Char(' ') +
+               QString::number(start.year());
+    case Grouping::Year:
+        return QString::number(start.year());
+    }
+    return {};
+}
+
 QString periodKey(const QDate &date, Grouping by)
 {
     // Written out by hand: a long history has hundreds of weeks, and
@@ -408,6 +439,7 @@ std::vector<PeriodTotals> totals(const std::vector<RunFigures> &runs, Grouping b
         if (r.impossibleLegs > 0)
             t.impossibleLegRuns.push_back(r.run);
         if (const ZoneSet *set = zones::setOn(zoneSets, r.date)) {
+            t.zonesHeld = true;
             const auto inZones = zones::timeInZones(r.readingMs, set->bounds);
             for (size_t z = 0; z < inZones.size(); ++z)
                 t.zonesS[z] += inZones[z];
@@ -454,9 +486,33 @@ std::vector<ChartBar> chartBars(const std::vector<PeriodTotals> &totals, Groupin
     out.reserve(starts.size());
     for (const QDate &s : starts) {
         const auto it = km.find(s.toJulianDay());
-        out.push_back({periodKey(s, by), it == km.end() ? 0.0 : it->second, s == current});
+        out.push_back({periodKey(s, by), s, it == km.end() ? 0.0 : it->second, s == current});
     }
     return out;
+}
+
+QString barToolTip(const ChartBar &bar, Grouping by, const QLocale &locale)
+{
+    QString text = QString::fromUtf8(trainingtext::kBarToolTip)
+                       .arg(periodLabel(bar.start, by), plain(locale).toString(bar.distanceKm, 'f', 2));
+    if (bar.current)
+        text += QString::fromUtf8(trainingtext::kBarRunning);
+    return text;
+}
+
+QString currentPeriodNote(Grouping by, const QDate &today)
+{
+    const QString period =
+        by == Grouping::Week ? weekDays(periodStart(today, by)) : periodLabel(periodStart(today, by), by);
+    switch (by) {
+    case Grouping::Week:
+        return QString::fromUtf8(trainingtext::kCurrentWeekNote).arg(period);
+    case Grouping::Month:
+        return QString::fromUtf8(trainingtext::kCurrentMonthNote).arg(period);
+    case Grouping::Year:
+        return QString::fromUtf8(trainingtext::kCurrentYearNote).arg(period);
+    }
+    return {};
 }
 
 std::vector<PersonalBest> personalBests(const std::vector<RunFigures> &runs)
@@ -549,6 +605,7 @@ QStringList totalsHeaders()
 QStringList totalsRow(const PeriodTotals &t, const QLocale &locale)
 {
     const QLocale l = plain(locale);
+    const auto zone = [&](size_t z) { return t.zonesHeld ? detailtext::clock(t.zonesS[z]) : kNone; };
     return {t.period,
             l.toString(t.runs),
             l.toString(t.distanceKm, 'f', 2),
@@ -557,12 +614,12 @@ QStringList totalsRow(const PeriodTotals &t, const QLocale &locale)
             l.toString(t.gainM, 'f', 0),
             detailtext::pace(t.paceSPerKm),
             l.toString(t.longestKm, 'f', 2),
-            detailtext::clock(t.zonesS[0]),
-            detailtext::clock(t.zonesS[1]),
-            detailtext::clock(t.zonesS[2]),
-            detailtext::clock(t.zonesS[3]),
-            detailtext::clock(t.zonesS[4]),
-            detailtext::clock(t.zonesS[5])};
+            zone(0),
+            zone(1),
+            zone(2),
+            zone(3),
+            zone(4),
+            zone(5)};
 }
 
 QStringList bestsHeaders()

@@ -110,6 +110,13 @@ std::vector<RunFigures> allRunFiguresKeepingNew(TrackStore &store);
 QString periodKey(const QDate &date, Grouping by);
 // The first day of the period `date` is in.
 QDate periodStart(const QDate &date, Grouping by);
+// The days of the week that starts on `monday`, as Czech writes a span:
+// "7.–13. 12. 2026", "30. 11.–6. 12. 2026", "28. 12. 2026–3. 1. 2027".
+QString weekDays(const QDate &monday);
+// The period that starts on `start` as the overview names it: the ISO week
+// with its days ("2026-W50 (7.–13. 12. 2026)"), the month by its Czech
+// name ("prosinec 2026"), the year ("2026").
+QString periodLabel(const QDate &start, Grouping by);
 
 struct PeriodTotals {
     QString period;
@@ -123,6 +130,9 @@ struct PeriodTotals {
     // Seconds in zone 0 (below Z1) to Z5, each run under the set valid on
     // its day; runs before every set add nothing.
     std::array<double, zones::kZoneCount> zonesS{};
+    // Whether a zone set held on the day of any of its runs: without one
+    // the period has no zones to show, which is not the same as 0:00.
+    bool zonesHeld = false;
     // The summed moving time by the summed distance; none without distance.
     std::optional<double> paceSPerKm;
     // The period's runs with legs faster than their sport allows (their
@@ -139,10 +149,16 @@ std::vector<PeriodTotals> totals(const std::vector<RunFigures> &runs, Grouping b
 // every year from the first run's up to today's.
 struct ChartBar {
     QString period;
+    QDate start;
     double distanceKm = 0;
     bool current = false; // the period holding today
 };
 std::vector<ChartBar> chartBars(const std::vector<PeriodTotals> &totals, Grouping by, const QDate &today);
+// A bar's value as its tooltip: the period and its distance, and that it is
+// still running.
+QString barToolTip(const ChartBar &bar, Grouping by, const QLocale &locale);
+// The one line that explains the bar of the period holding `today`.
+QString currentPeriodNote(Grouping by, const QDate &today);
 
 struct PersonalBest {
     double distanceKm = 0;
@@ -167,6 +183,8 @@ QString impossibleLegsNotice(const std::vector<RunFigures> &runs, const QLocale 
 // The texts the window and morvika-cli show, in the Czech words and one
 // locale's numbers.
 QStringList totalsHeaders();
+// The period as its key ("2025-W01"), as scripts read it; the window names
+// it by periodLabel(). Zone cells are "–" for a period without a zone set.
 QStringList totalsRow(const PeriodTotals &t, const QLocale &locale);
 QStringList bestsHeaders();
 QStringList bestsRow(const PersonalBest &b, const QLocale &locale);

@@ -55,6 +55,26 @@ inline constexpr char kImpossibleLegsMore[] = " … (celkem %1)";
 // Marks a period of the overview that holds such a run.
 inline constexpr char kImpossibleLegsMark[] = "*";
 
+// The months as a period of the overview names them, January first.
+inline constexpr const char *kMonthNames[12] = {"leden",  "únor",   "březen",   "duben",
+                                                "květen", "červen", "červenec", "srpen",
+                                                "září",   "říjen",  "listopad", "prosinec"};
+// A week of the overview: %1 the ISO week ("2026-W50"), %2 its days.
+inline constexpr char kWeekPeriod[] = "%1 (%2)";
+
+// The note under the chart on the period still running. %1 the period as
+// the table names it.
+inline constexpr char kCurrentWeekNote[] = "Oranžový sloupec je tento týden (%1): ještě neskončil, "
+                                           "jeho vzdálenost ještě poroste.";
+inline constexpr char kCurrentMonthNote[] = "Oranžový sloupec je tento měsíc (%1): ještě neskončil, "
+                                            "jeho vzdálenost ještě poroste.";
+inline constexpr char kCurrentYearNote[] = "Oranžový sloupec je tento rok (%1): ještě neskončil, "
+                                           "jeho vzdálenost ještě poroste.";
+// A bar's tooltip: %1 the period, %2 the distance.
+inline constexpr char kBarToolTip[] = "%1: %2 km";
+// After the tooltip of the period still running.
+inline constexpr char kBarRunning[] = " (probíhá)";
+
 // The distances of the bests, shortest first.
 inline constexpr char kHalfMarathon[] = "Půlmaraton";
 inline constexpr char kMarathon[] = "Maraton";

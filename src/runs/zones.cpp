@@ -4,6 +4,7 @@
 #include "runs/zones_texts.h"
 
 #include <algorithm>
+#include <set>
 
 namespace zones
 {
@@ -89,6 +90,20 @@ const ZoneSet *setOn(const std::vector<ZoneSet> &sets, const QDate &day)
         if (s.validFrom <= day && (!best || s.validFrom > best->validFrom))
             best = &s;
     return best;
+}
+
+std::vector<QDate> setsWithoutRuns(const std::vector<ZoneSet> &sets, const std::vector<QDate> &runDays)
+{
+    std::set<QDate> used;
+    for (const QDate &day : runDays)
+        if (const ZoneSet *s = setOn(sets, day))
+            used.insert(s->validFrom);
+    std::vector<QDate> out;
+    for (const ZoneSet &s : sets)
+        if (!used.contains(s.validFrom))
+            out.push_back(s.validFrom);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 ReadingTimes movingTimeByReading(std::span<const TrackPoint> points)

@@ -46,6 +46,10 @@ int zoneOf(const std::array<int, 6> &bounds, int bpm);
 // The set with the latest valid-from on or before the day; null before
 // every set. `sets` in any order.
 const ZoneSet *setOn(const std::vector<ZoneSet> &sets, const QDate &day);
+// The valid-from dates of the sets that hold on none of the days (the days
+// of the runs): one that starts after the last run, or one that the next
+// set replaces before any run. In rising date.
+std::vector<QDate> setsWithoutRuns(const std::vector<ZoneSet> &sets, const std::vector<QDate> &runDays);
 
 // Seconds per zone 0–5: each moving leg of the run (as the details count
 // them) goes to the zone of its end point's reading.

@@ -294,6 +294,7 @@ Route Workspace::route(qint32 run, RouteColouring colouring) const
     const std::vector<ZoneSet> sets = m_store->zoneSets();
     const ZoneSet *zoneSet = zones::setOn(sets, points.front().date);
     r.colours = routeColours(points, colouring, zoneSet ? &zoneSet->bounds : nullptr);
+    r.facts = routeFacts(points);
     return r;
 }
 

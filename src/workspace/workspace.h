@@ -13,6 +13,7 @@
 #include "device/block_import.h"
 #include "formats/file_import.h"
 #include "map/route_colours.h"
+#include "map/route_facts.h"
 #include "runs/spikes.h"
 #include "runs/training.h"
 #include "store/track_store.h"
@@ -36,6 +37,9 @@ struct Route {
     // Latitude, longitude, latitude, … of the run's points, in point order.
     std::vector<double> latLngs;
     RouteColours colours;
+    // The run, its date and each point's time, distance, speed and heart
+    // rate, for the page's title, kilometre marks and clicks.
+    RouteFacts facts;
 };
 
 class Workspace : public QObject

@@ -47,10 +47,11 @@ void fill(const QString &path)
     s.setComment(2, QStringLiteral("Řez kopcem\r\nzpět po silnici"));
 }
 
-// Picks the list item as a user's click would.
+// Picks the list item as a user's click would; `item` is its text before
+// the date ("Záznam č. 2").
 void choose(CommentDialog &d, const QString &item)
 {
-    const int i = d.runBox->findText(item);
+    const int i = d.runBox->findText(item + QStringLiteral(" – "), Qt::MatchStartsWith);
     ASSERT_GE(i, 0) << item.toStdString();
     d.runBox->setCurrentIndex(i);
     emit d.runBox->activated(i);
@@ -100,16 +101,11 @@ TEST(CommentDialog, LooksAsDesigned)
     struct Text {
         QWidget *w;
         const char *text;
-    } texts[] = {{d.runCaption, "Volba záznamu:"},
-                 {d.dateCaption, "Datum záznamu:"},
-                 {d.dateLabel, "N/A"},
-                 {d.startCaption, "Start záznamu:"},
-                 {d.startLabel, "N/A"},
-                 {d.commentCaption, "Komentář:"},
-                 {d.saveButton, "Uložit"},
-                 {d.cancelButton, "Storno"},
-                 {d.runBox, "Volba záznamu:"},
-                 {d.memo, "Komentář:"}};
+    } texts[] = {{d.runCaption, "Volba záznamu:"}, {d.dateCaption, "Datum záznamu:"},
+                 {d.dateLabel, "nezvolen"},        {d.startCaption, "Start záznamu:"},
+                 {d.startLabel, "nezvolen"},       {d.commentCaption, "Komentář:"},
+                 {d.saveButton, "Uložit"},         {d.cancelButton, "Storno"},
+                 {d.runBox, "Volba záznamu:"},     {d.memo, "Komentář:"}};
     for (const Text &t : texts) {
         const QString want = QString::fromUtf8(t.text);
         if (auto *l = qobject_cast<QLabel *>(t.w)) {
@@ -126,7 +122,9 @@ TEST(CommentDialog, LooksAsDesigned)
     EXPECT_EQ(d.runBox->currentIndex(), -1);
     EXPECT_EQ(d.runBox->placeholderText(), QStringLiteral("Vyberte záznam"));
     EXPECT_EQ(d.runBox->currentText(), QString());
-    EXPECT_EQ(items(d.runBox), (QStringList{QStringLiteral("Záznam č. 1"), QStringLiteral("Záznam č. 2")}));
+    // Each run with its date, by which it is found.
+    EXPECT_EQ(items(d.runBox), (QStringList{QStringLiteral("Záznam č. 1 – 01.05.2024"),
+                                            QStringLiteral("Záznam č. 2 – 03.05.2024")}));
     EXPECT_EQ(d.memoText(), QString());
     EXPECT_EQ(d.memo->placeholderText(), QStringLiteral("Zaznam nebyl vložen"));
 
@@ -143,7 +141,7 @@ TEST(CommentDialog, LooksAsDesigned)
     EXPECT_EQ(order, controls);
     EXPECT_TRUE(d.memo->tabChangesFocus());
 
-    d.grab().save(QDir::current().filePath("comment_dialog_empty.png"));
+    saveGrab(d, QStringLiteral("comment_dialog_empty.png"));
 
     choose(d, QStringLiteral("Záznam č. 2"));
     const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
@@ -151,7 +149,9 @@ TEST(CommentDialog, LooksAsDesigned)
     EXPECT_EQ(d.startLabel->text(), QStringLiteral("18:30:15"));
     EXPECT_EQ(d.memoText(), QStringLiteral("Řez kopcem\nzpět po silnici"));
     EXPECT_EQ(d.memo->document()->blockCount(), 2);
-    d.grab().save(QDir::current().filePath("comment_dialog_chosen.png"));
+    saveGrab(d, QStringLiteral("comment_dialog_chosen.png"));
+    // The item with its date fits the list's width.
+    EXPECT_LE(d.runBox->fontMetrics().horizontalAdvance(d.runBox->currentText()), d.runBox->width() - 20);
     EXPECT_TRUE(win.msg.shown().empty());
 }
 
@@ -173,6 +173,49 @@ TEST(CommentDialog, MenuItemShowsTheDialogModally)
     EXPECT_FALSE(win.d->isVisible());
 }
 
+TEST(CommentDialog, OpensOnTheGridsCurrentRun)
+{
+    Window win;
+    MainWindow &w = *win.w;
+    CommentDialog &d = *win.d;
+    struct Seen {
+        qint32 run = -1;
+        QString item, date, start, memo;
+    };
+    const auto open = [&] {
+        Seen seen;
+        withDialog<CommentDialog>([&] { w.commentAction->trigger(); },
+                                  [&](CommentDialog *shown) {
+                                      ASSERT_EQ(shown, &d);
+                                      seen = {d.chosenRun(), d.runBox->currentText(), d.dateLabel->text(),
+                                              d.startLabel->text(), d.memoText()};
+                                  });
+        return seen;
+    };
+    w.grid()->setCurrentIndex(w.gridModel().index(w.gridModel().rowOfRun(2) - 1, runtext::Datum));
+    Seen s = open();
+    EXPECT_EQ(s.run, 2);
+    EXPECT_EQ(s.item, QStringLiteral("Záznam č. 2 – 03.05.2024"));
+    EXPECT_EQ(s.date, QStringLiteral("03.05.2024"));
+    EXPECT_EQ(s.start, QStringLiteral("18:30:15"));
+    EXPECT_EQ(s.memo, QStringLiteral("Řez kopcem\nzpět po silnici"));
+
+    w.grid()->setCurrentIndex(w.gridModel().index(w.gridModel().rowOfRun(1) - 1, runtext::Komentar));
+    s = open();
+    EXPECT_EQ(s.run, 1);
+    EXPECT_EQ(s.date, QStringLiteral("01.05.2024"));
+    EXPECT_EQ(s.start, QStringLiteral("7:05:09"));
+    EXPECT_EQ(s.memo, QString());
+
+    // Text typed and not saved stays while the grid's run is the same one.
+    d.show();
+    d.memo->setPlainText(QStringLiteral("rozepsáno"));
+    d.cancelButton->click();
+    s = open();
+    EXPECT_EQ(s.run, 1);
+    EXPECT_EQ(s.memo, QStringLiteral("rozepsáno"));
+}
+
 TEST(CommentDialog, ListFollowsTheRunsThatExistAndKeepsTheChoice)
 {
     Window win;
@@ -187,9 +230,11 @@ TEST(CommentDialog, ListFollowsTheRunsThatExistAndKeepsTheChoice)
     win.w->workspace().storePoints(
         {point(5, 3, QDate(2024, 6, 1), QTime(6, 0)), point(6, 5, QDate(2024, 6, 2), QTime(6, 0))});
     d.show();
-    EXPECT_EQ(items(d.runBox), (QStringList{QStringLiteral("Záznam č. 1"), QStringLiteral("Záznam č. 2"),
-                                            QStringLiteral("Záznam č. 3"), QStringLiteral("Záznam č. 5")}));
-    EXPECT_EQ(d.runBox->currentText(), QStringLiteral("Záznam č. 2"));
+    EXPECT_EQ(items(d.runBox), (QStringList{QStringLiteral("Záznam č. 1 – 01.05.2024"),
+                                            QStringLiteral("Záznam č. 2 – 03.05.2024"),
+                                            QStringLiteral("Záznam č. 3 – 01.06.2024"),
+                                            QStringLiteral("Záznam č. 5 – 02.06.2024")}));
+    EXPECT_EQ(d.runBox->currentText(), QStringLiteral("Záznam č. 2 – 03.05.2024"));
     EXPECT_EQ(d.startLabel->text(), QStringLiteral("18:30:15"));
     EXPECT_EQ(d.memoText(), QStringLiteral("rozepsáno"));
 

@@ -77,18 +77,19 @@ struct EditWindow {
 
 } // namespace
 
-TEST(EditMenu, ComesLastWithItsItemsAndUndoWaitsForAnEdit)
+TEST(EditMenu, ComesBeforeTheHelpWithItsItemsAndUndoWaitsForAnEdit)
 {
     EditWindow g;
     MainWindow &w = *g.w;
     const QList<QAction *> menus = w.menuBar()->actions();
-    ASSERT_FALSE(menus.isEmpty());
-    EXPECT_EQ(menus.last()->menu(), w.editMenu);
-    EXPECT_EQ(w.editMenu->title(), QString::fromUtf8("Úpravy"));
+    ASSERT_GE(menus.size(), 2);
+    EXPECT_EQ(menus[menus.size() - 2]->menu(), w.editMenu);
+    EXPECT_EQ(menus.last()->menu(), w.helpMenu);
+    EXPECT_EQ(w.editMenu->title().remove(QLatin1Char('&')), QString::fromUtf8("Úpravy"));
     QStringList captions;
     for (QAction *a : w.editMenu->actions())
         if (!a->isSeparator())
-            captions << a->text();
+            captions << a->text().remove(QLatin1Char('&'));
     EXPECT_EQ(captions, (QStringList{QString::fromUtf8("Zpět"), QString::fromUtf8("Sport…"),
                                      QString::fromUtf8("Smazat zaškrtnuté běhy…"),
                                      QString::fromUtf8("Sloučit zaškrtnuté běhy…"),

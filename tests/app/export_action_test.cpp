@@ -147,7 +147,7 @@ TEST(ExportAction, MenuItemEndsTheProcessingMenu)
     const QList<QAction *> items = w.processingMenu->actions();
     ASSERT_TRUE(items.contains(w.exportAction));
     EXPECT_EQ(w.exportAction->objectName(), QStringLiteral("exportAction"));
-    EXPECT_EQ(w.exportAction->text(), QStringLiteral("Exportovat…"));
+    EXPECT_EQ(w.exportAction->text().remove(QLatin1Char('&')), QStringLiteral("Exportovat…"));
     // Nothing is ticked after a start.
     w.exportAction->trigger();
     EXPECT_EQ(m.texts(), QStringList({QStringLiteral("Nabyl zvolen žádný záznam!")}));

@@ -41,7 +41,7 @@ TEST(ImportAction, MenuItemImportsTheChosenFilesAndSumsThemUp)
     ScriptedMessenger m;
     MainWindow w(windowOptions(dir, m));
     ASSERT_TRUE(w.transferMenu->actions().contains(w.importAction));
-    EXPECT_EQ(w.importAction->text(), QStringLiteral("Importovat ze souborů…"));
+    EXPECT_EQ(w.importAction->text().remove(QLatin1Char('&')), QStringLiteral("Importovat ze souborů…"));
     EXPECT_TRUE(w.importAction->isEnabled()); // no device needed
     QStringList offered;
     w.importDialog = [&](QWidget *, const QStringList &filters) {

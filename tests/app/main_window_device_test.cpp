@@ -55,7 +55,8 @@ TEST(MainWindowDevice, PairDownloadAndMarkRead)
     ScriptedMessenger msg({MsgAnswer::Ok, MsgAnswer::Ok});
     MainWindow w(windowOptions(dir, msg));
     w.show();
-    EXPECT_EQ(w.statusText(0), "COM: 1");
+    // The port the program opens: the simulator's device.
+    EXPECT_EQ(w.statusText(0), sim.path());
 
     w.pairAction->trigger();
     EXPECT_EQ(w.statusText(1), "Sparováno");

@@ -41,13 +41,13 @@ TEST(MainWindow, StartsWithEmptyTable)
     EXPECT_TRUE(w.importAction->isEnabled());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(w.transferMenu->actions()[i], items[i].action);
-        EXPECT_EQ(items[i].action->text(), QString::fromUtf8(items[i].caption));
+        EXPECT_EQ(items[i].action->text().remove(QLatin1Char('&')), QString::fromUtf8(items[i].caption));
         EXPECT_EQ(items[i].action->isEnabled(), items[i].enabled) << items[i].caption;
     }
     for (QMenu *m : {w.programMenu, w.settingsMenu, w.processingMenu})
         for (QAction *a : m->actions())
             EXPECT_TRUE(a->isEnabled());
-    EXPECT_EQ(w.transferMenu->title(), "Přenos");
+    EXPECT_EQ(w.transferMenu->title().remove(QLatin1Char('&')), "Přenos");
 
     const char *headers[] = {"Výběr",
                              "Číslo záznamu",

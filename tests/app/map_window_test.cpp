@@ -6,9 +6,11 @@
 #include "map/map_page_scheme.h"
 #include "map/map_request.h"
 #include "map/route_colours.h"
+#include "runs/zones.h"
 #include "test_support.h"
 #include "track_fixtures.h"
 #include "window_fixtures.h"
+#include "workspace/workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -332,6 +334,87 @@ TEST(MapWindow, RouteColouredBySpeedShowsItsColdAndWarmEnds)
     EXPECT_GT(countNear(picture, QColor(QString::fromLatin1(palette[5]))), 50);
     // The single colour of the plain route is gone while colours are shown.
     EXPECT_LT(countNear(picture, QColor(0xd7, 0x19, 0x1c)), 50);
+}
+
+// What the page's script gives back, once it has run.
+QVariant evaluate(QWebEngineView &view, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    view.page()->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    spinUntil([&] { return done; }, 10000);
+    return result;
+}
+
+TEST(MapWindow, NamesTheRunMarksKilometresShowsZoneSwatchesAndTellsAClickedPoint)
+{
+    TempDir dir;
+    const QString ini = dir.file(QStringLiteral("setting.ini"));
+    writeFile(ini, "[MAP]\nTileUrl=http://127.0.0.1:9/{z}/{x}/{y}.png\n");
+    // 2.4 km northwards in 12 minutes, heart rate rising through the zones.
+    Workspace workspace(dir.file(QStringLiteral("behy.cds")), Workspace::Access::Write);
+    std::vector<TrackPoint> pts;
+    for (int i = 0; i <= 24; ++i)
+        pts.push_back(testsupport::trackPoint(i + 1, 1, QDate(2024, 5, 1), QTime(8, 0).addSecs(30 * i),
+                                              49.19 + i * 0.1 / 111.195, 16.6, 250, 12.0, 110 + 3 * i));
+    workspace.storePoints(pts);
+    ZoneSet set;
+    set.validFrom = QDate(2024, 1, 1);
+    set.method = ZoneMethod::HrMax;
+    set.maxBpm = 190;
+    workspace.putZoneSet(zones::withBounds(set), QDate());
+    const Route route = workspace.route(1, RouteColouring::HeartRate);
+
+    MapWindow form;
+    form.setSettingsPath(ini);
+    QList<bool> loaded;
+    QObject::connect(form.webView, &QWebEngineView::loadFinished, [&](bool ok) { loaded << ok; });
+    form.showRoute(route, QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Trasa běhu – záznam č. 1, 01.05.2024"));
+    ASSERT_TRUE(spinUntil([&] { return !loaded.isEmpty(); }, 60000));
+    ASSERT_TRUE(loaded.first());
+    spinUntil(
+        [&] { return evaluate(*form.webView, "document.querySelectorAll('.kmmark').length").toInt() == 2; },
+        20000);
+    EXPECT_EQ(evaluate(*form.webView, "document.title").toString(),
+              QStringLiteral("Trasa běhu – záznam č. 1, 01.05.2024"));
+    EXPECT_EQ(evaluate(*form.webView, "Array.from(document.querySelectorAll('.kmmark')).map(e => "
+                                      "e.textContent).join(',')")
+                  .toString(),
+              QStringLiteral("1,2"));
+    EXPECT_EQ(evaluate(*form.webView, "document.querySelectorAll('.endpin.start').length + ',' + "
+                                      "document.querySelectorAll('.endpin.finish').length")
+                  .toString(),
+              QStringLiteral("1,1"));
+    // The zones' legend: one swatch a zone, no gradient.
+    EXPECT_EQ(evaluate(*form.webView, "document.querySelectorAll('.legend .swatch').length").toInt(), 5);
+    EXPECT_EQ(evaluate(*form.webView, "document.querySelectorAll('.legend .scale').length").toInt(), 0);
+    // Leaflet's credit without its English tooltip.
+    EXPECT_EQ(
+        evaluate(*form.webView, "document.querySelector('.leaflet-control-attribution a').title").toString(),
+        QString());
+    EXPECT_EQ(evaluate(*form.webView, "document.querySelector('.leaflet-control-zoom-in').title").toString(),
+              QStringLiteral("Přiblížit"));
+
+    // A click on the route, at the point 6 minutes in.
+    const QString popup =
+        evaluate(*form.webView,
+                 "(() => { const path = document.querySelector('path.leaflet-interactive');"
+                 " const box = path.getBoundingClientRect();"
+                 " const y = box.top + box.height / 2, x = box.left + box.width / 2;"
+                 " path.dispatchEvent(new MouseEvent('click', {clientX: x, clientY: y, bubbles: true}));"
+                 " const p = document.querySelector('.leaflet-popup-content');"
+                 " return p ? Array.from(p.querySelectorAll(':scope .point > div')).map(d => "
+                 "d.textContent).join('|') : ''; })()")
+            .toString();
+    EXPECT_EQ(popup,
+              QStringLiteral("Čas: 0:06:00|Vzdálenost: 1,20 km|Rychlost: 12,0 km/h|Tep: 146 tepů/min"));
+    spinFor(300);
+    saveGrab(form, QStringLiteral("map_window_zones_click.png"));
 }
 
 TEST(MapWindow, EscapeClosesTheWindowWhileThePageHasTheFocus)

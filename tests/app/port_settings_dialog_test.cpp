@@ -6,6 +6,7 @@
 #include "base/app_error.h"
 #include "base/messenger.h"
 #include "test_support.h"
+#include "window_fixtures.h"
 
 #include "base/ini_file.h"
 #include <QComboBox>
@@ -77,7 +78,7 @@ TEST(PortSettingsDialog, LayoutListsAndTabOrder)
     Fixture f;
     PortSettingsDialog &d = f.form;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Nastavení komunikace"));
-    EXPECT_EQ(d.size(), QSize(267, 243));
+    EXPECT_EQ(d.size(), QSize(330, 243));
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
     // Tahoma where the system has it, else the platform's font, at 11 pixels.
     EXPECT_EQ(d.font(), windowFont(QStringLiteral("Tahoma")));
@@ -96,6 +97,7 @@ TEST(PortSettingsDialog, LayoutListsAndTabOrder)
     EXPECT_EQ(d.DeviceEdit->objectName(), QStringLiteral("DeviceEdit"));
     EXPECT_EQ(d.okButton->text(), QStringLiteral("OK"));
     EXPECT_EQ(d.defaultsButton->text(), QStringLiteral("Obnovit výchozí"));
+    EXPECT_EQ(d.cancelButton->text(), QStringLiteral("Storno"));
 
     QStringList labels;
     d.show();
@@ -107,25 +109,28 @@ TEST(PortSettingsDialog, LayoutListsAndTabOrder)
         // Whole in the window's font, whichever the system gave it.
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
     }
-    for (const QPushButton *b : {d.okButton, d.defaultsButton})
+    for (const QPushButton *b : {d.okButton, d.cancelButton, d.defaultsButton}) {
         EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
-    d.grab().save(QDir::current().filePath("port_settings_dialog.png"));
+        EXPECT_TRUE(d.rect().contains(b->geometry())) << b->text().toStdString();
+    }
+    saveGrab(d, QStringLiteral("port_settings_dialog.png"));
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Číslo portu COM:"), QStringLiteral("Bity za sekundu:"),
                                    QStringLiteral("Datové bity:"), QStringLiteral("Parita:"),
                                    QStringLiteral("Stop-bit:"), QStringLiteral("Zařízení:")}));
 
-    // Tab goes down the lists, then the device field, OK, "Obnovit výchozí".
-    const QWidget *expected[] = {d.portBox,     d.speedBox,   d.dataBitsBox, d.parityBox,
-                                 d.stopBitsBox, d.DeviceEdit, d.okButton,    d.defaultsButton};
+    // Tab goes down the lists, then the device field and the buttons as
+    // they stand: "Obnovit výchozí", OK, "Storno".
+    const QWidget *expected[] = {d.portBox,    d.speedBox,       d.dataBitsBox, d.parityBox,   d.stopBitsBox,
+                                 d.DeviceEdit, d.defaultsButton, d.okButton,    d.cancelButton};
     std::vector<const QWidget *> order;
     QWidget *w = d.portBox;
     do {
         if (std::find(std::begin(expected), std::end(expected), w) != std::end(expected))
             order.push_back(w);
         w = w->nextInFocusChain();
-    } while (w != d.portBox && order.size() < 8);
+    } while (w != d.portBox && order.size() < 9);
     EXPECT_EQ(order, std::vector<const QWidget *>(std::begin(expected), std::end(expected)));
-    EXPECT_EQ(d.findChildren<QPushButton *>().size(), 2); // no cancel button
+    EXPECT_EQ(d.findChildren<QPushButton *>().size(), 3);
 }
 
 TEST(PortSettingsDialog, ShowingReadsTheFile)
@@ -196,6 +201,27 @@ TEST(PortSettingsDialog, DefaultsThenCloseThroughTheFrameChangesNothingAndTheNex
     f.form.show();
     EXPECT_EQ(f.shownIndexes(), (std::vector<int>{0, 17, 4, 4, 2}));
     EXPECT_EQ(f.form.DeviceEdit->text(), QString());
+}
+
+TEST(PortSettingsDialog, StornoLeavesTheFileAndThePortAsTheyWere)
+{
+    Fixture f;
+    const QByteArray file = fiveKeys(2, 16, 3, 0, 1) + "DEVICE=/dev/pts/4" + kEol;
+    writeFile(f.ini, file);
+    f.form.show();
+    f.form.portBox->setCurrentIndex(5);
+    f.form.parityBox->setCurrentIndex(1);
+    f.form.DeviceEdit->setText(QStringLiteral("/dev/ttyUSB1"));
+    f.form.cancelButton->click();
+    EXPECT_FALSE(f.form.isVisible());
+    EXPECT_EQ(f.form.result(), int(QDialog::Rejected));
+    EXPECT_EQ(readFile(f.ini), file);
+    EXPECT_TRUE(f.applied.empty());
+    EXPECT_TRUE(f.messenger.shown().empty());
+    // The choices made before "Storno" are gone at the next showing.
+    f.form.show();
+    EXPECT_EQ(f.shownIndexes(), (std::vector<int>{2, 16, 3, 0, 1}));
+    EXPECT_EQ(f.form.DeviceEdit->text(), QStringLiteral("/dev/pts/4"));
 }
 
 TEST(PortSettingsDialog, OkWritesTheFileAppliesAndCloses)

@@ -185,7 +185,7 @@ TEST(RunDetailsWindow, MenuItemOpensTheCurrentRowsRun)
     MainWindow w(windowOptions(dir, msg));
     w.show();
     ASSERT_NE(w.detailsAction, nullptr);
-    EXPECT_EQ(w.detailsAction->text(), QStringLiteral("Detail záznamu"));
+    EXPECT_EQ(w.detailsAction->text().remove(QLatin1Char('&')), QStringLiteral("Detail záznamu"));
     EXPECT_TRUE(w.processingMenu->actions().contains(w.detailsAction));
     EXPECT_EQ(w.detailsAction->objectName(), QStringLiteral("detailsAction"));
 

@@ -30,6 +30,7 @@
 #include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
 #include <functional>
@@ -75,7 +76,9 @@ void expectTextsWhole(TrainingOverviewDialog &d)
         const QFontMetrics fm(t->font());
         const QFontMetrics hfm(t->horizontalHeader()->font());
         for (int c = 0; c < t->columnCount(); ++c) {
-            EXPECT_GE(t->columnWidth(c), hfm.horizontalAdvance(t->horizontalHeaderItem(c)->text()) + 8);
+            // A header may stand on two lines.
+            for (const QString &line : t->horizontalHeaderItem(c)->text().split(QLatin1Char('\n')))
+                EXPECT_GE(t->columnWidth(c), hfm.horizontalAdvance(line) + 8) << qPrintable(line);
             for (int r = 0; r < t->rowCount(); ++r)
                 EXPECT_GE(t->columnWidth(c), fm.horizontalAdvance(t->item(r, c)->text()) + 6)
                     << r << "," << c;
@@ -160,15 +163,22 @@ TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
                              "Z3",
                              "Z4",
                              "Z5"};
+    // Headers of more than one word stand on two lines, so that all
+    // fourteen columns fit the window.
     for (int c = 0; c < 14; ++c)
-        EXPECT_EQ(t->horizontalHeaderItem(c)->text(), QString::fromUtf8(headers[c]));
+        EXPECT_EQ(t->horizontalHeaderItem(c)->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                  QString::fromUtf8(headers[c]));
     ASSERT_EQ(t->rowCount(), 3);
-    EXPECT_EQ(row(t, 0), QStringList({"2025-W01", "1", "6,00", "29:00", "29:00", "0", "4:50 min/km", "6,00",
-                                      "0:00", "0:00", "0:00", "29:00", "0:00", "0:00"}));
-    EXPECT_EQ(row(t, 1), QStringList({"2024-W19", "1", "1,00", "4:50", "4:50", "0", "4:50 min/km", "1,00",
-                                      "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
-    EXPECT_EQ(row(t, 2), QStringList({"2024-W18", "1", "2,00", "10:00", "10:00", "0", "5:00 min/km", "2,00",
-                                      "0:00", "0:00", "0:00", "0:00", "0:00", "0:00"}));
+    // Weeks by their days beside the ISO week; before the zone set's first
+    // day a week has no zones ("–"), which is not the same as 0:00.
+    EXPECT_EQ(row(t, 0),
+              QStringList({"2025-W01 (30. 12. 2024–5. 1. 2025)", "1", "6,00", "29:00", "29:00", "0",
+                           "4:50 min/km", "6,00", "0:00", "0:00", "0:00", "29:00", "0:00", "0:00"}));
+    EXPECT_EQ(row(t, 1),
+              QStringList({"2024-W19 (6.–12. 5. 2024)", "1", "1,00", "4:50", "4:50", "0", "4:50 min/km",
+                           "1,00", "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
+    EXPECT_EQ(row(t, 2), QStringList({"2024-W18 (29. 4.–5. 5. 2024)", "1", "2,00", "10:00", "10:00", "0",
+                                      "5:00 min/km", "2,00", "–", "–", "–", "–", "–", "–"}));
 
     Bars b = bars(d);
     ASSERT_EQ(b.periods.size(), 52);
@@ -179,15 +189,39 @@ TEST(TrainingOverviewWindow, TotalsChartAndBestsInEachGrouping)
     const auto w19 = b.periods.indexOf(QStringLiteral("2024-W19"));
     ASSERT_GE(w19, 0);
     EXPECT_NEAR(b.past[w19], 1, 1e-5);
+    // Each bar tells its value on hover; the running week is explained.
+    EXPECT_EQ(d.barToolTip(int(w19)), QStringLiteral("2024-W19 (6.–12. 5. 2024): 1,00 km"));
+    EXPECT_EQ(d.barToolTip(51), QStringLiteral("2025-W01 (30. 12. 2024–5. 1. 2025): 6,00 km (probíhá)"));
+    {
+        auto *series = qobject_cast<QStackedBarSeries *>(d.chartView()->chart()->series().value(0));
+        ASSERT_NE(series, nullptr);
+        emit series->barSets()[0]->hovered(true, int(w19));
+        EXPECT_EQ(QToolTip::text(), d.barToolTip(int(w19)));
+        emit series->barSets()[0]->hovered(false, int(w19));
+    }
+    EXPECT_EQ(
+        d.currentPeriodNote()->text(),
+        QStringLiteral("Oranžový sloupec je tento týden (30. 12. 2024–5. 1. 2025): ještě neskončil, jeho "
+                       "vzdálenost ještě poroste."));
+    EXPECT_TRUE(d.currentPeriodNote()->isVisible());
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("training_overview_week.png"));
 
     d.groupingButton(training::Grouping::Month)->click();
     EXPECT_EQ(d.grouping(), training::Grouping::Month);
     ASSERT_EQ(t->rowCount(), 2);
-    EXPECT_EQ(row(t, 1), QStringList({"2024-05", "2", "3,00", "14:50", "14:50", "0", "4:57 min/km", "2,00",
-                                      "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
-    EXPECT_EQ(bars(d).periods.size(), 24);
+    EXPECT_EQ(row(t, 1), QStringList({"květen 2024", "2", "3,00", "14:50", "14:50", "0", "4:57 min/km",
+                                      "2,00", "0:00", "0:00", "0:00", "4:50", "0:00", "0:00"}));
+    EXPECT_EQ(row(t, 0)[0], QStringLiteral("leden 2025"));
+    b = bars(d);
+    ASSERT_EQ(b.periods.size(), 24);
+    EXPECT_EQ(b.periods.back(), QStringLiteral("leden 2025"));
+    EXPECT_EQ(b.periods.front(), QStringLiteral("únor 2023"));
+    EXPECT_EQ(d.barToolTip(23), QStringLiteral("leden 2025: 6,00 km (probíhá)"));
+    EXPECT_EQ(
+        d.currentPeriodNote()->text(),
+        QStringLiteral("Oranžový sloupec je tento měsíc (leden 2025): ještě neskončil, jeho vzdálenost ještě "
+                       "poroste."));
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("training_overview_month.png"));
 
@@ -246,8 +280,8 @@ TEST(TrainingOverviewWindow, RunWithAJumpIsMarkedAndNamed)
     QApplication::processEvents();
     QTableWidget *t = d.totalsTable();
     ASSERT_EQ(t->rowCount(), 3);
-    EXPECT_EQ(t->item(1, 0)->text(), QStringLiteral("2024-W19 *"));
-    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("2025-W01"));
+    EXPECT_EQ(t->item(1, 0)->text(), QStringLiteral("2024-W19 (6.–12. 5. 2024) *"));
+    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("2025-W01 (30. 12. 2024–5. 1. 2025)"));
     EXPECT_GT(kCzech.toDouble(t->item(1, 2)->text()), 10);
     ASSERT_FALSE(d.impossibleLegsNotice()->isHidden());
     EXPECT_EQ(d.impossibleLegsNotice()->text(),
@@ -278,7 +312,7 @@ TEST(TrainingOverviewWindow, RunWithAJumpIsMarkedAndNamed)
     // Without such runs the note is gone.
     d.setData({runs[0], runs[2]}, {});
     EXPECT_TRUE(d.impossibleLegsNotice()->isHidden());
-    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("2025-W01"));
+    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("2025-W01 (30. 12. 2024–5. 1. 2025)"));
 }
 
 TEST(TrainingOverviewWindow, MenuOpensItAndADoubleClickedBestOpensItsRun)
@@ -289,7 +323,7 @@ TEST(TrainingOverviewWindow, MenuOpensItAndADoubleClickedBestOpensItsRun)
     MainWindow w(windowOptions(dir, msg));
     w.show();
     ASSERT_NE(w.overviewAction, nullptr);
-    EXPECT_EQ(w.overviewAction->text(), QStringLiteral("Přehled tréninku"));
+    EXPECT_EQ(w.overviewAction->text().remove(QLatin1Char('&')), QStringLiteral("Přehled tréninku"));
     EXPECT_TRUE(w.processingMenu->actions().contains(w.overviewAction));
 
     // Neither window is modal: the run list stays at hand.

@@ -1,7 +1,9 @@
 // "Nastavení" → "Tepové zóny…", the set being typed, and the zone rows of
 // the run details.
 #include "app/main_window.h"
+#include "app/message_box_messenger.h"
 #include "app/run_details_dialog.h"
+#include "app/zone_dialog_texts.h"
 #include "app/zone_sets_dialog.h"
 #include "run_fixtures.h"
 #include "runs/run_summary_text.h"
@@ -9,6 +11,7 @@
 #include "runs/zones_texts.h"
 #include "store/track_store.h"
 #include "test_support.h"
+#include "track_fixtures.h"
 #include "window_fixtures.h"
 #include "workspace/workspace.h"
 
@@ -21,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -223,10 +227,30 @@ TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
     EXPECT_EQ(sets[1].validFrom, QDate(2024, 6, 1));
     EXPECT_EQ(sets[1].maxBpm, 185);
 
-    // Adding on the date of another set asks first; Cancel keeps it.
+    // Adding on the date of another set asks first, with buttons that say
+    // what they do. "Zpět" opens the set again as it was typed; cancelling
+    // it then keeps the old set.
     next = {QDate(2023, 1, 1), ZoneMethod::HrMax, 200};
+    const auto typeAndSave = list.edit;
+    int opened = 0;
+    QDate dateAgain;
+    int maxAgain = 0;
+    list.edit = [&](ZoneSetEditDialog &d) {
+        if (++opened == 1)
+            return typeAndSave(d);
+        dateAgain = d.dateEdit()->date();
+        maxAgain = d.maxBox()->value();
+        return false;
+    };
     list.addButton()->click();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(dateAgain, QDate(2023, 1, 1));
+    EXPECT_EQ(maxAgain, 200);
+    ASSERT_FALSE(msg.shown().empty());
+    EXPECT_EQ(msg.shown().back().buttonTexts,
+              (QStringList{QStringLiteral("Nahradit"), QStringLiteral("Zpět")}));
     EXPECT_EQ(store.zoneSets()[0].maxBpm, 180);
+    list.edit = typeAndSave;
     msg.pushAnswer(MsgAnswer::Ok);
     list.addButton()->click();
     EXPECT_EQ(store.zoneSets()[0].maxBpm, 200);
@@ -248,6 +272,74 @@ TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
     EXPECT_EQ(texts[2], QStringLiteral("Odebrat sadu tepových zón platnou od %1?").arg(jan2023));
 }
 
+TEST(ZoneSetsDialog, TheFirstSetStartsOnTheDayOfTheFirstRunAndALaterOneToday)
+{
+    TempDir dir;
+    Workspace workspace(dir.file("behy.cds"), Workspace::Access::Write);
+    workspace.storePoints({testsupport::trackPoint(1, 1, QDate(2023, 4, 9), QTime(7, 0), 50.0, 14.0),
+                           testsupport::trackPoint(2, 2, QDate(2022, 11, 3), QTime(7, 0), 50.0, 14.0)});
+    ScriptedMessenger msg;
+    ZoneSetsDialog list(workspace, kCzech, msg);
+    QDate offered;
+    list.edit = [&](ZoneSetEditDialog &d) {
+        offered = d.dateEdit()->date();
+        d.saveButton()->click();
+        return d.result() == QDialog::Accepted;
+    };
+    list.addButton()->click();
+    // The earliest run, whatever its number.
+    EXPECT_EQ(offered, QDate(2022, 11, 3));
+    ASSERT_EQ(workspace.store().zoneSets().size(), 1u);
+    list.addButton()->click();
+    EXPECT_EQ(offered, QDate::currentDate());
+
+    // Without runs the first set starts today.
+    TempDir empty;
+    Workspace none(empty.file("behy.cds"), Workspace::Access::Write);
+    ZoneSetsDialog emptyList(none, kCzech, msg);
+    emptyList.edit = list.edit;
+    emptyList.addButton()->click();
+    EXPECT_EQ(offered, QDate::currentDate());
+}
+
+TEST(ZoneSetsDialog, WarnsOfSetsThatHoldForNoRun)
+{
+    TempDir dir;
+    Workspace workspace(dir.file("behy.cds"), Workspace::Access::Write);
+    workspace.storePoints({testsupport::trackPoint(1, 1, QDate(2024, 3, 5), QTime(7, 0), 50.0, 14.0),
+                           testsupport::trackPoint(2, 2, QDate(2024, 9, 1), QTime(7, 0), 50.0, 14.0)});
+    ScriptedMessenger msg;
+    ZoneSetsDialog list(workspace, kCzech, msg);
+    list.show();
+    const auto put = [&](QDate from) {
+        ZoneSet s;
+        s.validFrom = from;
+        s.method = ZoneMethod::HrMax;
+        s.maxBpm = 190;
+        workspace.putZoneSet(zones::withBounds(s), QDate());
+    };
+    const auto date = [](QDate d) { return kCzech.toString(d, runtext::shortDateFormat(kCzech)); };
+    EXPECT_FALSE(list.noRunsWarning()->isVisible());
+    put(QDate(2024, 1, 1));
+    EXPECT_FALSE(list.noRunsWarning()->isVisible()); // holds for both runs
+
+    // After the last run: it holds for none.
+    put(QDate(2025, 1, 1));
+    EXPECT_TRUE(list.noRunsWarning()->isVisible());
+    EXPECT_EQ(list.noRunsWarning()->text(),
+              QStringLiteral("Sada platná od %1 neplatí pro žádný běh: žádný běh není z doby, kdy platí.")
+                  .arg(date(QDate(2025, 1, 1))));
+
+    // Replaced by the next set before any run: the first holds for none now.
+    put(QDate(2024, 2, 1));
+    EXPECT_EQ(list.noRunsWarning()->text(),
+              QStringLiteral("Sady platné od %1, %2 neplatí pro žádný běh: žádný běh není z doby, kdy platí.")
+                  .arg(date(QDate(2024, 1, 1)), date(QDate(2025, 1, 1))));
+    expectTextsWhole(list);
+    saveGrab(list, QStringLiteral("zone_sets_warning.png"));
+    EXPECT_TRUE(msg.shown().empty());
+}
+
 TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
 {
     TempDir dir;
@@ -264,7 +356,7 @@ TEST(ZoneSetsDialog, MenuItemAndRunDetailsZoneRows)
     ScriptedMessenger msg;
     MainWindow w(windowOptions(dir, msg));
     ASSERT_NE(w.zonesAction, nullptr);
-    EXPECT_EQ(w.zonesAction->text(), QStringLiteral("Tepové zóny…"));
+    EXPECT_EQ(w.zonesAction->text().remove(QLatin1Char('&')), QStringLiteral("Tepové zóny…"));
     EXPECT_TRUE(w.settingsMenu->actions().contains(w.zonesAction));
 
     const std::vector<TrackPoint> points = w.store().points(1);
@@ -328,4 +420,43 @@ TEST(ZoneSetsDialog, EscapeAndTheFrameCloseBothDialogsTwice)
         }
     }
     EXPECT_TRUE(store.zoneSets().empty());
+}
+
+// The box the window shows for the question: the buttons say "Nahradit" and
+// "Zpět"; only "Nahradit" replaces, and Esc is "Zpět".
+TEST(ZoneSetsDialog, TheReplaceBoxHasButtonsThatSayWhatTheyDo)
+{
+    const struct {
+        const char *why;
+        const char *press; // nullptr: Esc
+        bool replaces;
+    } cases[] = {{"Nahradit", "Nahradit", true}, {"Zpět", "Zpět", false}, {"Esc", nullptr, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        MessageBoxMessenger boxes;
+        QStringList buttons;
+        bool answer = true;
+        withDialog<QMessageBox>(
+            [&] {
+                answer = boxes.ask(MsgKind::Confirmation,
+                                   zonedialogtext::confirmReplace(QStringLiteral("1. 1. 2024")),
+                                   zonedialogtext::replace(), zonedialogtext::back());
+            },
+            [&](QMessageBox *box) {
+                ASSERT_NE(box, nullptr);
+                for (QAbstractButton *b : box->buttons())
+                    buttons << b->text();
+                saveGrab(*box, QStringLiteral("zone_sets_replace_question.png"));
+                if (!c.press) {
+                    box->reject();
+                    return;
+                }
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == QString::fromUtf8(c.press))
+                        b->click();
+            });
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Nahradit"), QStringLiteral("Zpět")}));
+        EXPECT_EQ(answer, c.replaces);
+    }
 }

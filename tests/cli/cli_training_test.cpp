@@ -154,13 +154,11 @@ TEST(CliTotals, TextInTheLocale)
     fill(dir.file("behy.cds"));
     const auto cs = cli(dir, {"totals", "--by", "month"});
     ASSERT_EQ(cs.exitCode, 0) << cs.err.constData();
-    EXPECT_EQ(
-        QString::fromUtf8(cs.out),
-        QStringLiteral(
-            "Období\tBěhy\tVzdálenost [km]\tCelkový čas\tČas v pohybu\tStoupání [m]\t"
-            "Průměrné tempo\tNejdelší běh [km]\tPod Z1\tZ1\tZ2\tZ3\tZ4\tZ5\n"
-            "2024-05\t2\t3,00\t14:50\t14:50\t0\t4:57 min/km\t2,00\t0:00\t0:00\t0:00\t0:00\t0:00\t0:00\n"
-            "2025-01\t1\t6,00\t29:00\t29:00\t0\t4:50 min/km\t6,00\t0:00\t0:00\t0:00\t0:00\t0:00\t0:00\n"));
+    EXPECT_EQ(QString::fromUtf8(cs.out),
+              QStringLiteral("Období\tBěhy\tVzdálenost [km]\tCelkový čas\tČas v pohybu\tStoupání [m]\t"
+                             "Průměrné tempo\tNejdelší běh [km]\tPod Z1\tZ1\tZ2\tZ3\tZ4\tZ5\n"
+                             "2024-05\t2\t3,00\t14:50\t14:50\t0\t4:57 min/km\t2,00\t–\t–\t–\t–\t–\t–\n"
+                             "2025-01\t1\t6,00\t29:00\t29:00\t0\t4:50 min/km\t6,00\t–\t–\t–\t–\t–\t–\n"));
     const auto en = cli(dir, {"totals", "--by", "year"}, "en_US.UTF-8");
     EXPECT_TRUE(en.out.contains("2025\t1\t6.00\t29:00")) << en.out.constData();
 }

@@ -53,6 +53,7 @@ QStringList expectedFiles()
                       QStringLiteral("usr/share/applications/") + kId + QStringLiteral(".desktop"),
                       QStringLiteral("usr/share/metainfo/") + kId + QStringLiteral(".metainfo.xml"),
                       QStringLiteral("usr/share/icons/hicolor/scalable/apps/") + kId + QStringLiteral(".svg"),
+                      QStringLiteral("usr/share/man/man1/morvika.1.gz"),
                       QStringLiteral("usr/share/man/man1/morvika-cli.1.gz"),
                       QStringLiteral("usr/share/doc/morvika/README.md")};
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
@@ -131,6 +132,17 @@ TEST(InstalledPackage, RunsForAUserWhoCannotWriteTheProgramsFolder)
           "libqt6webenginewidgets6", "libqt6serialport6", "libsqlite3-0", "libc6", "libstdc++6"})
         EXPECT_TRUE(dependsOn.contains(QLatin1String(package)))
             << package << " is not in Depends: " << dependsLine.toStdString();
+
+    // The description names what the program does today.
+    const auto described = runProgram(QStringLiteral("dpkg-deb"),
+                                      {QStringLiteral("-f"), deb, QStringLiteral("Description")}, tmp.path());
+    ASSERT_EQ(described.exitCode, 0) << described.err.constData();
+    const QString description = QString::fromUtf8(described.out).simplified();
+    for (const char *feature :
+         {"GPX, TCX and FIT", "GPS logging device", "training overview", "heart-rate zones", "charts",
+          "on a map", "every edit can be undone", "morvika-cli"})
+        EXPECT_TRUE(description.contains(QLatin1String(feature)))
+            << feature << " is not in the description: " << description.toStdString();
 
     const QString root = tmp.file(QStringLiteral("root"));
     const auto unpacked =
@@ -281,7 +293,8 @@ TEST(DISABLED_InsideThePackage, TheSettingsDialogSavesToTheUsersConfigFolderAndT
         d.DeviceEdit->setText(sim.path());
         d.okButton->click();
         EXPECT_TRUE(msg.texts().isEmpty()) << msg.texts().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(w.statusText(0), QStringLiteral("COM: 3"));
+        // The device the program opens, which the path names.
+        EXPECT_EQ(w.statusText(0), sim.path());
     }
     const QByteArray saved = readFile(userIniFile());
     EXPECT_TRUE(saved.contains("COM=2")) << saved.constData();
@@ -290,7 +303,7 @@ TEST(DISABLED_InsideThePackage, TheSettingsDialogSavesToTheUsersConfigFolderAndT
     // The next start of the window reads them back.
     {
         MainWindow w(options);
-        EXPECT_EQ(w.statusText(0), QStringLiteral("COM: 3"));
+        EXPECT_EQ(w.statusText(0), sim.path());
         w.settingsDialog()->fillOnShow();
         EXPECT_EQ(w.settingsDialog()->portBox->currentText(), QStringLiteral("COM3"));
         EXPECT_EQ(w.settingsDialog()->DeviceEdit->text(), sim.path());

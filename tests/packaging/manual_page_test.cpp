@@ -1,9 +1,13 @@
 // The manual page of morvika-cli against the tool itself: every command and
 // option that --help lists is in the page, the page lists no command that
 // the tool lacks, and the exit statuses it names are the ones the tool gives.
+#include "app/main_window.h"
 #include "base/version.h"
 #include "test_support.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -52,14 +56,13 @@ QList<HelpEntry> helpEntries(QString *usage)
 
 // The page as a reader sees it: rendered by groff to plain UTF-8 text on
 // wide lines, so that no synopsis is broken.
-QString renderedPage()
+QString renderedPage(const QString &source = QStringLiteral(MORVIKA_MAN_PAGE))
 {
     TempDir dir;
-    const auto r =
-        runProgram(QStringLiteral("groff"),
-                   {QStringLiteral("-k"), QStringLiteral("-man"), QStringLiteral("-Tutf8"),
-                    QStringLiteral("-P-cbou"), QStringLiteral("-rLL=400n"), QStringLiteral(MORVIKA_MAN_PAGE)},
-                   dir.path());
+    const auto r = runProgram(QStringLiteral("groff"),
+                              {QStringLiteral("-k"), QStringLiteral("-man"), QStringLiteral("-Tutf8"),
+                               QStringLiteral("-P-cbou"), QStringLiteral("-rLL=400n"), source},
+                              dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(r.err.isEmpty()) << "groff warns: " << r.err.constData();
     return QString::fromUtf8(r.out);
@@ -174,4 +177,48 @@ TEST(ManualPage, NamesTheFilesAndTheVersion)
     TempDir dir;
     const auto r = runProgram(kCli, {QStringLiteral("--version")}, dir.path());
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("morvika-cli %1\n").arg(morvikaVersion()));
+}
+
+// The first word of each tag: a short tag has its text on the same line.
+QStringList firstWords(const QStringList &tags)
+{
+    QStringList words;
+    for (const QString &t : tags)
+        words << t.section(QLatin1Char(' '), 0, 0);
+    return words;
+}
+
+TEST(ManualPage, TheWindowHasAPageWithItsMenusShortcutsAndFiles)
+{
+    const QString page = renderedPage(QStringLiteral(MORVIKA_APP_MAN_PAGE));
+    EXPECT_TRUE(page.contains(QStringLiteral("Morvika ") + morvikaVersion()))
+        << "the page's version is not the program's";
+    EXPECT_EQ(
+        firstWords(tags(section(page, QStringLiteral("NABÍDKY")))),
+        (QStringList{QStringLiteral("Program"), QStringLiteral("Nastavení"), QStringLiteral("Přenos"),
+                     QStringLiteral("Zpracování"), QStringLiteral("Úpravy"), QStringLiteral("Nápověda")}));
+
+    // Every shortcut of the window's menus is in the page, and the page
+    // names none that the window lacks (Space ticks in the grid).
+    TempDir dir;
+    ScriptedMessenger msg;
+    MainWindow::Options o;
+    o.dbPath = dir.file(QStringLiteral("behy.cds"));
+    o.iniPath = dir.file(QStringLiteral("setting.ini"));
+    o.messenger = &msg;
+    MainWindow w(o);
+    QStringList windowKeys;
+    for (QAction *menu : w.menuBar()->actions())
+        for (QAction *a : menu->menu()->actions())
+            if (!a->shortcuts().isEmpty())
+                windowKeys << a->shortcuts().first().toString(QKeySequence::PortableText);
+    windowKeys.replaceInStrings(QStringLiteral("Return"), QStringLiteral("Enter"));
+    windowKeys << QStringLiteral("Mezerník");
+    QStringList pageKeys = firstWords(tags(section(page, QStringLiteral("KLÁVESOVÉ ZKRATKY"))));
+    windowKeys.sort();
+    pageKeys.sort();
+    EXPECT_EQ(pageKeys, windowKeys);
+    for (const char *file : {"behy.cds", "setting.ini"})
+        EXPECT_TRUE(firstWords(tags(section(page, QStringLiteral("SOUBORY")))).contains(QLatin1String(file)))
+            << file;
 }

@@ -160,10 +160,89 @@ TEST(TrainingTotals, TextsInTheLocale)
 {
     const auto t = training::totals(boundaryRuns(), Grouping::Week);
     EXPECT_EQ(training::totalsRow(t[2], QLocale(QLocale::Czech, QLocale::CzechRepublic)),
-              QStringList({"2025-W01", "2", "5,00", "30:00", "28:00", "20", "5:36 min/km", "3,00", "0:00",
-                           "0:00", "0:00", "0:00", "0:00", "0:00"}));
+              QStringList({"2025-W01", "2", "5,00", "30:00", "28:00", "20", "5:36 min/km", "3,00", "–", "–",
+                           "–", "–", "–", "–"}));
     EXPECT_EQ(training::totalsRow(t[2], QLocale(QLocale::English, QLocale::UnitedStates))[2],
               QStringLiteral("5.00"));
+}
+
+TEST(TrainingPeriods, CzechNamesOfMonthsAndTheDaysOfWeeks)
+{
+    const struct {
+        QDate day;
+        Grouping by;
+        const char *label;
+    } cases[] = {
+        {QDate(2026, 12, 9), Grouping::Week, "2026-W50 (7.–13. 12. 2026)"},
+        {QDate(2026, 12, 3), Grouping::Week, "2026-W49 (30. 11.–6. 12. 2026)"},
+        // The week of the new year belongs to the year of its Thursday.
+        {QDate(2027, 1, 1), Grouping::Week, "2026-W53 (28. 12. 2026–3. 1. 2027)"},
+        {QDate(2026, 12, 31), Grouping::Month, "prosinec 2026"},
+        {QDate(2026, 1, 1), Grouping::Month, "leden 2026"},
+        {QDate(2025, 7, 14), Grouping::Month, "červenec 2025"},
+        {QDate(2025, 7, 14), Grouping::Year, "2025"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(training::periodLabel(training::periodStart(c.day, c.by), c.by),
+                  QString::fromUtf8(c.label));
+    }
+}
+
+TEST(TrainingTotals, ZonesAreNoneWithoutASetAndTimesWithOne)
+{
+    RunBuilder b(1, QDateTime(QDate(2024, 5, 6), QTime(7, 0)), 300, 0, 150);
+    b.add(0, 60, 300, 0, 150);
+    const std::vector<training::RunFigures> runs{training::runFigures(b.points(), Sport::Running)};
+    ZoneSet set;
+    set.validFrom = QDate(2024, 5, 1);
+    set.method = ZoneMethod::HrMax;
+    set.maxBpm = 190;
+    set = zones::withBounds(set);
+    const struct {
+        const char *why;
+        std::vector<ZoneSet> sets;
+        bool held;
+    } cases[] = {{"no set", {}, false},
+                 {"a set from after the run",
+                  {[&] {
+                      ZoneSet later = set;
+                      later.validFrom = QDate(2024, 6, 1);
+                      return later;
+                  }()},
+                  false},
+                 {"a set holding on the run's day", {set}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto t = training::totals(runs, Grouping::Week, c.sets);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_EQ(t[0].zonesHeld, c.held);
+        const QStringList zoneCells = training::totalsRow(t[0], QLocale(QLocale::Czech)).mid(8);
+        ASSERT_EQ(zoneCells.size(), 6);
+        for (const QString &cell : zoneCells)
+            EXPECT_EQ(cell == QStringLiteral("–"), !c.held) << cell.toStdString();
+    }
+}
+
+TEST(TrainingChart, BarsTellTheirValueAndTheRunningPeriodIsExplained)
+{
+    const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
+    training::ChartBar bar{QStringLiteral("2026-12"), QDate(2026, 12, 1), 42.5, false};
+    EXPECT_EQ(training::barToolTip(bar, Grouping::Month, cs), QStringLiteral("prosinec 2026: 42,50 km"));
+    bar.current = true;
+    EXPECT_EQ(training::barToolTip(bar, Grouping::Month, cs),
+              QStringLiteral("prosinec 2026: 42,50 km (probíhá)"));
+    EXPECT_EQ(
+        training::currentPeriodNote(Grouping::Week, QDate(2026, 12, 9)),
+        QStringLiteral("Oranžový sloupec je tento týden (7.–13. 12. 2026): ještě neskončil, jeho vzdálenost "
+                       "ještě poroste."));
+    EXPECT_EQ(
+        training::currentPeriodNote(Grouping::Month, QDate(2026, 12, 9)),
+        QStringLiteral("Oranžový sloupec je tento měsíc (prosinec 2026): ještě neskončil, jeho vzdálenost "
+                       "ještě poroste."));
+    EXPECT_EQ(training::currentPeriodNote(Grouping::Year, QDate(2026, 12, 9)),
+              QStringLiteral("Oranžový sloupec je tento rok (2026): ještě neskončil, jeho vzdálenost ještě "
+                             "poroste."));
 }
 
 TEST(TrainingChart, LastPeriodsUpToTodayWithTheCurrentOneMarked)

@@ -171,3 +171,35 @@ TEST(ZoneTexts, RangesAndMethodNames)
 }
 
 } // namespace
+
+TEST(ZoneSetsWithoutRuns, ASetNoRunFallsUnderIsNamed)
+{
+    const auto at = [](int y, int m, int d) {
+        ZoneSet s;
+        s.validFrom = QDate(y, m, d);
+        return s;
+    };
+    const std::vector<ZoneSet> sets{at(2024, 3, 1), at(2024, 1, 1), at(2024, 2, 1), at(2025, 1, 1)};
+    const struct {
+        const char *why;
+        std::vector<QDate> runs;
+        std::vector<QDate> idle;
+    } cases[] = {
+        {"no runs: every set",
+         {},
+         {QDate(2024, 1, 1), QDate(2024, 2, 1), QDate(2024, 3, 1), QDate(2025, 1, 1)}},
+        {"runs before every set count for none",
+         {QDate(2023, 5, 1)},
+         {QDate(2024, 1, 1), QDate(2024, 2, 1), QDate(2024, 3, 1), QDate(2025, 1, 1)}},
+        {"a run on a set's first day is that set's",
+         {QDate(2024, 2, 1), QDate(2024, 12, 31)},
+         {QDate(2024, 1, 1), QDate(2025, 1, 1)}},
+        {"a run under each",
+         {QDate(2024, 1, 9), QDate(2024, 2, 9), QDate(2024, 3, 9), QDate(2026, 1, 1)},
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(zones::setsWithoutRuns(sets, c.runs), c.idle);
+    }
+}
