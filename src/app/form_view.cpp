@@ -127,8 +127,10 @@ void FormChart::paintEvent(QPaintEvent *)
         return;
 
     // Lines above, bars below: the load is of another scale.
+    // A line's height apart, so that the scales' labels do not meet.
+    const double gap = fm.height() + 6;
     const QRectF lines(r.left(), r.top(), r.width(), r.height() * 0.68);
-    const QRectF bars(r.left(), lines.bottom() + 8, r.width(), r.bottom() - lines.bottom() - 8);
+    const QRectF bars(r.left(), lines.bottom() + gap, r.width(), r.bottom() - lines.bottom() - gap);
     double lo = 0, hi = 1, maxLoad = 1;
     for (const form::Day &d : m_days) {
         lo = std::min({lo, d.form, d.fitness, d.fatigue});
@@ -153,6 +155,7 @@ void FormChart::paintEvent(QPaintEvent *)
     p.drawText(QPointF(r.left() - fm.horizontalAdvance(loadTop) - 6, bars.top() + fm.ascent()), loadTop);
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine));
     p.drawLine(QPointF(lines.left(), yOf(0)), QPointF(lines.right(), yOf(0)));
+    p.drawLine(QPointF(bars.left(), bars.top()), QPointF(bars.right(), bars.top()));
 
     // Months along the bottom.
     p.setPen(QColor(0xe0, 0xe0, 0xe0));

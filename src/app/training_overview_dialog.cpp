@@ -1,6 +1,8 @@
 #include "app/training_overview_dialog.h"
 
+#include "app/form_view.h"
 #include "chart/axis_ticks.h"
+#include "runs/form_texts.h"
 #include "runs/run_summary_text.h"
 #include "runs/training_texts.h"
 
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -103,7 +106,11 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
     setSizeGripEnabled(true);
     setLocale(locale);
 
-    auto *outer = new QVBoxLayout(this);
+    // The totals, the chart and the bests on one page, form and fitness on
+    // the other.
+    m_tabs = new QTabWidget(this);
+    auto *overviewPage = new QWidget(m_tabs);
+    auto *outer = new QVBoxLayout(overviewPage);
 
     auto *switchRow = new QHBoxLayout;
     auto *group = new QButtonGroup(this);
@@ -164,8 +171,22 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
     m_bests = makeTable(training::bestsHeaders(), this);
     m_bests->setObjectName(QStringLiteral("BestsTable"));
     m_bests->setAccessibleName(QString::fromUtf8(trainingtext::kBestsTitle));
-    outer->addWidget(caption(trainingtext::kBestsTitle, m_bests, this));
-    outer->addWidget(m_bests, 0);
+    // The race estimate beside the bests it comes from.
+    auto *bestsRow = new QHBoxLayout;
+    auto *bestsColumn = new QVBoxLayout;
+    bestsColumn->addWidget(caption(trainingtext::kBestsTitle, m_bests, this));
+    bestsColumn->addWidget(m_bests, 0);
+    bestsRow->addLayout(bestsColumn, 3);
+    m_race = new RaceEstimateView(locale, this);
+    m_race->setObjectName(QStringLiteral("RaceEstimate"));
+    bestsRow->addWidget(m_race, 2);
+    outer->addLayout(bestsRow);
+    m_tabs->addTab(overviewPage, QString::fromUtf8(trainingtext::kTitle));
+    m_form = new FormView(locale, m_tabs);
+    m_form->setObjectName(QStringLiteral("FormView"));
+    m_tabs->addTab(m_form, QString::fromUtf8(formtext::kForm));
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(m_tabs);
     connect(m_bests, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         const QTableWidgetItem *item = m_bests->item(row, 0);
         const qint32 run = item ? item->data(Qt::UserRole).toInt() : 0;
@@ -174,6 +195,7 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
     });
 
     fillBests();
+    fillForm();
     setGrouping(training::Grouping::Week);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { setGrouping(training::Grouping(id)); });
     connect(m_sportBox, &QComboBox::activated, this, [this](int index) {
@@ -206,7 +228,16 @@ void TrainingOverviewDialog::setData(std::vector<training::RunFigures> runs, std
     m_runs = training::ofSport(m_allRuns, m_sport);
     m_zoneSets = std::move(zoneSets);
     fillBests();
+    fillForm();
     setGrouping(m_by);
+}
+
+void TrainingOverviewDialog::fillForm()
+{
+    // Every sport loads the body; the race estimate is of running alone,
+    // whatever the totals count.
+    m_form->setData(m_allRuns, m_zoneSets, m_today);
+    m_race->setData(training::ofSport(m_allRuns, Sport::Running), m_today);
 }
 
 void TrainingOverviewDialog::fillTotals()

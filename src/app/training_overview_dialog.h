@@ -10,7 +10,10 @@
 #include <array>
 #include <vector>
 
+class FormView;
 class QChartView;
+class QTabWidget;
+class RaceEstimateView;
 class QComboBox;
 class QLabel;
 class QRadioButton;
@@ -40,6 +43,10 @@ class TrainingOverviewDialog : public QDialog
     QChartView *chartView() const { return m_chart; }
     // Names the runs whose position jumps; hidden when there are none.
     QLabel *impossibleLegsNotice() const { return m_notice; }
+    // The pages "Přehled tréninku" and "Forma", and the race estimate.
+    QTabWidget *tabs() const { return m_tabs; }
+    FormView *formView() const { return m_form; }
+    RaceEstimateView *raceEstimate() const { return m_race; }
     // The line under the chart on the period still running.
     QLabel *currentPeriodNote() const { return m_currentNote; }
     // What the chart's bar `index` (oldest first) shows on hover.
@@ -53,6 +60,7 @@ class TrainingOverviewDialog : public QDialog
     void fillTotals();
     void fillChart();
     void fillBests();
+    void fillForm();
 
     std::vector<training::RunFigures> m_allRuns;
     std::vector<training::RunFigures> m_runs; // of the sport chosen
@@ -66,6 +74,9 @@ class TrainingOverviewDialog : public QDialog
     QTableWidget *m_bests = nullptr;
     QChartView *m_chart = nullptr;
     QLabel *m_notice = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    FormView *m_form = nullptr;
+    RaceEstimateView *m_race = nullptr;
     QLabel *m_currentNote = nullptr;
     QStringList m_barTips;
 };

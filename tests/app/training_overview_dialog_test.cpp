@@ -1,6 +1,7 @@
 // "Zpracování" → "Přehled tréninku": the totals newest first under a switch
 // of week, month and year, the chart of the last periods with the current
 // one marked, and the personal bests, whose double click opens the run.
+#include "app/form_view.h"
 #include "app/main_window.h"
 #include "app/run_details_dialog.h"
 #include "app/training_overview_dialog.h"
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -63,12 +65,13 @@ QStringList row(QTableWidget *t, int r)
 // their texts and fit without scrolling sideways.
 void expectTextsWhole(TrainingOverviewDialog &d)
 {
-    // A label that wraps its words shows its whole text on more lines.
+    // A label that wraps its words shows its whole text on more lines; one
+    // on the page not shown is laid out when it is.
     for (QLabel *l : d.findChildren<QLabel *>())
-        if (!l->wordWrap())
+        if (!l->wordWrap() && l->isVisible())
             EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << qPrintable(l->text());
     for (QAbstractButton *b : d.findChildren<QAbstractButton *>()) {
-        if (b->text().isEmpty())
+        if (b->text().isEmpty() || !b->isVisible())
             continue; // a table's corner button
         EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << qPrintable(b->text());
     }
@@ -428,4 +431,77 @@ TEST(TrainingOverviewWindow, CountsTheChosenSport)
     EXPECT_EQ(d.sportBox()->currentText(), QStringLiteral("Kolo"));
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("training_overview_cycling.png"));
+}
+
+// The page "Forma": a year of fitness, fatigue and form with the daily load,
+// today's values and what they mean, a hover that names the day's runs; and
+// the race estimate beside the bests.
+TEST(TrainingOverviewWindow, FormPageAndRaceEstimate)
+{
+    // 10 km at 12 km/h with a stop, at 150 bpm, three and ten days ago.
+    const QDate today(2026, 12, 15);
+    std::vector<training::RunFigures> runs;
+    for (const auto &[run, ago] : {std::pair{1, 10}, std::pair{2, 3}}) {
+        std::vector<TrackPoint> pts = testsupport::tenKilometresWithStop(run, run * 1000);
+        for (TrackPoint &p : pts)
+            p.date = today.addDays(-ago);
+        runs.push_back(training::runFigures(pts, Sport::Running));
+    }
+    ZoneSet set;
+    set.validFrom = QDate(2026, 1, 1);
+    set.method = ZoneMethod::HrReserve;
+    set.maxBpm = 190;
+    set.restBpm = 60;
+    set.bounds = {125, 138, 151, 164, 177, 190};
+    TrainingOverviewDialog d(runs, today, kCzech, nullptr, {set});
+    d.show();
+    d.tabs()->setCurrentWidget(d.formView());
+    QApplication::processEvents();
+
+    const std::vector<form::Day> &days = d.formView()->chart()->days();
+    ASSERT_EQ(days.size(), 365u);
+    EXPECT_EQ(days.back().date, today);
+    const form::Day &ran = days[days.size() - 4];
+    EXPECT_GT(ran.load, 50.0);
+    EXPECT_EQ(ran.runNumbers, std::vector<qint32>{2});
+    const std::vector<form::Day> expected = form::days(runs, {set}, today, today);
+    EXPECT_EQ(d.formView()->todayLabel()->text(),
+              QStringLiteral("Dnes: kondice %1 · únava %2 · forma %3")
+                  .arg(kCzech.toString(expected[0].fitness, 'f', 1), kCzech.toString(expected[0].fatigue, 'f', 1),
+                       kCzech.toString(expected[0].form, 'f', 1)));
+    EXPECT_FALSE(d.formView()->meaningLabel()->text().isEmpty());
+    EXPECT_TRUE(d.formView()->withoutLoadLabel()->isHidden());
+
+    // The hover of the day of run 2 names it, with its load.
+    FormChart *chart = d.formView()->chart();
+    const QString hover = chart->hoverText(days.size() - 4);
+    EXPECT_TRUE(hover.contains(QStringLiteral("Běhy: 2"))) << hover.toStdString();
+    EXPECT_TRUE(hover.contains(QStringLiteral("Zátěž: ") + kCzech.toString(ran.load, 'f', 1)));
+    // The plot leaves 12 pixels on the right; today is its last column.
+    ASSERT_TRUE(chart->dayAt(chart->width() - 13));
+    EXPECT_EQ(*chart->dayAt(chart->width() - 13), days.size() - 1);
+    EXPECT_FALSE(chart->dayAt(chart->width() - 2));
+    saveGrab(d, QStringLiteral("training_overview_form.png"));
+
+    // The estimate comes from the 5 km of 25:00 in run 1 or 2 (the earlier
+    // of equal bests), both within the year.
+    d.tabs()->setCurrentIndex(0);
+    QTableWidget *race = d.raceEstimate()->table();
+    ASSERT_EQ(race->rowCount(), 4);
+    EXPECT_EQ(race->item(0, 0)->text(), QStringLiteral("5 km"));
+    EXPECT_EQ(race->item(0, 1)->text(), QStringLiteral("25:00"));
+    EXPECT_EQ(race->item(0, 2)->text(), QStringLiteral("25:00"));
+    EXPECT_TRUE(d.raceEstimate()->sourceLabel()->text().startsWith(QStringLiteral("Odhad z nejlepšího výkonu: 5 km za 25:00")))
+        << d.raceEstimate()->sourceLabel()->text().toStdString();
+    saveGrab(d, QStringLiteral("training_overview_estimate.png"));
+
+    // Without a set holding both rates nothing has a load, and the page says
+    // what to do.
+    ZoneSet noRest = set;
+    noRest.method = ZoneMethod::HrMax;
+    noRest.restBpm.reset();
+    d.setData(runs, {noRest});
+    EXPECT_EQ(d.formView()->meaningLabel()->text(),
+              QStringLiteral("Zatím žádný běh nemá zátěž: v „Tepových zónách“ doplňte maximální a klidový tep a pohlaví."));
+    EXPECT_EQ(d.formView()->withoutLoadLabel()->text().left(38), QStringLiteral("2 běhy v tomto období nemají zátěž: ch"));
 }
