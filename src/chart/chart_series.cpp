@@ -87,8 +87,10 @@ void fillDistances(std::vector<double> &x, const std::vector<double> &lats, cons
 ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis)
 {
     ChartSeries s;
-    if (!points.empty())
+    if (!points.empty()) {
         s.run = points.front().run;
+        s.date = points.front().date;
+    }
     s.x.reserve(points.size());
     s.y.reserve(points.size());
     SeriesBuilder b(s, quantity, axis);
@@ -122,6 +124,7 @@ std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<con
         // Room made at once: a long run would otherwise be copied a dozen
         // times on its way in.
         if (const std::optional<RunSummary> summary = store.run(run)) {
+            s.date = summary->date;
             s.x.reserve(size_t(summary->pointCount));
             s.y.reserve(size_t(summary->pointCount));
         }

@@ -5,6 +5,7 @@
 // width.
 #include "chart/palette.h"
 
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
 #include <span>
@@ -22,6 +23,9 @@ constexpr double kPaceMinSpeedKmh = 1.0;
 
 struct ChartSeries {
     qint32 run = 0;
+    // Of the run's first point: with the number it names the run in the
+    // legend, as the run list shows both.
+    QDate date;
     Rgb color = 0;
     // Elapsed milliseconds since the run's first point (taken from date and
     // time together), or kilometres from the run's start along its route.
