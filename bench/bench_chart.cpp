@@ -199,7 +199,9 @@ BENCHMARK_CAPTURE(ZoomRepaint, large, true, ChartAxisX::Time)->Unit(benchmark::k
 BENCHMARK_CAPTURE(ZoomRepaint, large_distance, true, ChartAxisX::Distance)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-BENCHMARK_CAPTURE(ResizeRepaint, large, true, ChartAxisX::Time)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(ResizeRepaint, large, true, ChartAxisX::Time)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK_CAPTURE(ResizeRepaint, large_distance, true, ChartAxisX::Distance)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

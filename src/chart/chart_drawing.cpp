@@ -161,7 +161,7 @@ ChartDrawing::Layout ChartDrawing::layout(const QSizeF &size) const
 {
     Layout l;
     const QFontMetricsF title(titleFont()), axisTitle(axisTitleFont()), label(labelFont());
-    const double top = kMargin + title.height() + kGap;
+    const double top = m_titleVisible ? kMargin + title.height() + kGap : kMargin + label.height() / 2;
     const double bottom = size.height() - kMargin - axisTitle.height() - 2 - label.height() - kGap;
     // The Y labels' width depends on the ticks, which depend only on the
     // height: the height is settled first.
@@ -298,8 +298,9 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
     // writing, so that red stays the first run's colour alone.
     painter.setPen(Qt::black);
     painter.setFont(titleFont());
-    painter.drawText(QRectF(0, kMargin, size.width(), QFontMetricsF(titleFont()).height()), Qt::AlignCenter,
-                     title());
+    if (m_titleVisible)
+        painter.drawText(QRectF(0, kMargin, size.width(), QFontMetricsF(titleFont()).height()),
+                         Qt::AlignCenter, title());
 
     painter.fillRect(plot, toColor(kPlotArea));
 
@@ -338,8 +339,10 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
     painter.save();
     painter.translate(kMargin, plot.center().y());
     painter.rotate(-90);
+    // A plot lower than its title gets the title shortened with an ellipsis
+    // rather than cut at both ends.
     painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), axisTitleMetrics.height()), Qt::AlignCenter,
-                     yTitle());
+                     axisTitleMetrics.elidedText(yTitle(), Qt::ElideRight, plot.height()));
     painter.restore();
 
     // The frame goes under the lines: a run's lowest or highest stretch lies
@@ -499,8 +502,9 @@ QString ChartDrawing::hoverText(const Hit &hit) const
         y = numbers.toString(hit.y, 'f', 1);
         break;
     }
-    return QStringList{charttexts::runName(s.run, m_locale.toString(s.date, runtext::shortDateFormat(m_locale))),
-                       charttexts::hoverLine(charttexts::axisName(m_axis), x),
-                       charttexts::hoverLine(charttexts::quantityName(m_quantity), y)}
+    return QStringList{
+        charttexts::runName(s.run, m_locale.toString(s.date, runtext::shortDateFormat(m_locale))),
+        charttexts::hoverLine(charttexts::axisName(m_axis), x),
+        charttexts::hoverLine(charttexts::quantityName(m_quantity), y)}
         .join(QLatin1Char('\n'));
 }

@@ -82,6 +82,9 @@ class ChartDrawing
     };
     const std::vector<LegendEntry> &legendEntries() const { return m_legend; }
     void setLegendVisible(bool on) { m_legendVisible = on; }
+    // A chart among others, whose Y title names it, may leave out its title
+    // and give the room to the plot.
+    void setTitleVisible(bool on) { m_titleVisible = on; }
     bool legendVisible() const { return m_legendVisible; }
     // Where the legend lies on a canvas of `size`; empty when none is drawn.
     QRectF legendArea(const QSizeF &size) const;
@@ -138,6 +141,7 @@ class ChartDrawing
     QString m_family;
     bool m_hasValues = false;
     bool m_legendVisible = true;
+    bool m_titleVisible = true;
     QString m_emptyNote;
     std::vector<LegendEntry> m_legend;
     double m_legendTextWidth = 0;

@@ -539,8 +539,8 @@ void writeTwentyRuns(const QString &path)
     qint32 id = 0;
     for (qint32 run = 1; run <= 20; ++run)
         for (int i = 0; i <= 30; ++i)
-            pts.push_back(trackPoint(++id, run, QDate(2024, 6, run), QTime(7, 0).addSecs(i * 10), 49 + i * 0.0003,
-                                     16, 300 + run, run, run == 5 ? 0 : 100 + run * 3));
+            pts.push_back(trackPoint(++id, run, QDate(2024, 6, run), QTime(7, 0).addSecs(i * 10),
+                                     49 + i * 0.0003, 16, 300 + run, run, run == 5 ? 0 : 100 + run * 3));
     s.appendPoints(pts);
 }
 
@@ -619,7 +619,8 @@ TEST(SpeedChart, LegendNamesEveryRunInItsColourBesideThePlot)
     EXPECT_TRUE(v->drawing().legendArea(size).isEmpty());
     EXPECT_GT(v->plotArea().right(), legend.left());
     const QImage without = v->grab().toImage();
-    const QRect right(int(v->plotArea().right()) + 2, 0, v->width() - int(v->plotArea().right()) - 2, v->height());
+    const QRect right(int(v->plotArea().right()) + 2, 0, v->width() - int(v->plotArea().right()) - 2,
+                      v->height());
     for (int i = 0; i < 19; ++i)
         EXPECT_EQ(countColourIn(without, right, QColor(QRgb(chartpalette::colorAt(i)))), 0) << i;
     f.legendBox()->click();
@@ -636,8 +637,8 @@ TEST(SpeedChart, HoverNamesTheRunItsTimeOrDistanceAndValue)
         double lat = 49;
         for (int i = 0; i <= 60; ++i) {
             const double kmh = 10 + i % 5;
-            pts.push_back(trackPoint(i + 1, 1, QDate(2024, 6, 3), QTime(7, 0).addSecs(i * 10), lat, 16, 300, kmh,
-                                     140 + i % 5));
+            pts.push_back(trackPoint(i + 1, 1, QDate(2024, 6, 3), QTime(7, 0).addSecs(i * 10), lat, 16, 300,
+                                     kmh, 140 + i % 5));
             lat += kmh / 360 / 111.2;
         }
         s.appendPoints(pts);
@@ -678,7 +679,8 @@ TEST(SpeedChart, HoverNamesTheRunItsTimeOrDistanceAndValue)
         if (QToolTip::isVisible())
             EXPECT_EQ(QToolTip::text(), expected);
         // Far from the line nothing is shown.
-        EXPECT_EQ(v->hoverTextAt(QPointF(v->plotArea().left() + 5, v->plotArea().center().y() + 400)), QString());
+        EXPECT_EQ(v->hoverTextAt(QPointF(v->plotArea().left() + 5, v->plotArea().center().y() + 400)),
+                  QString());
     }
     // Against distance: the kilometres along the route at that point.
     f.quantityBox()->setCurrentIndex(0);
@@ -707,7 +709,7 @@ TEST(SpeedChart, HoverFindsTheNearestPointOfAMillion)
     s.x.resize(n);
     s.y.resize(n);
     for (int i = 0; i < n; ++i) {
-        s.x[size_t(i)] = i * 100.0;        // a point every 0.1 s
+        s.x[size_t(i)] = i * 100.0;       // a point every 0.1 s
         s.y[size_t(i)] = (i / 1000) % 20; // steps of 100 s
     }
     ChartDrawing d;

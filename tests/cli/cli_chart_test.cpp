@@ -212,12 +212,15 @@ std::vector<std::pair<QString, QString>> legendOf(const QByteArray &bytes)
         if (xml.isStartElement()) {
             const QString s = xml.attributes().value(QLatin1String("stroke")).toString();
             stroke.push_back(s.isEmpty() ? stroke.back() : s);
-            if (xml.name() == QLatin1String("polyline") &&
-                xml.attributes().value(QLatin1String("points")).toString().split(u' ', Qt::SkipEmptyParts).size() ==
-                    2) {
+            if (xml.name() == QLatin1String("polyline") && xml.attributes()
+                                                                   .value(QLatin1String("points"))
+                                                                   .toString()
+                                                                   .split(u' ', Qt::SkipEmptyParts)
+                                                                   .size() == 2) {
                 lastStroke = stroke.back().toLower();
             } else if (xml.name() == QLatin1String("text")) {
-                out.emplace_back(lastStroke, xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
+                out.emplace_back(lastStroke,
+                                 xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
                 stroke.pop_back();
             }
         } else if (xml.isEndElement()) {
@@ -239,8 +242,8 @@ TEST(CliChart, LegendNamesEachRunAfterAStrokeOfItsColour)
         for (qint32 run = 1; run <= 3; ++run)
             for (int i = 0; i < 10; ++i)
                 pts.push_back(testsupport::trackPoint(qint32(pts.size()) + 1, run, QDate(2024, 5, run * 3),
-                                                      QTime(7, 0).addSecs(i * 10), 49.2 + i * 0.0003, 16.6, 250,
-                                                      10 + run, run == 2 ? 0 : 150));
+                                                      QTime(7, 0).addSecs(i * 10), 49.2 + i * 0.0003, 16.6,
+                                                      250, 10 + run, run == 2 ? 0 : 150));
         s.appendPoints(pts);
     }
     const struct {
@@ -249,9 +252,9 @@ TEST(CliChart, LegendNamesEachRunAfterAStrokeOfItsColour)
     } cases[] = {{"speed", "2 – 06.05.2024"}, {"hr", "2 – 06.05.2024 (bez dat)"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.quantity);
-        const auto r = cli(dir, {QStringLiteral("chart"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                 QStringLiteral("--quantity"), QLatin1String(c.quantity), QStringLiteral("-o"),
-                                 QStringLiteral("l.svg")});
+        const auto r = cli(dir, {QStringLiteral("chart"), QStringLiteral("1"), QStringLiteral("2"),
+                                 QStringLiteral("3"), QStringLiteral("--quantity"), QLatin1String(c.quantity),
+                                 QStringLiteral("-o"), QStringLiteral("l.svg")});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const auto legend = legendOf(testsupport::readFile(dir.file(QStringLiteral("l.svg"))));
         const std::pair<QString, QString> expected[] = {
@@ -260,7 +263,8 @@ TEST(CliChart, LegendNamesEachRunAfterAStrokeOfItsColour)
             {QStringLiteral("#ffff00"), QStringLiteral("3 – 09.05.2024")},
         };
         for (const auto &e : expected) {
-            const auto it = std::find_if(legend.begin(), legend.end(), [&](const auto &l) { return l.second == e.second; });
+            const auto it = std::find_if(legend.begin(), legend.end(),
+                                         [&](const auto &l) { return l.second == e.second; });
             ASSERT_NE(it, legend.end()) << e.second.toStdString();
             EXPECT_EQ(it->first, e.first) << e.second.toStdString();
         }
