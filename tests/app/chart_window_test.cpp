@@ -676,8 +676,8 @@ TEST(SpeedChart, HoverNamesTheRunItsTimeOrDistanceAndValue)
         // The pointer in the window shows the same as a tooltip.
         QTest::mouseMove(v, (at + QPointF(1, 0)).toPoint());
         QTest::qWait(20);
-        if (QToolTip::isVisible())
-            EXPECT_EQ(QToolTip::text(), expected);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), expected);
         // Far from the line nothing is shown.
         EXPECT_EQ(v->hoverTextAt(QPointF(v->plotArea().left() + 5, v->plotArea().center().y() + 400)),
                   QString());
