@@ -410,9 +410,13 @@ QLayout *RunDetailsDialog::makePictures(std::span<const TrackPoint> points, QWid
     auto *pictures = new QVBoxLayout;
     pictures->setSpacing(4);
     pictures->addWidget(captionLabel(detailsview::kProfilesCaption, content));
-    for (ChartQuantity q : {ChartQuantity::Altitude, ChartQuantity::Pace, ChartQuantity::HeartRate}) {
-        auto *profile =
-            new RunProfileView(points, q, ChartAxisX::Distance, detailsview::noValues(q), m_locale, content);
+    const ChartQuantity quantities[] = {ChartQuantity::Altitude, ChartQuantity::Pace,
+                                        ChartQuantity::HeartRate};
+    std::vector<ChartSeries> series = seriesOf(points, quantities, ChartAxisX::Distance);
+    for (size_t i = 0; i < series.size(); ++i) {
+        const ChartQuantity q = quantities[i];
+        auto *profile = new RunProfileView(std::move(series[i]), points, q, ChartAxisX::Distance,
+                                           detailsview::noValues(q), m_locale, content);
         profile->setObjectName(QStringLiteral("Profile%1").arg(int(q)));
         profile->setMinimumSize(kProfileMinimum);
         pictures->addWidget(profile, 1);

@@ -62,11 +62,17 @@ RunProfileView::RunProfileView(std::span<const TrackPoint> points, const QLocale
 
 RunProfileView::RunProfileView(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis,
                                const QString &emptyNote, const QLocale &locale, QWidget *parent)
+    : RunProfileView(seriesOf(points, quantity, axis), points, quantity, axis, emptyNote, locale, parent)
+{
+}
+
+RunProfileView::RunProfileView(ChartSeries series, std::span<const TrackPoint> points, ChartQuantity quantity,
+                               ChartAxisX axis, const QString &emptyNote, const QLocale &locale,
+                               QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("RunProfile"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    ChartSeries series = seriesOf(points, quantity, axis);
     series.color = chartpalette::colorAt(0);
     // A track without altitude (many imports) stores 0 at every point: that
     // is no profile at sea level, but none at all.

@@ -25,6 +25,11 @@ class RunProfileView : public QWidget
     // without altitude) the plot says so in `emptyNote`.
     RunProfileView(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis,
                    const QString &emptyNote, const QLocale &locale, QWidget *parent = nullptr);
+    // The same from the run's series of that quantity (see seriesOf), when
+    // several profiles share one axis.
+    RunProfileView(ChartSeries series, std::span<const TrackPoint> points, ChartQuantity quantity,
+                   ChartAxisX axis, const QString &emptyNote, const QLocale &locale,
+                   QWidget *parent = nullptr);
 
     // Whether the run has anything of the quantity to draw.
     bool hasValues() const { return m_drawing.hasValues(); }

@@ -107,6 +107,25 @@ ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity,
     return s;
 }
 
+std::vector<ChartSeries> seriesOf(std::span<const TrackPoint> points,
+                                  std::span<const ChartQuantity> quantities, ChartAxisX axis)
+{
+    std::vector<ChartSeries> out;
+    out.reserve(quantities.size());
+    for (ChartQuantity q : quantities) {
+        if (out.empty() || axis == ChartAxisX::Time) {
+            out.push_back(seriesOf(points, q, axis));
+            continue;
+        }
+        // The values against time, which costs nothing to place, then the
+        // first series' kilometres.
+        ChartSeries s = seriesOf(points, q, ChartAxisX::Time);
+        s.x = out.front().x;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<const qint32> runs,
                                           ChartQuantity quantity, ChartAxisX axis)
 {

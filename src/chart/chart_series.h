@@ -38,6 +38,10 @@ struct ChartSeries {
 
 // One run's series; the colour is left for the caller.
 ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis);
+// Several quantities of one run against the same axis, in the order asked:
+// the distance along the route is summed once for all of them.
+std::vector<ChartSeries> seriesOf(std::span<const TrackPoint> points,
+                                  std::span<const ChartQuantity> quantities, ChartAxisX axis);
 
 // One series per run of `runs`, in the list's order, coloured by position.
 std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<const qint32> runs,
