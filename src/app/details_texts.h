@@ -51,6 +51,9 @@ inline QString bestStretch(const QString &name, double fromKm, double toKm, cons
     return QStringLiteral("Nejrychlejší %1: %2–%3 km (%4)")
         .arg(object, l.toString(fromKm, 'f', 2), l.toString(toKm, 'f', 2), time);
 }
-inline constexpr char kNoBests[] = "Záznam je kratší než 1 km.";
+// Without any fastest stretch: the run is too short, or every stretch of
+// 1 km crosses a jump of the position that no runner makes.
+inline constexpr char kNoBestsShort[] = "Záznam je kratší než 1 km.";
+inline constexpr char kNoBestsJumps[] = "Každý úsek 1 km obsahuje skok polohy GPS.";
 
 } // namespace detailsview

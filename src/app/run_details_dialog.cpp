@@ -278,7 +278,10 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
             m_bestLabels.push_back(line);
         }
         if (m_bestLabels.empty()) {
-            QLabel *none = makeLabel(QString::fromUtf8(detailsview::kNoBests), content);
+            const bool shortRun = details.distanceKm < training::kBestKm[0];
+            QLabel *none = makeLabel(
+                QString::fromUtf8(shortRun ? detailsview::kNoBestsShort : detailsview::kNoBestsJumps),
+                content);
             none->setObjectName(QStringLiteral("NoBests"));
             bestLines->addWidget(none);
         }

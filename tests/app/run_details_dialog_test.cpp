@@ -488,3 +488,43 @@ TEST(RunDetailsWindow, RunWithoutHeartRateOrAltitudeSaysSoInItsProfiles)
     EXPECT_TRUE(d->bestLabels().size() == 1u);
     saveGrab(*d, QStringLiteral("run_details_bare_run.png"));
 }
+
+// Without any fastest stretch the details say why: the run is shorter than
+// the shortest best, or each kilometre of it crosses a jump of the position.
+TEST(RunDetailsWindow, NoFastestStretchIsExplained)
+{
+    TempDir dir;
+    {
+        TrackStore s(dir.file("behy.cds"));
+        std::vector<TrackPoint> pts;
+        testsupport::RunBuilder shortRun(1, QDateTime(QDate(2024, 5, 1), QTime(7, 0)), 300, 12, 150);
+        for (int leg = 0; leg < 5; ++leg)
+            shortRun.add(100, 30, 300, 12, 150);
+        pts = shortRun.points();
+        // 1.5 km with the point in the middle 5 km off to the north.
+        testsupport::RunBuilder jump(2, QDateTime(QDate(2024, 5, 2), QTime(7, 0)), 300, 12, 150,
+                                     qint32(pts.size()) + 1);
+        for (int leg = 0; leg < 15; ++leg)
+            jump.add(100, 30, 300, 12, 150);
+        std::vector<TrackPoint> jumped = jump.points();
+        jumped[7].lat += 5.0 / 111.19;
+        pts.insert(pts.end(), jumped.begin(), jumped.end());
+        s.appendPoints(pts);
+    }
+    ScriptedMessenger msg;
+    MainWindow w(windowOptions(dir, msg));
+    w.show();
+    const struct {
+        qint32 run;
+        const char *text;
+    } cases[] = {{1, "Záznam je kratší než 1 km."}, {2, "Každý úsek 1 km obsahuje skok polohy GPS."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.run);
+        RunDetailsDialog *d = openDetails(w, c.run);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->bestLabels().empty());
+        QLabel *none = d->findChild<QLabel *>(QStringLiteral("NoBests"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->text(), QString::fromUtf8(c.text));
+    }
+}
