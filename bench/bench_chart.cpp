@@ -1,7 +1,7 @@
 // The comparison chart with ten ticked runs of 100,000 points each
 // (1,000,000 in all) against one run of 600 points: from drawGraph to the
-// first painted frame and the repaint after a zoom, against time and against
-// distance; and morvika-cli chart -o of the same runs as PNG.
+// first painted frame, the repaint after a zoom and after a resize, against
+// time and against distance; and morvika-cli chart -o of the same runs as PNG.
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_chart --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/chart_view.h"
@@ -112,6 +112,28 @@ void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
     }
 }
 
+// The window dragged between its opening size and a large one: every frame
+// thins all the points again for the new width and paints them; its time is
+// held against the first frame's.
+void ResizeRepaint(benchmark::State &state, bool large, ChartAxisX axis)
+{
+    TrackStore store(fileFor(large));
+    const std::vector<qint32> runs = allRuns(store);
+    ChartWindow f;
+    f.axisBox()->setCurrentIndex(int(axis));
+    f.show();
+    f.drawGraph([&](ChartQuantity q, ChartAxisX a) { return buildChartSeries(store, runs, q, a); });
+    paintNow(f);
+    const QSize small = f.size(), big(1500, 950);
+    bool grown = false;
+    for (auto _ : state) {
+        grown = !grown;
+        f.resize(grown ? big : small);
+        paintNow(f);
+    }
+    state.counters["width"] = f.chart()->width();
+}
+
 // The parts of the first frame: reading the points, and thinning them for a
 // chart 866 pixels wide.
 void ReadSeries(benchmark::State &state, bool large)
@@ -175,6 +197,12 @@ BENCHMARK_CAPTURE(DrawToFirstFrame, large_distance, true, ChartAxisX::Distance)
 BENCHMARK_CAPTURE(ZoomRepaint, small, false, ChartAxisX::Time)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(ZoomRepaint, large, true, ChartAxisX::Time)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(ZoomRepaint, large_distance, true, ChartAxisX::Distance)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(ResizeRepaint, large, true, ChartAxisX::Time)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(ResizeRepaint, large_distance, true, ChartAxisX::Distance)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 BENCHMARK_CAPTURE(CliChartPng, small, false)->Unit(benchmark::kMillisecond)->Iterations(5);

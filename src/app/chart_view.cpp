@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 namespace
@@ -13,6 +14,8 @@ constexpr int kMinDrag = 4;
 ChartView::ChartView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The pointer is followed without a button, for the hover text.
+    setMouseTracking(true);
     m_anim = new QVariantAnimation(this);
     m_anim->setDuration(250);
     m_anim->setEasingCurve(QEasingCurve::OutCubic);
@@ -47,6 +50,24 @@ void ChartView::showRange(const QRectF &range, bool animated)
     m_anim->setStartValue(m_drawing.range());
     m_anim->setEndValue(range);
     m_anim->start();
+}
+
+QString ChartView::hoverTextAt(const QPointF &pos) const
+{
+    const std::optional<ChartDrawing::Hit> hit = m_drawing.pointNear(pos, QSizeF(size()));
+    return hit ? m_drawing.hoverText(*hit) : QString();
+}
+
+void ChartView::setLegendVisible(bool on)
+{
+    m_drawing.setLegendVisible(on);
+    update();
+}
+
+void ChartView::leaveEvent(QEvent *event)
+{
+    QToolTip::hideText();
+    QWidget::leaveEvent(event);
 }
 
 void ChartView::paintEvent(QPaintEvent *)
@@ -87,6 +108,12 @@ void ChartView::mouseMoveEvent(QMouseEvent *event)
         if (m_drawing.reversedY())
             dy = -dy;
         applyRange(r.translated(dx, dy));
+    } else if (m_anim->state() != QAbstractAnimation::Running) {
+        const QString text = hoverTextAt(event->position());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPosition().toPoint(), text, this);
     }
     m_lastPos = pos;
     event->accept();

@@ -32,12 +32,18 @@ class ChartView : public QWidget
     // Shows the given range, moving there over a quarter of a second when
     // animated; a zoom and its return take this path.
     void showRange(const QRectF &range, bool animated);
+    // What hovering at pos shows: the nearest run's name, its time or
+    // distance and its value there; empty away from every line.
+    QString hoverTextAt(const QPointF &pos) const;
+    // Shows or hides the drawing's legend.
+    void setLegendVisible(bool on);
 
   protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
   private:
     void applyRange(const QRectF &range);

@@ -8,6 +8,7 @@
 #include "chart/chart_texts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +58,12 @@ ChartWindow::ChartWindow(QWidget *parent)
     connect(m_quantityBox, &QComboBox::currentIndexChanged, this, [this] { m_guard([this] { redraw(); }); });
     connect(m_axisBox, &QComboBox::currentIndexChanged, this, [this] { m_guard([this] { redraw(); }); });
 
+    m_legendBox = new QCheckBox(charttexts::legendToggle(), this);
+    m_legendBox->setObjectName(QStringLiteral("legendBox"));
+    m_legendBox->setAccessibleName(m_legendBox->text());
+    m_legendBox->setChecked(true);
+    connect(m_legendBox, &QCheckBox::toggled, this, [this](bool on) { m_chart->setLegendVisible(on); });
+
     m_printButton = new QPushButton(QString::fromUtf8(windowtext::kPrint), this);
     m_printButton->setObjectName(QStringLiteral("printButton"));
     m_printButton->setAccessibleName(m_printButton->text());
@@ -70,6 +77,8 @@ ChartWindow::ChartWindow(QWidget *parent)
     choices->addSpacing(20);
     choices->addWidget(m_axisLabel);
     choices->addWidget(m_axisBox);
+    choices->addSpacing(20);
+    choices->addWidget(m_legendBox);
     choices->addStretch(1);
     choices->addWidget(m_printButton);
     auto *layout = new QVBoxLayout(this);
@@ -110,6 +119,7 @@ void ChartWindow::printPreview()
     QPrinter printer(QPrinter::HighResolution);
     // The margins are drawn by printChart in per cent of the whole sheet.
     printer.setFullPage(true);
+    printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(windowTitle());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { printChart(p); });

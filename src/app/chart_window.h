@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPrinter;
@@ -30,6 +31,8 @@ class ChartWindow : public QDialog
     // Where the failures of the window's own slots go (a choice that reads
     // the runs again); without one they get a box of their own.
     void setExceptionHandler(SlotGuard::Handler handler) { m_guard.setHandler(std::move(handler)); }
+    // The preview starts on a landscape page, the shape the chart is drawn
+    // for; the user may still turn it.
     void printPreview();
     // Paints the chart onto the printer's page inside the print margins;
     // the preview and a direct print both come here.
@@ -39,6 +42,8 @@ class ChartWindow : public QDialog
     QPushButton *printButton() const { return m_printButton; }
     QComboBox *quantityBox() const { return m_quantityBox; }
     QComboBox *axisBox() const { return m_axisBox; }
+    // "Legenda": whether the chart names its runs (on as it opens).
+    QCheckBox *legendBox() const { return m_legendBox; }
     ChartQuantity quantity() const;
     ChartAxisX axis() const;
 
@@ -54,6 +59,7 @@ class ChartWindow : public QDialog
     QComboBox *m_quantityBox = nullptr;
     QLabel *m_axisLabel = nullptr;
     QComboBox *m_axisBox = nullptr;
+    QCheckBox *m_legendBox = nullptr;
     SeriesSource m_source;
     SlotGuard m_guard;
 };

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_texts.h"
+#include "app/chart_view.h"
 #include "app/chart_window.h"
 #include "app/comment_dialog.h"
 #include "app/dialog_placement.h"
@@ -114,6 +115,8 @@ void MainWindow::createWindow()
     // The chart and map windows, then the settings dialog.
     m_chartWindow = new ChartWindow(this);
     m_chartWindow->setExceptionHandler(hook);
+    // The legend's dates and the numbers in the user's formats, as the run list's.
+    m_chartWindow->chart()->drawing().setLocale(m_opt.locale);
     m_mapWindow = new MapWindow(this);
     // An empty path lets each look the file up again at every use.
     m_mapWindow->setSettingsPath(m_opt.iniPath);
@@ -951,6 +954,7 @@ void MainWindow::showRunDetails(qint32 run)
         m_details = new RunDetailsDialog(
             *m_workspace, m_msg, run, m_opt.locale, [this] { prepareForWriting(); }, this);
         m_details->setExceptionHandler([this](std::exception_ptr e) { handleAppException(e); });
+        m_details->setMapSettingsPath(m_opt.iniPath);
         connect(m_details, &RunDetailsDialog::edited, this,
                 [this](const QString &text) { m_note->setText(text); });
         // Ctrl+Z works in the details too, which then show the run as it was.

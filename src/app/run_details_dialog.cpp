@@ -1,11 +1,15 @@
 #include "app/run_details_dialog.h"
 
 #include "app/app_texts.h"
+#include "app/details_texts.h"
 #include "app/dialog_texts.h"
 #include "app/edit_texts.h"
+#include "app/route_map_view.h"
+#include "app/run_profile_view.h"
 #include "app/split_dialog.h"
 #include "app/trim_dialog.h"
 #include "base/messenger.h"
+#include "map/route_colours.h"
 #include "runs/edit_text.h"
 #include "runs/split_table_model.h"
 #include "runs/zones_texts.h"
@@ -14,7 +18,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -50,6 +57,59 @@ QPushButton *makeButton(const char *text, const char *objectName, QWidget *paren
     // Enter closes the details; it must never start an edit by surprise.
     b->setAutoDefault(false);
     return b;
+}
+
+// The profiles and the map share the column right of the figures; below
+// these sizes they would say nothing.
+constexpr QSize kProfileMinimum(400, 192);
+constexpr QSize kMapMinimum(400, 200);
+
+// The time in each zone as bars, one beside each row of the zones table
+// (zone 5 on top, as the table), in the zone's colour on the map, so the
+// share is seen without reading the numbers.
+class ZoneBars : public QWidget
+{
+  public:
+    ZoneBars(const zones::RunZones &z, int headerHeight, int rowHeight, QWidget *parent)
+        : QWidget(parent), m_seconds(z.seconds), m_total(z.totalS()), m_header(headerHeight), m_row(rowHeight)
+    {
+        setObjectName(QStringLiteral("ZoneBars"));
+        setAccessibleName(zonetext::timeInZones());
+        setMinimumWidth(120);
+    }
+    // The bar's share of the width for zone 0–5.
+    double share(int zone) const { return m_total > 0 ? m_seconds[size_t(zone)] / m_total : 0; }
+
+  protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRectF area = QRectF(rect()).adjusted(0, m_header, -4, 0);
+        p.setPen(QPen(palette().color(QPalette::Mid), 0));
+        p.drawLine(area.topLeft(), area.bottomLeft());
+        for (int r = 0; r < zones::kZoneCount; ++r) {
+            const int zone = zones::kZoneCount - 1 - r;
+            const double w = share(zone) * (area.width() - 1);
+            if (w <= 0)
+                continue;
+            const QRectF bar(area.left() + 1, area.top() + r * m_row + 3, w, m_row - 6);
+            p.fillRect(bar, QColor(QString::fromLatin1(routeLevelColours()[size_t(zoneLevel(zone))])));
+        }
+    }
+
+  private:
+    std::array<double, zones::kZoneCount> m_seconds;
+    double m_total;
+    int m_header, m_row;
+};
+
+QLabel *captionLabel(const char *text, QWidget *parent)
+{
+    QLabel *l = makeLabel(QString::fromUtf8(text), parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
 }
 
 } // namespace
@@ -136,6 +196,15 @@ QWidget *RunDetailsDialog::replaceContent()
     m_pairs.clear();
     m_splits = nullptr;
     m_zones = nullptr;
+    m_zoneBars = nullptr;
+    m_profiles.clear();
+    m_comment = nullptr;
+    m_bestLabels.clear();
+    // The map outlives the content: its browser engine is started once.
+    if (m_map && m_map->parentWidget() != this) {
+        m_map->hide();
+        m_map->setParent(this);
+    }
     auto *content = new QWidget(this);
     content->setObjectName(QStringLiteral("Content"));
     if (m_content) {
@@ -149,12 +218,18 @@ QWidget *RunDetailsDialog::replaceContent()
     return content;
 }
 
-void RunDetailsDialog::showDetails(const RunDetails &details, const std::optional<zones::RunZones> &zones)
+void RunDetailsDialog::showDetails(const RunDetails &details, const std::optional<zones::RunZones> &zones,
+                                   std::span<const TrackPoint> points, const RunSummary *summary)
 {
     const QLocale &locale = m_locale;
     QWidget *content = replaceContent();
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitList = details.splits;
+    // The figures on the left, the pictures of a stored run on the right.
+    auto *columns = new QHBoxLayout(content);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(16);
+    auto *layout = new QVBoxLayout;
+    columns->addLayout(layout, 0);
 
     // The summary in two columns of label pairs.
     auto *grid = new QGridLayout;
@@ -176,6 +251,57 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
     }
     grid->setColumnMinimumWidth(2, 24);
     layout->addLayout(grid);
+    // Why the climb here is not the run list's "Maximální převýšení".
+    QLabel *climbNote = makeLabel(QString::fromUtf8(detailsview::kClimbNote), content);
+    climbNote->setObjectName(QStringLiteral("ClimbNote"));
+    climbNote->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(climbNote);
+
+    if (summary) {
+        // Where the run's fastest stretches lie along its route.
+        layout->addSpacing(6);
+        layout->addWidget(captionLabel(detailsview::kBestsCaption, content));
+        const auto bests = training::runBests(points, summary->sport);
+        auto *bestLines = new QVBoxLayout;
+        bestLines->setSpacing(4);
+        layout->addLayout(bestLines);
+        for (size_t b = 0; b < bests.size(); ++b) {
+            if (!bests[b])
+                continue;
+            const double km = training::kBestKm[b];
+            QLabel *line = makeLabel(detailsview::bestStretch(training::bestName(km, locale),
+                                                              bests[b]->startKm, bests[b]->startKm + km,
+                                                              detailtext::clock(bests[b]->timeS), locale),
+                                     content);
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            bestLines->addWidget(line);
+            m_bestLabels.push_back(line);
+        }
+        if (m_bestLabels.empty()) {
+            const bool shortRun = details.distanceKm < training::kBestKm[0];
+            QLabel *none = makeLabel(
+                QString::fromUtf8(shortRun ? detailsview::kNoBestsShort : detailsview::kNoBestsJumps),
+                content);
+            none->setObjectName(QStringLiteral("NoBests"));
+            bestLines->addWidget(none);
+        }
+
+        layout->addSpacing(6);
+        const QString commentCaption = QString::fromUtf8(dialogtext::kCommentCaption);
+        QLabel *commentLabel = captionLabel(dialogtext::kCommentCaption, content);
+        layout->addWidget(commentLabel);
+        m_comment = new QPlainTextEdit(content);
+        m_comment->setObjectName(QStringLiteral("CommentView"));
+        m_comment->setReadOnly(true);
+        m_comment->setAccessibleName(commentCaption.chopped(1));
+        m_comment->setPlaceholderText(QString::fromUtf8(dialogtext::kNoCommentPlaceholder));
+        m_comment->setPlainText(summary->comment);
+        m_comment->setFrameShape(QFrame::NoFrame);
+        m_comment->setBackgroundRole(QPalette::Window);
+        m_comment->setFixedHeight(m_comment->fontMetrics().lineSpacing() * 3 + 8);
+        commentLabel->setBuddy(m_comment);
+        layout->addWidget(m_comment);
+    }
 
     const QString splitsCaption = QString::fromUtf8(dialogtext::kSplitsCaption);
     QLabel *caption = makeLabel(splitsCaption, content);
@@ -215,6 +341,10 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
         width += m_splits->columnWidth(c);
     }
     m_splits->horizontalHeader()->setStretchLastSection(true);
+    // A split chosen in the table (by a click or the keys) is marked on the
+    // profiles.
+    connect(m_splits->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { markSplit(current.isValid() ? current.row() : -1); });
     const int rowHeight = m_splits->verticalHeader()->defaultSectionSize();
     const int frame = 2 * m_splits->frameWidth();
     // At least these rows; a window made taller gives the splits the rest.
@@ -261,8 +391,80 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
         m_zones->horizontalHeader()->setStretchLastSection(true);
         m_zones->setFixedHeight(m_zones->horizontalHeader()->sizeHint().height() +
                                 zones::kZoneCount * rowHeight + 2 * m_zones->frameWidth());
-        layout->addWidget(m_zones);
+        m_zones->setFixedWidth(m_zones->horizontalHeader()->length() + 2 * m_zones->frameWidth());
+        auto *bars =
+            new ZoneBars(*zones, m_zones->frameWidth() + m_zones->horizontalHeader()->sizeHint().height(),
+                         rowHeight, content);
+        bars->setFixedHeight(m_zones->height());
+        m_zoneBars = bars;
+        auto *zoneRow = new QHBoxLayout;
+        zoneRow->setSpacing(0);
+        zoneRow->addWidget(m_zones);
+        zoneRow->addWidget(bars, 1);
+        layout->addLayout(zoneRow);
     }
+
+    if (!points.empty())
+        columns->addLayout(makePictures(points, content), 1);
+}
+
+QLayout *RunDetailsDialog::makePictures(std::span<const TrackPoint> points, QWidget *content)
+{
+    auto *pictures = new QVBoxLayout;
+    pictures->setSpacing(4);
+    pictures->addWidget(captionLabel(detailsview::kProfilesCaption, content));
+    const ChartQuantity quantities[] = {ChartQuantity::Altitude, ChartQuantity::Pace,
+                                        ChartQuantity::HeartRate};
+    std::vector<ChartSeries> series = seriesOf(points, quantities, ChartAxisX::Distance);
+    for (size_t i = 0; i < series.size(); ++i) {
+        const ChartQuantity q = quantities[i];
+        auto *profile = new RunProfileView(std::move(series[i]), points, q, ChartAxisX::Distance,
+                                           detailsview::noValues(q), m_locale, content);
+        profile->setObjectName(QStringLiteral("Profile%1").arg(int(q)));
+        profile->setMinimumSize(kProfileMinimum);
+        pictures->addWidget(profile, 1);
+        m_profiles.push_back(profile);
+    }
+    pictures->addSpacing(4);
+    pictures->addWidget(captionLabel(detailsview::kMapCaption, content));
+    if (!m_map) {
+        m_map = new RouteMapView(content);
+        m_map->setSettingsPath(m_mapSettingsPath);
+        m_map->setMinimumSize(kMapMinimum);
+    } else {
+        m_map->setParent(content);
+    }
+    std::vector<double> latLngs;
+    latLngs.reserve(points.size() * 2);
+    for (const TrackPoint &p : points) {
+        latLngs.push_back(p.lat);
+        latLngs.push_back(p.lon);
+    }
+    m_map->showRoute(latLngs, m_locale);
+    pictures->addWidget(m_map, 2);
+    m_map->show();
+    return pictures;
+}
+
+void RunDetailsDialog::setMapSettingsPath(const QString &path)
+{
+    m_mapSettingsPath = path;
+    if (m_map)
+        m_map->setSettingsPath(path);
+}
+
+void RunDetailsDialog::markSplit(int row)
+{
+    if (row < 0 || row >= m_splitList.size()) {
+        for (RunProfileView *p : m_profiles)
+            p->clearMarked();
+        return;
+    }
+    // Every split before the last is a whole kilometre: split k starts at k - 1.
+    const RunDetails::Split split = m_splitList[row];
+    const double from = double(split.km - 1);
+    for (RunProfileView *p : m_profiles)
+        p->setMarked(from, from + split.lengthKm);
 }
 
 void RunDetailsDialog::showGone()
@@ -291,7 +493,7 @@ void RunDetailsDialog::reload()
         return;
     }
     showDetails(RunDetails(m_points, summary->routeKm),
-                zones::forRun(m_points, m_workspace->store().zoneSets()));
+                zones::forRun(m_points, m_workspace->store().zoneSets()), m_points, &*summary);
     m_content->show();
     const qint64 spikes = qint64(m_workspace->spikes(m_run).size());
     spikesLabel->setText(edittext::spikeCount(spikes));

@@ -1,7 +1,10 @@
 #pragma once
 // "Detail záznamu č. N": the details of one run as label pairs and a table of
-// per-kilometre splits, and the time in each heart-rate zone. It shows what
-// the core computed and computes nothing.
+// per-kilometre splits, and the time in each heart-rate zone as a table and
+// as bars. Opened on a stored run it also shows the run's comment, where its
+// fastest stretches lie, its altitude, pace and heart rate against distance
+// and a small map of its route; a split clicked in the table is marked on
+// the profiles. It shows what the core computed and computes nothing.
 //
 // Opened on a stored run it also offers the edits of that one run: trimming,
 // splitting and removing its GPS spikes. It follows the file while it is
@@ -9,6 +12,7 @@
 // says so when the run is gone.
 #include "app/slot_guard.h"
 #include "runs/run_details.h"
+#include "runs/training.h"
 #include "runs/zones.h"
 
 #include <QDialog>
@@ -17,10 +21,13 @@
 
 class Messenger;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QTableWidget;
 class QVBoxLayout;
+class RouteMapView;
+class RunProfileView;
 class Workspace;
 
 class RunDetailsDialog : public QDialog
@@ -47,6 +54,22 @@ class RunDetailsDialog : public QDialog
     QTableView *splitsTable() const { return m_splits; }
     // The zone rows, zone 5 first; nullptr when no set holds on the run's day.
     QTableWidget *zonesTable() const { return m_zones; }
+    // The zones' bars beside the table; nullptr with the table.
+    QWidget *zoneBars() const { return m_zoneBars; }
+
+    // Only on a stored run: the profiles against distance (altitude, pace,
+    // heart rate), the route, the comment and the lines of the fastest
+    // stretches.
+    std::vector<RunProfileView *> profiles() const { return m_profiles; }
+    RouteMapView *routeMap() const { return m_map; }
+    QPlainTextEdit *commentView() const { return m_comment; }
+    std::vector<QLabel *> bestLabels() const { return m_bestLabels; }
+    // Marks split `row` of the table (0-based) on the profiles, as a click
+    // on its row does; a row out of range clears the mark.
+    void markSplit(int row);
+    // The settings file whose [MAP] the small map reads; empty for the
+    // program's own.
+    void setMapSettingsPath(const QString &path);
 
     // The edits, as their buttons start them: "Oříznout…" and "Rozdělit…"
     // open their dialogs, "Odstranit chybné body" asks first.
@@ -72,8 +95,11 @@ class RunDetailsDialog : public QDialog
     void edited(const QString &text);
 
   private:
-    // Puts the run's figures in place of those shown.
-    void showDetails(const RunDetails &details, const std::optional<zones::RunZones> &zones);
+    // Puts the run's figures in place of those shown; with its points, its
+    // pictures too.
+    void showDetails(const RunDetails &details, const std::optional<zones::RunZones> &zones,
+                     std::span<const TrackPoint> points = {}, const RunSummary *summary = nullptr);
+    QLayout *makePictures(std::span<const TrackPoint> points, QWidget *content);
     void showGone();
     QWidget *replaceContent();
     void addCloseButton(QLayout *row);
@@ -85,6 +111,13 @@ class RunDetailsDialog : public QDialog
     std::vector<std::pair<QLabel *, QLabel *>> m_pairs;
     QTableView *m_splits = nullptr;
     QTableWidget *m_zones = nullptr;
+    QWidget *m_zoneBars = nullptr;
+    std::vector<RunProfileView *> m_profiles;
+    RouteMapView *m_map = nullptr;
+    QString m_mapSettingsPath;
+    QPlainTextEdit *m_comment = nullptr;
+    std::vector<QLabel *> m_bestLabels;
+    RunDetails::Splits m_splitList;
 
     Workspace *m_workspace = nullptr;
     Messenger *m_msg = nullptr;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -15,6 +16,9 @@ const QColor kDropped(64, 64, 64, 150);
 // line as it is.
 const QColor kSecondPart(0, 0, 128, 36);
 const QColor kEdge(0, 0, 128);
+// A stretch chosen in the details: the same navy, a little stronger than a
+// split's part, so it is found at a glance on all three profiles.
+const QColor kMarkedStretch(0, 0, 128, 60);
 } // namespace
 
 RunProfileView::RunProfileView(std::span<const TrackPoint> points, const QLocale &locale, QWidget *parent)
@@ -48,11 +52,61 @@ RunProfileView::RunProfileView(std::span<const TrackPoint> points, const QLocale
     }
     m_drawing.setLocale(locale);
     m_drawing.setBackground(palette().color(QPalette::Window));
+    m_drawing.setLegendVisible(false);
     m_drawing.setSeries({std::move(series)}, quantity, ChartAxisX::Time);
     const QRectF whole = m_drawing.wholeRange();
     m_drawing.setRange(QRectF(QPointF(0, whole.top()),
                               QPointF(double(std::max<qint64>(m_durationMs, 1000)), whole.bottom())));
     setAccessibleName(m_drawing.title());
+}
+
+RunProfileView::RunProfileView(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis,
+                               const QString &emptyNote, const QLocale &locale, QWidget *parent)
+    : RunProfileView(seriesOf(points, quantity, axis), points, quantity, axis, emptyNote, locale, parent)
+{
+}
+
+RunProfileView::RunProfileView(ChartSeries series, std::span<const TrackPoint> points, ChartQuantity quantity,
+                               ChartAxisX axis, const QString &emptyNote, const QLocale &locale,
+                               QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RunProfile"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    series.color = chartpalette::colorAt(0);
+    // A track without altitude (many imports) stores 0 at every point: that
+    // is no profile at sea level, but none at all.
+    if (quantity == ChartQuantity::Altitude &&
+        std::all_of(points.begin(), points.end(), [](const TrackPoint &p) { return p.alt == 0; }))
+        std::fill(series.y.begin(), series.y.end(), std::numeric_limits<double>::quiet_NaN());
+    if (!series.x.empty())
+        m_durationMs = qint64(series.x.back());
+    m_drawing.setLocale(locale);
+    m_drawing.setBackground(palette().color(QPalette::Window));
+    // One run among its profiles: the Y title says what is drawn, and no
+    // legend needs to say whose.
+    m_drawing.setLegendVisible(false);
+    m_drawing.setTitleVisible(false);
+    m_drawing.setEmptyNote(emptyNote);
+    m_drawing.setSeries({std::move(series)}, quantity, axis);
+    setAccessibleName(m_drawing.title());
+}
+
+void RunProfileView::setMarked(double from, double to)
+{
+    m_marked = std::make_pair(from, to);
+    update();
+}
+
+void RunProfileView::clearMarked()
+{
+    m_marked.reset();
+    update();
+}
+
+double RunProfileView::xOfValue(double x) const
+{
+    return m_drawing.positionOf(x, m_drawing.range().top(), QSizeF(size())).x();
 }
 
 void RunProfileView::setKept(qint64 fromMs, qint64 toMs)
@@ -91,6 +145,13 @@ void RunProfileView::paintEvent(QPaintEvent *)
         const double at = clampX(*m_split);
         painter.fillRect(QRectF(QPointF(at, plot.top()), QPointF(plot.right(), plot.bottom())), kSecondPart);
         painter.drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+    }
+    if (m_marked) {
+        const double from = std::clamp(xOfValue(m_marked->first), plot.left(), plot.right());
+        const double to = std::clamp(xOfValue(m_marked->second), from, plot.right());
+        painter.fillRect(QRectF(QPointF(from, plot.top()), QPointF(to, plot.bottom())), kMarkedStretch);
+        painter.drawLine(QPointF(from, plot.top()), QPointF(from, plot.bottom()));
+        painter.drawLine(QPointF(to, plot.top()), QPointF(to, plot.bottom()));
     }
 }
 

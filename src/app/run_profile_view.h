@@ -1,9 +1,10 @@
 #pragma once
-// A run's profile against elapsed time, drawn by the chart's one drawing,
-// with what an edit would do marked on it: the stretch a trim keeps (the
-// rest washed out) or the instant a split parts the run. A click or a drag
-// in it picks an elapsed time, so the edge can be put where the line shows
-// the drive home or the forgotten stop.
+// A run's profile, drawn by the chart's one drawing. Against elapsed time it
+// shows what an edit would do: the stretch a trim keeps (the rest washed
+// out) or the instant a split parts the run, and a click or a drag in it
+// picks an elapsed time, so the edge can be put where the line shows the
+// drive home or the forgotten stop. The details show a quantity against
+// distance, with a stretch of the route (a split) marked on it.
 #include "chart/chart_drawing.h"
 #include "store/track_point.h"
 
@@ -19,6 +20,26 @@ class RunProfileView : public QWidget
     // as the edits count them.
     explicit RunProfileView(std::span<const TrackPoint> points, const QLocale &locale,
                             QWidget *parent = nullptr);
+    // One quantity against distance (km from the start, as the splits count
+    // it) or elapsed time. Without any value of it (no chest strap, a track
+    // without altitude) the plot says so in `emptyNote`.
+    RunProfileView(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis,
+                   const QString &emptyNote, const QLocale &locale, QWidget *parent = nullptr);
+    // The same from the run's series of that quantity (see seriesOf), when
+    // several profiles share one axis.
+    RunProfileView(ChartSeries series, std::span<const TrackPoint> points, ChartQuantity quantity,
+                   ChartAxisX axis, const QString &emptyNote, const QLocale &locale,
+                   QWidget *parent = nullptr);
+
+    // Whether the run has anything of the quantity to draw.
+    bool hasValues() const { return m_drawing.hasValues(); }
+    // A stretch along the X axis (km or ms), tinted with its edges drawn,
+    // e.g. the split chosen in the details; clearMarked takes it away.
+    void setMarked(double from, double to);
+    void clearMarked();
+    std::optional<std::pair<double, double>> marked() const { return m_marked; }
+    // Where an X value (km or ms) lies across the widget.
+    double xOfValue(double x) const;
 
     const ChartDrawing &drawing() const { return m_drawing; }
     qint64 durationMs() const { return m_durationMs; }
@@ -51,4 +72,5 @@ class RunProfileView : public QWidget
     qint64 m_durationMs = 0;
     std::optional<std::pair<qint64, qint64>> m_kept;
     std::optional<qint64> m_split;
+    std::optional<std::pair<double, double>> m_marked;
 };

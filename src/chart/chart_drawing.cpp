@@ -2,6 +2,7 @@
 
 #include "chart/axis_ticks.h"
 #include "chart/chart_texts.h"
+#include "runs/run_summary_text.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -9,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -20,6 +23,17 @@ constexpr double kXLabelRoom = 100;
 constexpr double kYLabelRoom = 40;
 // The side of the square that marks a point with no neighbour to join.
 constexpr double kMarker = 5;
+// The legend: padding inside its frame, the stroke before each name, the
+// room between a stroke and its name and between two columns, and the
+// share of the canvas's width it may take before it is left out.
+constexpr double kLegendPad = 6;
+constexpr double kLegendStroke = 18;
+constexpr double kLegendStrokeGap = 5;
+constexpr double kLegendColumnGap = 12;
+constexpr double kLegendMaxShare = 0.45;
+// A run so long that more of its points than this lie under the pointer is
+// sampled evenly there: the hover answers at once, and a pixel shows no more.
+constexpr size_t kHoverScanLimit = 4096;
 
 QColor toColor(Rgb rgb)
 {
@@ -43,6 +57,31 @@ ChartDrawing::ChartDrawing()
     m_family = QFontDatabase::hasFamily(tahoma) ? tahoma : QGuiApplication::font().family();
     m_background = QGuiApplication::palette().color(QPalette::Button);
     m_range = wholeRange();
+}
+
+void ChartDrawing::setLocale(const QLocale &l)
+{
+    m_locale = l;
+    makeLegend();
+}
+
+void ChartDrawing::makeLegend()
+{
+    m_legend.clear();
+    m_legendTextWidth = 0;
+    const QString dateFormat = runtext::shortDateFormat(m_locale);
+    const QFontMetricsF metrics(labelFont());
+    for (const ChartSeries &s : m_series) {
+        LegendEntry e;
+        e.run = s.run;
+        e.color = toColor(s.color);
+        e.noData = std::all_of(s.y.begin(), s.y.end(), [](double y) { return std::isnan(y); });
+        e.text = charttexts::runName(s.run, m_locale.toString(s.date, dateFormat));
+        if (e.noData)
+            e.text += QLatin1Char(' ') + charttexts::noData();
+        m_legendTextWidth = std::max(m_legendTextWidth, metrics.horizontalAdvance(e.text));
+        m_legend.push_back(std::move(e));
+    }
 }
 
 QFont ChartDrawing::titleFont() const
@@ -69,6 +108,10 @@ void ChartDrawing::setSeries(std::vector<ChartSeries> series, ChartQuantity quan
     m_drawnColumns = -1;
     m_hasValues = boundsOf(m_series).anyY;
     m_range = wholeRange();
+    m_sortedX.assign(m_series.size(), false);
+    for (size_t i = 0; i < m_series.size(); ++i)
+        m_sortedX[i] = std::is_sorted(m_series[i].x.begin(), m_series[i].x.end());
+    makeLegend();
 }
 
 QString ChartDrawing::title() const
@@ -88,6 +131,8 @@ QString ChartDrawing::yTitle() const
 
 QString ChartDrawing::emptyNote() const
 {
+    if (!m_emptyNote.isEmpty())
+        return m_emptyNote;
     return charttexts::noValues(m_quantity);
 }
 
@@ -112,10 +157,11 @@ QRectF ChartDrawing::wholeRange() const
     return QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
 
-QRectF ChartDrawing::plotArea(const QSizeF &size) const
+ChartDrawing::Layout ChartDrawing::layout(const QSizeF &size) const
 {
+    Layout l;
     const QFontMetricsF title(titleFont()), axisTitle(axisTitleFont()), label(labelFont());
-    const double top = kMargin + title.height() + kGap;
+    const double top = m_titleVisible ? kMargin + title.height() + kGap : kMargin + label.height() / 2;
     const double bottom = size.height() - kMargin - axisTitle.height() - 2 - label.height() - kGap;
     // The Y labels' width depends on the ticks, which depend only on the
     // height: the height is settled first.
@@ -124,8 +170,37 @@ QRectF ChartDrawing::plotArea(const QSizeF &size) const
         labelWidth = std::max(labelWidth, label.horizontalAdvance(t.text));
     const double left = kMargin + axisTitle.height() + kGap + labelWidth + kGap;
     // Half of a clock label beyond the right edge stays on the canvas.
-    const double right = size.width() - kMargin - label.horizontalAdvance(QStringLiteral("00:00:00")) / 2;
-    return QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
+    const double halfLabel = label.horizontalAdvance(QStringLiteral("00:00:00")) / 2;
+    double right = size.width() - kMargin - halfLabel;
+    if (m_legendVisible && !m_legend.empty()) {
+        // As many names in a column as the plot's height holds, then the
+        // next column: twenty runs stay beside the plot, not over it.
+        const double rowHeight = label.height() + 2;
+        const double room = std::max(rowHeight, bottom - top - 2 * kLegendPad);
+        const int rows = std::max(1, std::min(int(m_legend.size()), int(room / rowHeight)));
+        const int columns = int((m_legend.size() + size_t(rows) - 1) / size_t(rows));
+        const double columnWidth = kLegendStroke + kLegendStrokeGap + m_legendTextWidth;
+        const double width = 2 * kLegendPad + columns * columnWidth + (columns - 1) * kLegendColumnGap;
+        if (width <= size.width() * kLegendMaxShare) {
+            const double legendLeft = size.width() - kMargin - width;
+            l.legend = QRectF(legendLeft, top, width, 2 * kLegendPad + rows * rowHeight);
+            l.legendRows = rows;
+            l.legendColumnWidth = columnWidth;
+            right = legendLeft - std::max(kGap * 2, halfLabel + kGap);
+        }
+    }
+    l.plot = QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
+    return l;
+}
+
+QRectF ChartDrawing::plotArea(const QSizeF &size) const
+{
+    return layout(size).plot;
+}
+
+QRectF ChartDrawing::legendArea(const QSizeF &size) const
+{
+    return layout(size).legend;
 }
 
 std::vector<ChartDrawing::Tick> ChartDrawing::yTicksFor(double height) const
@@ -215,14 +290,17 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
     painter.save();
     const QRectF canvas(QPointF(0, 0), size);
     painter.fillRect(canvas, m_background);
-    const QRectF plot = plotArea(size);
+    const Layout lay = layout(size);
+    const QRectF plot = lay.plot;
     const QFontMetricsF labelMetrics(labelFont()), axisTitleMetrics(axisTitleFont());
 
-    // Title, red and bold, centred over the whole chart.
-    painter.setPen(Qt::red);
+    // Title, bold, centred over the whole chart; black like the rest of the
+    // writing, so that red stays the first run's colour alone.
+    painter.setPen(Qt::black);
     painter.setFont(titleFont());
-    painter.drawText(QRectF(0, kMargin, size.width(), QFontMetricsF(titleFont()).height()), Qt::AlignCenter,
-                     title());
+    if (m_titleVisible)
+        painter.drawText(QRectF(0, kMargin, size.width(), QFontMetricsF(titleFont()).height()),
+                         Qt::AlignCenter, title());
 
     painter.fillRect(plot, toColor(kPlotArea));
 
@@ -252,8 +330,8 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
             Qt::AlignRight | Qt::AlignVCenter, t.text);
     }
 
-    // Axis titles, red: the X one under its labels, the Y one turned.
-    painter.setPen(Qt::red);
+    // Axis titles: the X one under its labels, the Y one turned.
+    painter.setPen(Qt::black);
     painter.setFont(axisTitleFont());
     painter.drawText(QRectF(plot.left(), size.height() - kMargin - axisTitleMetrics.height(), plot.width(),
                             axisTitleMetrics.height()),
@@ -261,8 +339,10 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
     painter.save();
     painter.translate(kMargin, plot.center().y());
     painter.rotate(-90);
+    // A plot lower than its title gets the title shortened with an ellipsis
+    // rather than cut at both ends.
     painter.drawText(QRectF(-plot.height() / 2, 0, plot.height(), axisTitleMetrics.height()), Qt::AlignCenter,
-                     yTitle());
+                     axisTitleMetrics.elidedText(yTitle(), Qt::ElideRight, plot.height()));
     painter.restore();
 
     // The frame goes under the lines: a run's lowest or highest stretch lies
@@ -270,6 +350,7 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
+    paintLegend(painter, lay);
 
     if (!m_hasValues) {
         painter.setFont(axisTitleFont());
@@ -328,4 +409,102 @@ void ChartDrawing::paint(QPainter &painter, const QSizeF &size) const
     }
     painter.restore();
     painter.restore();
+}
+
+void ChartDrawing::paintLegend(QPainter &painter, const Layout &l) const
+{
+    if (l.legend.isEmpty())
+        return;
+    painter.save();
+    // On the plot's silver, where white and cream show as they do on the lines.
+    painter.fillRect(l.legend, toColor(kPlotArea));
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(l.legend);
+    painter.setFont(labelFont());
+    const QFontMetricsF metrics(labelFont());
+    const double rowHeight = metrics.height() + 2;
+    for (size_t i = 0; i < m_legend.size(); ++i) {
+        const LegendEntry &e = m_legend[i];
+        const int column = int(i) / l.legendRows, row = int(i) % l.legendRows;
+        const double x = l.legend.left() + kLegendPad + column * (l.legendColumnWidth + kLegendColumnGap);
+        const double y = l.legend.top() + kLegendPad + row * rowHeight;
+        const double mid = y + rowHeight / 2;
+        // A run without data has nothing of its colour on the plot: its
+        // stroke is dashed, as a line that is not there.
+        painter.setPen(QPen(e.color, 3, e.noData ? Qt::DotLine : Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(QPointF(x, mid), QPointF(x + kLegendStroke, mid));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(x + kLegendStroke + kLegendStrokeGap, y, m_legendTextWidth + 2, rowHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, e.text);
+    }
+    painter.restore();
+}
+
+std::optional<ChartDrawing::Hit> ChartDrawing::pointNear(const QPointF &pos, const QSizeF &size,
+                                                         double radius) const
+{
+    const QRectF plot = plotArea(size);
+    if (!m_hasValues || !plot.adjusted(-radius, -radius, radius, radius).contains(pos))
+        return std::nullopt;
+    const double sx = plot.width() / m_range.width(), sy = plot.height() / m_range.height();
+    const bool reversed = reversedY();
+    const double x0 = m_range.left() + (pos.x() - radius - plot.left()) / sx;
+    const double x1 = m_range.left() + (pos.x() + radius - plot.left()) / sx;
+    std::optional<Hit> best;
+    double bestDistance = radius * radius;
+    for (size_t k = 0; k < m_series.size(); ++k) {
+        const std::vector<double> &x = m_series[k].x, &y = m_series[k].y;
+        const size_t n = std::min(x.size(), y.size());
+        size_t begin = 0, end = n;
+        if (m_sortedX[k]) {
+            begin = size_t(std::lower_bound(x.begin(), x.begin() + long(n), x0) - x.begin());
+            end = size_t(std::upper_bound(x.begin(), x.begin() + long(n), x1) - x.begin());
+        }
+        // A clock set back leaves X out of order, and only such a run is
+        // looked at whole, sampled as a long stretch is.
+        const size_t step = std::max<size_t>(1, (end - begin) / kHoverScanLimit);
+        for (size_t i = begin; i < end; i += step) {
+            if (std::isnan(y[i]) || x[i] < x0 || x[i] > x1)
+                continue;
+            const double px = plot.left() + (x[i] - m_range.left()) * sx;
+            const double dy = (y[i] - m_range.top()) * sy;
+            const double py = reversed ? plot.top() + dy : plot.bottom() - dy;
+            const double d = (px - pos.x()) * (px - pos.x()) + (py - pos.y()) * (py - pos.y());
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = Hit{k, i, x[i], y[i]};
+            }
+        }
+    }
+    return best;
+}
+
+QString ChartDrawing::hoverText(const Hit &hit) const
+{
+    QLocale numbers = m_locale;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    const ChartSeries &s = m_series.at(hit.series);
+    const QString x = m_axis == ChartAxisX::Time ? runtext::duration(qint64(std::llround(hit.x)))
+                                                 : numbers.toString(hit.x, 'f', 2);
+    QString y;
+    switch (m_quantity) {
+    case ChartQuantity::Speed:
+        y = numbers.toString(hit.y, 'f', 2);
+        break;
+    case ChartQuantity::Pace:
+        y = axisticks::minutesText(hit.y);
+        break;
+    case ChartQuantity::HeartRate:
+        y = numbers.toString(qRound(hit.y));
+        break;
+    case ChartQuantity::Altitude:
+        y = numbers.toString(hit.y, 'f', 1);
+        break;
+    }
+    return QStringList{
+        charttexts::runName(s.run, m_locale.toString(s.date, runtext::shortDateFormat(m_locale))),
+        charttexts::hoverLine(charttexts::axisName(m_axis), x),
+        charttexts::hoverLine(charttexts::quantityName(m_quantity), y)}
+        .join(QLatin1Char('\n'));
 }

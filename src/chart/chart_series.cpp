@@ -87,8 +87,10 @@ void fillDistances(std::vector<double> &x, const std::vector<double> &lats, cons
 ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis)
 {
     ChartSeries s;
-    if (!points.empty())
+    if (!points.empty()) {
         s.run = points.front().run;
+        s.date = points.front().date;
+    }
     s.x.reserve(points.size());
     s.y.reserve(points.size());
     SeriesBuilder b(s, quantity, axis);
@@ -103,6 +105,25 @@ ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity,
     if (axis == ChartAxisX::Distance)
         fillDistances(s.x, b.takeLats(), b.takeLons());
     return s;
+}
+
+std::vector<ChartSeries> seriesOf(std::span<const TrackPoint> points,
+                                  std::span<const ChartQuantity> quantities, ChartAxisX axis)
+{
+    std::vector<ChartSeries> out;
+    out.reserve(quantities.size());
+    for (ChartQuantity q : quantities) {
+        if (out.empty() || axis == ChartAxisX::Time) {
+            out.push_back(seriesOf(points, q, axis));
+            continue;
+        }
+        // The values against time, which costs nothing to place, then the
+        // first series' kilometres.
+        ChartSeries s = seriesOf(points, q, ChartAxisX::Time);
+        s.x = out.front().x;
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<const qint32> runs,
@@ -122,6 +143,7 @@ std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<con
         // Room made at once: a long run would otherwise be copied a dozen
         // times on its way in.
         if (const std::optional<RunSummary> summary = store.run(run)) {
+            s.date = summary->date;
             s.x.reserve(size_t(summary->pointCount));
             s.y.reserve(size_t(summary->pointCount));
         }

@@ -5,6 +5,7 @@
 // width.
 #include "chart/palette.h"
 
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
 #include <span>
@@ -22,6 +23,9 @@ constexpr double kPaceMinSpeedKmh = 1.0;
 
 struct ChartSeries {
     qint32 run = 0;
+    // Of the run's first point: with the number it names the run in the
+    // legend, as the run list shows both.
+    QDate date;
     Rgb color = 0;
     // Elapsed milliseconds since the run's first point (taken from date and
     // time together), or kilometres from the run's start along its route.
@@ -34,6 +38,10 @@ struct ChartSeries {
 
 // One run's series; the colour is left for the caller.
 ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis);
+// Several quantities of one run against the same axis, in the order asked:
+// the distance along the route is summed once for all of them.
+std::vector<ChartSeries> seriesOf(std::span<const TrackPoint> points,
+                                  std::span<const ChartQuantity> quantities, ChartAxisX axis);
 
 // One series per run of `runs`, in the list's order, coloured by position.
 std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<const qint32> runs,

@@ -77,4 +77,26 @@ inline QString yTitle(ChartQuantity q)
     // The choice's name, but speed is named in full as the chart always had it.
     return q == ChartQuantity::Speed ? QStringLiteral("Rychlost pohybu [km/h]") : quantityName(q);
 }
+
+// A run in the legend and over the hovered point: its number and the date
+// of its first point, as the run list shows them.
+inline QString runName(qint32 run, const QString &date)
+{
+    return QStringLiteral("%1 – %2").arg(run).arg(date);
+}
+// After the name of a run that has nothing to draw for the quantity.
+inline QString noData()
+{
+    return QStringLiteral("(bez dat)");
+}
+// The check box under the chart that shows or hides the legend.
+inline QString legendToggle()
+{
+    return QStringLiteral("Legenda");
+}
+// One line of the hover text: the choice's name and the value.
+inline QString hoverLine(const QString &name, const QString &value)
+{
+    return QStringLiteral("%1: %2").arg(name, value);
+}
 } // namespace charttexts

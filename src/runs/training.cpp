@@ -24,12 +24,14 @@ namespace
 
 // Raised whenever what runFigures() computes changes (the climb method, a
 // new best distance, the fastest leg by the sport), so that figures kept by
-// an older version are recomputed instead of mixed with new ones.
-constexpr quint32 kFiguresVersion = 6;
+// an older version are recomputed instead of mixed with new ones. Version 6
+// kept where each best starts along the route; 7 also the time by reading
+// that makes a run's load.
+constexpr quint32 kFiguresVersion = 7;
 // The fixed part (version, number of bests, sport, ...); then a count and
 // that many (bpm, ms) pairs of the moving time by heart-rate reading, and
 // the same of the time that makes the load.
-constexpr int kFiguresBytes = 4 + 4 + 4 + 8 + 8 + 4 * 8 + int(kBestKm.size()) * 2 * 8 + 8 + 4;
+constexpr int kFiguresBytes = 4 + 4 + 4 + 8 + 8 + 4 * 8 + int(kBestKm.size()) * 3 * 8 + 8 + 4;
 // A reading is 1–255 bpm, and a run spends less than 49 days at one.
 constexpr int kReadingBytes = 1 + 4;
 
@@ -107,7 +109,7 @@ void bestWithin(const Profile &p, double km, size_t begin, size_t n, std::option
         const double endS = p.s[j - 1] + f * (p.s[j] - p.s[j - 1]);
         const double time = endS - p.s[i];
         if (!best || time < best->timeS - kTimeSlackS)
-            best = Best{time, p.s[i]};
+            best = Best{time, p.s[i], p.km[i]};
     }
 }
 
@@ -226,6 +228,7 @@ QByteArray pack(const RunFigures &f)
     for (const std::optional<Best> &b : f.bests) {
         putF64(p, b ? b->timeS : std::numeric_limits<double>::quiet_NaN());
         putF64(p, b ? b->startS : 0.0);
+        putF64(p, b ? b->startKm : 0.0);
     }
     putU64(p, quint64(f.impossibleLegs));
     for (const zones::ReadingTimes *times : {&f.readingMs, &f.loadMs}) {
@@ -269,8 +272,9 @@ std::optional<RunFigures> unpack(QByteArrayView bytes, const RunSummary &summary
     for (std::optional<Best> &b : f.bests) {
         const double time = getF64(p);
         const double start = getF64(p);
+        const double startKm = getF64(p);
         if (!std::isnan(time))
-            b = Best{time, start};
+            b = Best{time, start, startKm};
     }
     f.impossibleLegs = qint64(getU64(p));
     const char *end = bytes.data() + bytes.size();

@@ -33,6 +33,9 @@ using BestIndex = size_t;
 struct Best {
     double timeS = 0;  // elapsed, stops included
     double startS = 0; // from the run's first point to the stretch's start
+    // Along the route from the run's first point to the stretch's start; it
+    // ends the best's distance further on. The details show where it lies.
+    double startKm = 0;
 
     bool operator==(const Best &) const = default;
 };

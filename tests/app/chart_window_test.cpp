@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPainter>
@@ -21,8 +22,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 using testsupport::TempDir;
 using testsupport::trackPoint;
@@ -323,18 +326,28 @@ TEST(SpeedChart, PrintPreviewOpensAndReturnsToTheChartUnchanged)
     const QRectF before = f.chart()->visibleRange();
     QString title;
     int pages = -1;
+    std::optional<QPageLayout::Orientation> orientation;
     QTimer::singleShot(100, [&] {
         auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
         if (!preview)
             return;
         title = preview->windowTitle();
-        if (auto *w = preview->findChild<QPrintPreviewWidget *>())
+        if (auto *w = preview->findChild<QPrintPreviewWidget *>()) {
             pages = w->pageCount();
+            orientation = w->orientation();
+        }
+        preview->resize(1000, 750);
+        if (auto *w = preview->findChild<QPrintPreviewWidget *>())
+            w->fitInView();
+        QTest::qWait(50);
+        saveGrab(*preview, QStringLiteral("chart_print_preview.png"));
         preview->reject();
     });
     f.printPreview();
     EXPECT_EQ(title, f.windowTitle());
     EXPECT_EQ(pages, 1);
+    // The page is turned to the chart's shape, landscape.
+    EXPECT_EQ(orientation, QPageLayout::Landscape);
     EXPECT_EQ(f.chart()->visibleRange(), before);
     EXPECT_EQ(f.chart()->seriesData().size(), 1u);
     EXPECT_TRUE(f.isVisible());
@@ -482,7 +495,7 @@ TEST(SpeedChart, ASinglePointRunIsMarked)
     drawRuns(f, s, runList({1}));
     f.show();
     QTest::qWait(20);
-    // Within the plot area and just around it: the title is red as well.
+    // Within the plot area and just around it: only the point is red.
     const QRect plot = f.chart()->plotArea().toRect().adjusted(-4, -4, 4, 4);
     const QImage img = f.chart()->grab().toImage().copy(plot);
     EXPECT_GE(countColour(img, QColor(255, 0, 0)), 16);
@@ -513,4 +526,201 @@ TEST(SpeedChart, EscapeAndTheFrameCloseItAndItOpensAgain)
             EXPECT_FALSE(f.isVisible()) << round << byEscape;
         }
     }
+}
+
+namespace
+{
+// Twenty runs of flat lines one above the other, each on a day of June
+// 2024; run 5 without a chest strap.
+void writeTwentyRuns(const QString &path)
+{
+    TrackStore s(path);
+    std::vector<TrackPoint> pts;
+    qint32 id = 0;
+    for (qint32 run = 1; run <= 20; ++run)
+        for (int i = 0; i <= 30; ++i)
+            pts.push_back(trackPoint(++id, run, QDate(2024, 6, run), QTime(7, 0).addSecs(i * 10),
+                                     49 + i * 0.0003, 16, 300 + run, run, run == 5 ? 0 : 100 + run * 3));
+    s.appendPoints(pts);
+}
+
+int countColourIn(const QImage &img, const QRect &r, const QColor &c)
+{
+    return countColour(img.copy(r), c);
+}
+} // namespace
+
+TEST(SpeedChart, LegendNamesEveryRunInItsColourBesideThePlot)
+{
+    TempDir dir;
+    writeTwentyRuns(dir.file("behy.cds"));
+    TrackStore s(dir.file("behy.cds"));
+    TickedRuns runs;
+    for (qint32 run = 1; run <= 20; ++run)
+        runs.add(run);
+    ChartWindow f;
+    f.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    f.chart()->drawing().setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    drawRuns(f, s, runs);
+    f.show();
+    QTest::qWait(20);
+    ASSERT_TRUE(f.legendBox()->isChecked());
+    EXPECT_EQ(f.legendBox()->text(), "Legenda");
+    EXPECT_EQ(f.legendBox()->accessibleName(), "Legenda");
+    EXPECT_LT(f.legendBox()->geometry().right(), f.printButton()->geometry().left());
+
+    ChartView *v = f.chart();
+    const QSizeF size(v->size());
+    const auto check = [&](ChartQuantity q) {
+        SCOPED_TRACE(int(q));
+        f.quantityBox()->setCurrentIndex(int(q));
+        const auto &entries = v->drawing().legendEntries();
+        ASSERT_EQ(entries.size(), 20u);
+        for (qint32 run = 1; run <= 20; ++run) {
+            const auto &e = entries[size_t(run - 1)];
+            EXPECT_EQ(e.run, run);
+            EXPECT_EQ(e.color, QColor(QRgb(chartpalette::colorAt(run - 1))));
+            const bool none = q == ChartQuantity::HeartRate && run == 5;
+            EXPECT_EQ(e.noData, none);
+            EXPECT_EQ(e.text, QStringLiteral("%1 – %2.06.2024%3")
+                                  .arg(run)
+                                  .arg(run, 2, 10, QLatin1Char('0'))
+                                  .arg(none ? QStringLiteral(" (bez dat)") : QString()));
+        }
+    };
+    check(ChartQuantity::Speed);
+    check(ChartQuantity::HeartRate);
+    f.quantityBox()->setCurrentIndex(0);
+    QTest::qWait(10);
+
+    // Beside the plot, so it covers no line, and whole within the chart.
+    const QRectF legend = v->drawing().legendArea(size), plot = v->plotArea();
+    ASSERT_FALSE(legend.isEmpty());
+    EXPECT_GT(legend.left(), plot.right());
+    EXPECT_LE(legend.right(), size.width());
+    EXPECT_LE(legend.bottom(), plot.bottom());
+    const QImage img = v->grab().toImage();
+    saveGrab(f, QStringLiteral("chart_window_legend_20_runs.png"));
+    const QRect legendPixels = legend.toRect();
+    // Each of the 19 colours (the 20th repeats the last) has its stroke.
+    for (int i = 0; i < 19; ++i) {
+        const QColor c(QRgb(chartpalette::colorAt(i)));
+        EXPECT_GE(countColourIn(img, legendPixels, c), 20) << i << " " << c.name().toStdString();
+    }
+    // The writing is black: no red beside the first run's line and stroke.
+    const int redInPlot = countColourIn(img, plot.toRect().adjusted(-1, -1, 1, 1), Qt::red);
+    const int redInLegend = countColourIn(img, legendPixels, Qt::red);
+    EXPECT_GT(redInPlot, 0);
+    EXPECT_EQ(countColour(img, Qt::red), redInPlot + redInLegend);
+
+    // "Legenda" off: the plot takes the room and no stroke is left.
+    f.legendBox()->click();
+    QTest::qWait(10);
+    EXPECT_TRUE(v->drawing().legendArea(size).isEmpty());
+    EXPECT_GT(v->plotArea().right(), legend.left());
+    const QImage without = v->grab().toImage();
+    const QRect right(int(v->plotArea().right()) + 2, 0, v->width() - int(v->plotArea().right()) - 2,
+                      v->height());
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ(countColourIn(without, right, QColor(QRgb(chartpalette::colorAt(i)))), 0) << i;
+    f.legendBox()->click();
+    EXPECT_FALSE(v->drawing().legendArea(size).isEmpty());
+}
+
+TEST(SpeedChart, HoverNamesTheRunItsTimeOrDistanceAndValue)
+{
+    TempDir dir;
+    {
+        // 10, 11, 12, 13, 14 km/h over and over, a point every 10 s, north.
+        TrackStore s(dir.file("behy.cds"));
+        std::vector<TrackPoint> pts;
+        double lat = 49;
+        for (int i = 0; i <= 60; ++i) {
+            const double kmh = 10 + i % 5;
+            pts.push_back(trackPoint(i + 1, 1, QDate(2024, 6, 3), QTime(7, 0).addSecs(i * 10), lat, 16, 300,
+                                     kmh, 140 + i % 5));
+            lat += kmh / 360 / 111.2;
+        }
+        s.appendPoints(pts);
+    }
+    TrackStore s(dir.file("behy.cds"));
+    ChartWindow f;
+    f.chart()->drawing().setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    drawRuns(f, s, runList({1}));
+    f.show();
+    QTest::qWait(20);
+    ChartView *v = f.chart();
+    const struct {
+        ChartQuantity q;
+        ChartAxisX a;
+        QString second, third;
+    } cases[] = {
+        {ChartQuantity::Speed, ChartAxisX::Time, QString::fromUtf8("Čas: 00:05:00"),
+         QStringLiteral("Rychlost [km/h]: 10,00")},
+        {ChartQuantity::HeartRate, ChartAxisX::Time, QString::fromUtf8("Čas: 00:05:00"),
+         QStringLiteral("Tep [1/min]: 140")},
+        {ChartQuantity::Pace, ChartAxisX::Time, QString::fromUtf8("Čas: 00:05:00"),
+         QStringLiteral("Tempo [min/km]: 6:00")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.q));
+        f.quantityBox()->setCurrentIndex(int(c.q));
+        f.axisBox()->setCurrentIndex(int(c.a));
+        QTest::qWait(10);
+        const ChartDrawing &d = v->drawing();
+        const ChartSeries &series = d.series().at(0);
+        // Point 30: 5:00 in, at 10 km/h.
+        const QPointF at = d.positionOf(series.x[30], series.y[30], QSizeF(v->size()));
+        const QString expected = QStringList{QStringLiteral("1 – 03.06.2024"), c.second, c.third}.join(u'\n');
+        EXPECT_EQ(v->hoverTextAt(at + QPointF(2, 1)), expected);
+        // The pointer in the window shows the same as a tooltip.
+        QTest::mouseMove(v, (at + QPointF(1, 0)).toPoint());
+        QTest::qWait(20);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), expected);
+        // Far from the line nothing is shown.
+        EXPECT_EQ(v->hoverTextAt(QPointF(v->plotArea().left() + 5, v->plotArea().center().y() + 400)),
+                  QString());
+    }
+    // Against distance: the kilometres along the route at that point.
+    f.quantityBox()->setCurrentIndex(0);
+    f.axisBox()->setCurrentIndex(int(ChartAxisX::Distance));
+    QTest::qWait(10);
+    const ChartDrawing &d = v->drawing();
+    const ChartSeries &series = d.series().at(0);
+    const QPointF at = d.positionOf(series.x[30], series.y[30], QSizeF(v->size()));
+    const QLocale cs(QLocale::Czech, QLocale::CzechRepublic);
+    EXPECT_EQ(v->hoverTextAt(at),
+              QStringList({QStringLiteral("1 – 03.06.2024"),
+                           QStringLiteral("Vzdálenost [km]: ") + cs.toString(series.x[30], 'f', 2),
+                           QStringLiteral("Rychlost [km/h]: 10,00")})
+                  .join(u'\n'));
+}
+
+// The nearest point is found in a long run by binary search: a hover over a
+// run of a million points answers as one over sixty.
+TEST(SpeedChart, HoverFindsTheNearestPointOfAMillion)
+{
+    ChartSeries s;
+    s.run = 1;
+    s.date = QDate(2024, 6, 1);
+    s.color = chartpalette::colorAt(0);
+    const int n = 1000000;
+    s.x.resize(n);
+    s.y.resize(n);
+    for (int i = 0; i < n; ++i) {
+        s.x[size_t(i)] = i * 100.0;       // a point every 0.1 s
+        s.y[size_t(i)] = (i / 1000) % 20; // steps of 100 s
+    }
+    ChartDrawing d;
+    d.setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    d.setSeries({s}, ChartQuantity::Speed, ChartAxisX::Time);
+    const QSizeF size(1002, 561);
+    // Zoomed into 10 s around 1:40:00 (point 60,000, y 0, next step at 60,000 + 1,000).
+    d.setRange(QRectF(QPointF(5995000, -1), QPointF(6005000, 21)));
+    const QPointF at = d.positionOf(6000000, 0, size);
+    const auto hit = d.pointNear(at, size);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->index, 60000u);
+    EXPECT_EQ(d.hoverText(*hit).section(u'\n', 1, 2), QStringLiteral("Čas: 01:40:00\nRychlost [km/h]: 0,00"));
 }

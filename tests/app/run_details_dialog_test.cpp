@@ -1,8 +1,12 @@
 // "Detail záznamu č. N": opened from the grid and the menu, showing what the
 // core computed, with every text whole.
 #include "app/main_window.h"
+#include "app/route_map_view.h"
 #include "app/run_details_dialog.h"
+#include "app/run_profile_view.h"
+#include "map/map_page_scheme.h"
 #include "run_fixtures.h"
+#include "runs/zones.h"
 #include "store/track_store.h"
 #include "test_support.h"
 #include "window_fixtures.h"
@@ -10,13 +14,17 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -240,4 +248,283 @@ TEST(RunDetailsWindow, AGlitchOfTwentyThousandKilometresOpensAtOnce)
     QApplication::processEvents();
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("run_details_glitch.png"));
+}
+
+namespace
+{
+
+// Run 1: six kilometres at 5:00 but the third at 4:00, 150 bpm, with a
+// comment and a zone set valid on its day (150 bpm is zone 3 of it). Run 2:
+// two kilometres without a chest strap and without altitude. The map's
+// tiles come from a closed port: the route shows on the plain background.
+void fillPictured(const TempDir &dir)
+{
+    {
+        TrackStore s(dir.file("behy.cds"));
+        std::vector<TrackPoint> pts;
+        testsupport::addKilometres(pts, 1, QDateTime(QDate(2024, 5, 1), QTime(7, 0)),
+                                   {300, 300, 240, 300, 300, 300});
+        testsupport::RunBuilder bare(2, QDateTime(QDate(2024, 5, 2), QTime(7, 0)), 0, 12, 0,
+                                     qint32(pts.size()) + 1);
+        for (int leg = 0; leg < 20; ++leg)
+            bare.add(100, 30, 0, 12, 0);
+        pts.insert(pts.end(), bare.points().begin(), bare.points().end());
+        s.appendPoints(pts);
+        s.setComment(1, QStringLiteral("Intervaly v lese"));
+        ZoneSet z;
+        z.validFrom = QDate(2024, 5, 1);
+        z.method = ZoneMethod::HrReserve;
+        z.maxBpm = 190;
+        z.restBpm = 50;
+        s.putZoneSet(zones::withBounds(z));
+    }
+    testsupport::writeFile(dir.file("setting.ini"), "[MAP]\nTileUrl=http://127.0.0.1:9/{z}/{x}/{y}.png\n");
+}
+
+RunDetailsDialog *openDetails(MainWindow &w, qint32 run)
+{
+    w.showRunDetails(run);
+    RunDetailsDialog *d = w.detailsWindow();
+    if (d)
+        QApplication::processEvents();
+    return d;
+}
+
+int inkIn(const QImage &img, const QRect &r, const std::function<bool(QColor)> &is)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += is(img.pixelColor(x, y));
+    return n;
+}
+
+} // namespace
+
+TEST(RunDetailsWindow, StoredRunShowsProfilesMapCommentBestsAndZoneBars)
+{
+    TempDir dir;
+    fillPictured(dir);
+    ScriptedMessenger msg;
+    MainWindow w(windowOptions(dir, msg));
+    w.show();
+    RunDetailsDialog *d = openDetails(w, 1);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->isVisible());
+
+    // Altitude, pace and heart rate against the distance, each drawn.
+    const auto profiles = d->profiles();
+    ASSERT_EQ(profiles.size(), 3u);
+    const QString titles[] = {QString::fromUtf8("Nadmořská výška podle vzdálenosti"),
+                              QStringLiteral("Tempo podle vzdálenosti"),
+                              QStringLiteral("Tep podle vzdálenosti")};
+    for (size_t i = 0; i < 3; ++i) {
+        RunProfileView *p = profiles[i];
+        SCOPED_TRACE(titles[i].toStdString());
+        EXPECT_TRUE(p->isVisible());
+        EXPECT_EQ(p->drawing().title(), titles[i]);
+        EXPECT_EQ(p->accessibleName(), titles[i]);
+        EXPECT_EQ(p->drawing().axisX(), ChartAxisX::Distance);
+        EXPECT_TRUE(p->hasValues());
+        EXPECT_NEAR(p->drawing().series().at(0).x.back(), 6.0, 1e-6);
+        const QImage img = p->grab().toImage();
+        const QRect plot = p->drawing().plotArea(QSizeF(p->size())).toRect().adjusted(-1, -1, 1, 1);
+        EXPECT_GT(inkIn(img, plot, [](QColor c) { return c == QColor(255, 0, 0); }), 100);
+        // The turned Y title, which names the profile, fits beside the plot whole.
+        EXPECT_GE(plot.height(),
+                  QFontMetricsF(p->drawing().axisTitleFont()).horizontalAdvance(p->drawing().yTitle()));
+    }
+
+    // The comment, the fastest stretches and why the climb is not the grid's.
+    ASSERT_NE(d->commentView(), nullptr);
+    EXPECT_EQ(d->commentView()->toPlainText(), QStringLiteral("Intervaly v lese"));
+    EXPECT_TRUE(d->commentView()->isReadOnly());
+    QStringList bests;
+    for (QLabel *l : d->bestLabels())
+        bests << l->text();
+    EXPECT_EQ(bests, QStringList({QString::fromUtf8("Nejrychlejší 1 km: 2,00–3,00 km (4:00)"),
+                                  QString::fromUtf8("Nejrychlejší 5 km: 0,00–5,00 km (24:00)")}));
+    QLabel *note = d->findChild<QLabel *>(QStringLiteral("ClimbNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QString::fromUtf8("„Maximální převýšení“")));
+
+    // The time in zones as bars beside the table: all of it in zone 3.
+    ASSERT_NE(d->zonesTable(), nullptr);
+    ASSERT_NE(d->zoneBars(), nullptr);
+    const QImage bars = d->zoneBars()->grab().toImage();
+    const int row = d->zonesTable()->rowHeight(0);
+    const int header = d->zonesTable()->horizontalHeader()->height();
+    // Zone 3 is the third row from the top (zone 5 first); it is the only
+    // one with colour, and it spans the width.
+    for (int r = 0; r < 6; ++r) {
+        const QRect band(2, header + r * row + row / 2, bars.width() - 8, 1);
+        const int coloured = inkIn(bars, band, [](QColor c) { return c.saturation() > 100; });
+        if (r == 2)
+            EXPECT_GT(coloured, band.width() * 9 / 10) << r;
+        else
+            EXPECT_EQ(coloured, 0) << r;
+    }
+
+    // The route, in the page of the map window.
+    RouteMapView *map = d->routeMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(map->problem(), QString());
+    EXPECT_GE(map->width(), 400);
+    EXPECT_GE(map->height(), 200);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return map->pageScheme() && map->webView()->url() == map->pageScheme()->pageUrl(); }, 60000));
+    QImage picture;
+    QTest::qWaitFor(
+        [&] {
+            picture = map->grab().toImage();
+            return inkIn(picture, picture.rect(), [](QColor c) {
+                       return std::abs(c.red() - 0xd7) < 30 && std::abs(c.green() - 0x19) < 30 &&
+                              std::abs(c.blue() - 0x1c) < 30;
+                   }) > 50;
+        },
+        20000);
+    EXPECT_GT(inkIn(picture, picture.rect(),
+                    [](QColor c) {
+                        return std::abs(c.red() - 0xd7) < 30 && std::abs(c.green() - 0x19) < 30 &&
+                               std::abs(c.blue() - 0x1c) < 30;
+                    }),
+              50);
+
+    expectTextsWhole(*d);
+    saveGrab(*d, QStringLiteral("run_details_pictures.png"));
+    // A larger window gives the pictures the room.
+    const QSize profileBefore = profiles[0]->size(), mapBefore = map->size();
+    d->resize(1500, 950);
+    QApplication::processEvents();
+    QTest::qWait(200);
+    EXPECT_GT(profiles[0]->width(), profileBefore.width() + 200);
+    EXPECT_GT(map->width(), mapBefore.width() + 200);
+    EXPECT_GT(map->height(), mapBefore.height());
+    expectTextsWhole(*d);
+    saveGrab(*d, QStringLiteral("run_details_1500x950.png"));
+    EXPECT_TRUE(msg.shown().empty());
+}
+
+TEST(RunDetailsWindow, ASplitClickedMarksItsStretchOnEveryProfile)
+{
+    TempDir dir;
+    fillPictured(dir);
+    ScriptedMessenger msg;
+    MainWindow w(windowOptions(dir, msg));
+    w.show();
+    RunDetailsDialog *d = openDetails(w, 1);
+    ASSERT_NE(d, nullptr);
+    QTableView *t = d->splitsTable();
+    for (RunProfileView *p : d->profiles())
+        EXPECT_FALSE(p->marked());
+    const QImage before = d->profiles()[0]->grab().toImage();
+
+    // The third kilometre, by a click on its row.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(t->model()->index(2, 1)).center());
+    for (RunProfileView *p : d->profiles()) {
+        ASSERT_TRUE(p->marked());
+        EXPECT_DOUBLE_EQ(p->marked()->first, 2.0);
+        EXPECT_DOUBLE_EQ(p->marked()->second, 3.0);
+    }
+    // On the picture: tinted inside the stretch, as before outside it.
+    RunProfileView *p = d->profiles()[0];
+    const QImage after = p->grab().toImage();
+    const QRectF plot = p->drawing().plotArea(QSizeF(p->size()));
+    const int y = int(plot.top()) + 4;
+    const int inside = int(p->xOfValue(2.5)), outside = int(p->xOfValue(4.5));
+    EXPECT_EQ(before.pixelColor(inside, y), QColor(192, 192, 192));
+    EXPECT_NE(after.pixelColor(inside, y), before.pixelColor(inside, y));
+    EXPECT_GT(after.pixelColor(inside, y).blue(), after.pixelColor(inside, y).red());
+    EXPECT_EQ(after.pixelColor(outside, y), before.pixelColor(outside, y));
+    saveGrab(*d, QStringLiteral("run_details_split_marked.png"));
+
+    // The keys move it on; the last split carries the rest.
+    t->setCurrentIndex(t->model()->index(5, 0));
+    EXPECT_DOUBLE_EQ(p->marked()->first, 5.0);
+    EXPECT_NEAR(p->marked()->second, 6.0, 1e-9);
+}
+
+TEST(RunDetailsWindow, RunWithoutHeartRateOrAltitudeSaysSoInItsProfiles)
+{
+    TempDir dir;
+    fillPictured(dir);
+    ScriptedMessenger msg;
+    MainWindow w(windowOptions(dir, msg));
+    w.show();
+    RunDetailsDialog *d = openDetails(w, 2);
+    ASSERT_NE(d, nullptr);
+    const auto profiles = d->profiles();
+    ASSERT_EQ(profiles.size(), 3u);
+    const struct {
+        size_t profile;
+        bool values;
+        QString note;
+    } cases[] = {
+        {0, false, QString::fromUtf8("Záznam nemá nadmořskou výšku.")},
+        {1, true, QString()},
+        {2, false, QString::fromUtf8("Záznam nemá měření tepové frekvence.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        RunProfileView *p = profiles[c.profile];
+        EXPECT_EQ(p->hasValues(), c.values);
+        const QImage img = p->grab().toImage();
+        const QRect plot = p->drawing().plotArea(QSizeF(p->size())).toRect().adjusted(2, 2, -2, -2);
+        if (c.values) {
+            EXPECT_GT(inkIn(img, plot, [](QColor c) { return c == QColor(255, 0, 0); }), 50);
+            continue;
+        }
+        EXPECT_EQ(p->drawing().emptyNote(), c.note);
+        // The note is written in the plot; no line is drawn there.
+        EXPECT_GT(inkIn(img, plot, [](QColor c) { return qGray(c.rgb()) < 100; }), 50);
+        EXPECT_EQ(inkIn(img, plot, [](QColor c) { return c == QColor(255, 0, 0); }), 0);
+    }
+    // No zone has time without a reading: the bars stay empty.
+    if (d->zoneBars()) {
+        const QImage bars = d->zoneBars()->grab().toImage();
+        EXPECT_EQ(inkIn(bars, bars.rect(), [](QColor c) { return c.saturation() > 100; }), 0);
+    }
+    EXPECT_TRUE(d->bestLabels().size() == 1u);
+    saveGrab(*d, QStringLiteral("run_details_bare_run.png"));
+}
+
+// Without any fastest stretch the details say why: the run is shorter than
+// the shortest best, or each kilometre of it crosses a jump of the position.
+TEST(RunDetailsWindow, NoFastestStretchIsExplained)
+{
+    TempDir dir;
+    {
+        TrackStore s(dir.file("behy.cds"));
+        std::vector<TrackPoint> pts;
+        testsupport::RunBuilder shortRun(1, QDateTime(QDate(2024, 5, 1), QTime(7, 0)), 300, 12, 150);
+        for (int leg = 0; leg < 5; ++leg)
+            shortRun.add(100, 30, 300, 12, 150);
+        pts = shortRun.points();
+        // 1.5 km with the point in the middle 5 km off to the north.
+        testsupport::RunBuilder jump(2, QDateTime(QDate(2024, 5, 2), QTime(7, 0)), 300, 12, 150,
+                                     qint32(pts.size()) + 1);
+        for (int leg = 0; leg < 15; ++leg)
+            jump.add(100, 30, 300, 12, 150);
+        std::vector<TrackPoint> jumped = jump.points();
+        jumped[7].lat += 5.0 / 111.19;
+        pts.insert(pts.end(), jumped.begin(), jumped.end());
+        s.appendPoints(pts);
+    }
+    ScriptedMessenger msg;
+    MainWindow w(windowOptions(dir, msg));
+    w.show();
+    const struct {
+        qint32 run;
+        const char *text;
+    } cases[] = {{1, "Záznam je kratší než 1 km."}, {2, "Každý úsek 1 km obsahuje skok polohy GPS."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.run);
+        RunDetailsDialog *d = openDetails(w, c.run);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->bestLabels().empty());
+        QLabel *none = d->findChild<QLabel *>(QStringLiteral("NoBests"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->text(), QString::fromUtf8(c.text));
+    }
 }

@@ -256,6 +256,27 @@ TEST_F(SpeedSeriesTest, DistanceRunsFromZeroToTheRouteLengthOfTheRunList)
         sameValues(series[1].x, seriesOf(threePoints(1), ChartQuantity::HeartRate, ChartAxisX::Distance).x));
 }
 
+// The profiles of the details: the quantities of one run against one axis
+// are those of the run's single series, whichever comes first.
+TEST(ChartSeriesOfOneRun, SeveralQuantitiesShareTheirAxis)
+{
+    const auto pts = threePoints();
+    const ChartQuantity all[] = {ChartQuantity::Altitude, ChartQuantity::Pace, ChartQuantity::HeartRate,
+                                 ChartQuantity::Speed};
+    for (ChartAxisX a : {ChartAxisX::Distance, ChartAxisX::Time}) {
+        const std::vector<ChartSeries> several = seriesOf(pts, all, a);
+        ASSERT_EQ(several.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            const ChartSeries one = seriesOf(pts, all[i], a);
+            EXPECT_TRUE(sameValues(several[i].x, one.x)) << i << " " << int(a);
+            EXPECT_TRUE(sameValues(several[i].y, one.y)) << i << " " << int(a);
+            EXPECT_EQ(several[i].hasBreaks, one.hasBreaks) << i;
+            EXPECT_EQ(several[i].run, 1);
+            EXPECT_EQ(several[i].date, pts.front().date);
+        }
+    }
+}
+
 TEST(ThinForDisplay, BreaksSurviveThinning)
 {
     std::vector<double> x, y;

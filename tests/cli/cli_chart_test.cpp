@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -194,6 +195,80 @@ TEST(CliChart, QuantityWithoutValuesDrawsAnEmptyChartWithANote)
         << speed.texts.join(u'|').toStdString();
     for (const QString &t : speed.texts)
         EXPECT_FALSE(t.startsWith(u'-') || t.startsWith(u'−')) << t.toStdString();
+}
+
+namespace
+{
+// The legend's strokes and names in the order they are drawn: the stroke
+// colour of each line of two points, and each text.
+std::vector<std::pair<QString, QString>> legendOf(const QByteArray &bytes)
+{
+    std::vector<std::pair<QString, QString>> out;
+    QXmlStreamReader xml(bytes);
+    std::vector<QString> stroke{QString()};
+    QString lastStroke;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QString s = xml.attributes().value(QLatin1String("stroke")).toString();
+            stroke.push_back(s.isEmpty() ? stroke.back() : s);
+            if (xml.name() == QLatin1String("polyline") && xml.attributes()
+                                                                   .value(QLatin1String("points"))
+                                                                   .toString()
+                                                                   .split(u' ', Qt::SkipEmptyParts)
+                                                                   .size() == 2) {
+                lastStroke = stroke.back().toLower();
+            } else if (xml.name() == QLatin1String("text")) {
+                out.emplace_back(lastStroke,
+                                 xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
+                stroke.pop_back();
+            }
+        } else if (xml.isEndElement()) {
+            stroke.pop_back();
+        }
+    }
+    return out;
+}
+} // namespace
+
+// The file names each run by its number and date after a stroke of its
+// colour, and says "(bez dat)" of a run with nothing to draw.
+TEST(CliChart, LegendNamesEachRunAfterAStrokeOfItsColour)
+{
+    TempDir dir;
+    {
+        TrackStore s(dir.file(QStringLiteral("behy.cds")));
+        std::vector<TrackPoint> pts;
+        for (qint32 run = 1; run <= 3; ++run)
+            for (int i = 0; i < 10; ++i)
+                pts.push_back(testsupport::trackPoint(qint32(pts.size()) + 1, run, QDate(2024, 5, run * 3),
+                                                      QTime(7, 0).addSecs(i * 10), 49.2 + i * 0.0003, 16.6,
+                                                      250, 10 + run, run == 2 ? 0 : 150));
+        s.appendPoints(pts);
+    }
+    const struct {
+        const char *quantity;
+        const char *second;
+    } cases[] = {{"speed", "2 – 06.05.2024"}, {"hr", "2 – 06.05.2024 (bez dat)"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quantity);
+        const auto r = cli(dir, {QStringLiteral("chart"), QStringLiteral("1"), QStringLiteral("2"),
+                                 QStringLiteral("3"), QStringLiteral("--quantity"), QLatin1String(c.quantity),
+                                 QStringLiteral("-o"), QStringLiteral("l.svg")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const auto legend = legendOf(testsupport::readFile(dir.file(QStringLiteral("l.svg"))));
+        const std::pair<QString, QString> expected[] = {
+            {QStringLiteral("#ff0000"), QStringLiteral("1 – 03.05.2024")},
+            {QStringLiteral("#008000"), QString::fromUtf8(c.second)},
+            {QStringLiteral("#ffff00"), QStringLiteral("3 – 09.05.2024")},
+        };
+        for (const auto &e : expected) {
+            const auto it = std::find_if(legend.begin(), legend.end(),
+                                         [&](const auto &l) { return l.second == e.second; });
+            ASSERT_NE(it, legend.end()) << e.second.toStdString();
+            EXPECT_EQ(it->first, e.first) << e.second.toStdString();
+        }
+    }
 }
 
 TEST(CliChart, PngAndPdfBySuffixAndSize)

@@ -385,6 +385,50 @@ INSTANTIATE_TEST_SUITE_P(SyntheticRuns, BestTable, testing::ValuesIn(bestCases()
                              return std::string(info.param.name);
                          });
 
+// Where each fastest stretch starts along the route, as the details show
+// it: found by the same search that timed it.
+TEST(TrainingBests, StretchStartsWhereTheFastestStretchBegins)
+{
+    const auto sixKm = kilometres(7, kMorning, {300, 300, 240, 300, 300, 300});
+    RunBuilder mid(7, kMorning, 300, 12, 150);
+    mid.add(400, 200, 300, 12, 150).add(400, 60, 300, 12, 150).add(400, 120, 300, 12, 150);
+    mid.add(400, 120, 300, 12, 150);
+    const struct {
+        const char *name;
+        std::vector<TrackPoint> points;
+        double km;
+        double startKm;
+    } cases[] = {
+        {"the fast third kilometre", sixKm, 1, 2.0},
+        {"five from the start", sixKm, 5, 0.0},
+        {"the kilometre before a jump", sixKmWithJump(), 1, 2.0},
+        // Legs of 400 m taking 200, 60, 120 and 120 s: from the start the
+        // kilometre takes 5:20, from the second point 4:00 (ending halfway
+        // through the fourth leg).
+        {"from the second point", mid.points(), 1, 0.4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto b = training::bestOver(c.points, c.km, Sport::Running);
+        ASSERT_TRUE(b);
+        EXPECT_NEAR(b->startKm, c.startKm, 1e-6);
+        const auto all = training::runBests(c.points, Sport::Running);
+        for (const auto &each : all)
+            if (each && each->timeS == b->timeS)
+                EXPECT_EQ(each->startKm, b->startKm);
+    }
+    // Kept in the file with the other figures and read back whole.
+    const training::RunFigures f = training::runFigures(sixKm, Sport::Running);
+    RunSummary summary;
+    summary.run = f.run;
+    summary.pointCount = f.pointCount;
+    summary.date = f.date;
+    const auto back = training::unpack(training::pack(f), summary);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->bests[0]);
+    EXPECT_NEAR(back->bests[0]->startKm, 2.0, 1e-6);
+}
+
 TEST(TrainingBests, PersonalBestsAcrossRuns)
 {
     std::vector<training::RunFigures> runs;
