@@ -1,5 +1,7 @@
 #include "app/run_details_dialog.h"
 
+#include "runs/form.h"
+
 #include "app/app_texts.h"
 #include "app/details_texts.h"
 #include "app/dialog_texts.h"
@@ -235,7 +237,9 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
-    const auto rows = detailtext::summary(details, locale);
+    auto rows = detailtext::summary(details, locale);
+    if (summary && m_load)
+        rows.emplace_back(form::loadLabel(), form::loadText(*m_load, locale));
     const int half = int(rows.size() + 1) / 2;
     for (int i = 0; i < int(rows.size()); ++i) {
         const int col = i < half ? 0 : 3;
@@ -492,8 +496,9 @@ void RunDetailsDialog::reload()
         splitButton->setEnabled(false);
         return;
     }
-    showDetails(RunDetails(m_points, summary->routeKm),
-                zones::forRun(m_points, m_workspace->store().zoneSets()), m_points, &*summary);
+    const std::vector<ZoneSet> sets = m_workspace->store().zoneSets();
+    m_load = form::loadOfPoints(m_points, sets);
+    showDetails(RunDetails(m_points, summary->routeKm), zones::forRun(m_points, sets), m_points, &*summary);
     m_content->show();
     const qint64 spikes = qint64(m_workspace->spikes(m_run).size());
     spikesLabel->setText(edittext::spikeCount(spikes));

@@ -11,6 +11,7 @@
 // open, so after an edit (or its undo) it shows the run as it is then, and
 // says so when the run is gone.
 #include "app/slot_guard.h"
+#include "runs/form.h"
 #include "runs/run_details.h"
 #include "runs/training.h"
 #include "runs/zones.h"
@@ -123,7 +124,8 @@ class RunDetailsDialog : public QDialog
     Messenger *m_msg = nullptr;
     qint32 m_run = 0;
     bool m_exists = true;
-    std::vector<TrackPoint> m_points; // as last read, for the trim and split dialogs
+    std::vector<TrackPoint> m_points;       // as last read, for the trim and split dialogs
+    std::optional<form::PointsLoad> m_load; // of a stored run, under the set of its day
     std::function<void()> m_prepare;
     SlotGuard m_guard;
 };

@@ -465,10 +465,10 @@ TEST(TrainingOverviewWindow, FormPageAndRaceEstimate)
     EXPECT_GT(ran.load, 50.0);
     EXPECT_EQ(ran.runNumbers, std::vector<qint32>{2});
     const std::vector<form::Day> expected = form::days(runs, {set}, today, today);
-    EXPECT_EQ(d.formView()->todayLabel()->text(),
-              QStringLiteral("Dnes: kondice %1 · únava %2 · forma %3")
-                  .arg(kCzech.toString(expected[0].fitness, 'f', 1), kCzech.toString(expected[0].fatigue, 'f', 1),
-                       kCzech.toString(expected[0].form, 'f', 1)));
+    EXPECT_EQ(d.formView()->todayLabel()->text(), QStringLiteral("Dnes: kondice %1 · únava %2 · forma %3")
+                                                      .arg(kCzech.toString(expected[0].fitness, 'f', 1),
+                                                           kCzech.toString(expected[0].fatigue, 'f', 1),
+                                                           kCzech.toString(expected[0].form, 'f', 1)));
     EXPECT_FALSE(d.formView()->meaningLabel()->text().isEmpty());
     EXPECT_TRUE(d.formView()->withoutLoadLabel()->isHidden());
 
@@ -491,7 +491,8 @@ TEST(TrainingOverviewWindow, FormPageAndRaceEstimate)
     EXPECT_EQ(race->item(0, 0)->text(), QStringLiteral("5 km"));
     EXPECT_EQ(race->item(0, 1)->text(), QStringLiteral("25:00"));
     EXPECT_EQ(race->item(0, 2)->text(), QStringLiteral("25:00"));
-    EXPECT_TRUE(d.raceEstimate()->sourceLabel()->text().startsWith(QStringLiteral("Odhad z nejlepšího výkonu: 5 km za 25:00")))
+    EXPECT_TRUE(d.raceEstimate()->sourceLabel()->text().startsWith(
+        QStringLiteral("Odhad z nejlepšího výkonu: 5 km za 25:00")))
         << d.raceEstimate()->sourceLabel()->text().toStdString();
     saveGrab(d, QStringLiteral("training_overview_estimate.png"));
 
@@ -501,7 +502,10 @@ TEST(TrainingOverviewWindow, FormPageAndRaceEstimate)
     noRest.method = ZoneMethod::HrMax;
     noRest.restBpm.reset();
     d.setData(runs, {noRest});
-    EXPECT_EQ(d.formView()->meaningLabel()->text(),
-              QStringLiteral("Zatím žádný běh nemá zátěž: v „Tepových zónách“ doplňte maximální a klidový tep a pohlaví."));
-    EXPECT_EQ(d.formView()->withoutLoadLabel()->text().left(38), QStringLiteral("2 běhy v tomto období nemají zátěž: ch"));
+    EXPECT_EQ(
+        d.formView()->meaningLabel()->text(),
+        QStringLiteral(
+            "Zatím žádný běh nemá zátěž: v „Tepových zónách“ doplňte maximální a klidový tep a pohlaví."));
+    EXPECT_EQ(d.formView()->withoutLoadLabel()->text().left(38),
+              QStringLiteral("2 běhy v tomto období nemají zátěž: ch"));
 }
