@@ -90,6 +90,15 @@ ZoneSetEditDialog::ZoneSetEditDialog(const ZoneSet &initial, const QLocale &loca
     m_rest->setValue(initial.restBpm.value_or(kDefaultRest));
     form->addRow(zonetext::restRate() + QLatin1Char(':'), m_rest);
 
+    // The load of a run needs both rates and the sex, whatever the method.
+    m_sex = new QComboBox(this);
+    m_sex->setObjectName(QStringLiteral("Sex"));
+    for (Sex x : {Sex::Male, Sex::Female})
+        m_sex->addItem(zones::sexName(x), int(x));
+    m_sex->setCurrentIndex(m_sex->findData(int(initial.sex)));
+    m_sex->setAccessibleName(zonetext::sex());
+    form->addRow(zonetext::sex() + QLatin1Char(':'), m_sex);
+
     auto *boundsRow = new QHBoxLayout;
     const ZoneSet start = zones::withBounds(initial);
     for (size_t i = 0; i < m_bounds.size(); ++i) {
@@ -137,11 +146,9 @@ ZoneSet ZoneSetEditDialog::set() const
     ZoneSet s;
     s.validFrom = m_date->date();
     s.method = ZoneMethod(m_method->currentData().toInt());
-    // Only the rates the method shows are the runner's.
-    if (s.method != ZoneMethod::Custom)
-        s.maxBpm = m_max->value();
-    if (s.method == ZoneMethod::HrReserve)
-        s.restBpm = m_rest->value();
+    s.maxBpm = m_max->value();
+    s.restBpm = m_rest->value();
+    s.sex = Sex(m_sex->currentData().toInt());
     for (size_t i = 0; i < m_bounds.size(); ++i)
         s.bounds[i] = m_bounds[i]->value();
     return zones::withBounds(s);
@@ -151,8 +158,6 @@ void ZoneSetEditDialog::update()
 {
     const ZoneSet s = set();
     const bool custom = s.method == ZoneMethod::Custom;
-    m_max->setEnabled(!custom);
-    m_rest->setEnabled(s.method == ZoneMethod::HrReserve);
     for (size_t i = 0; i < m_bounds.size(); ++i) {
         m_bounds[i]->setEnabled(custom);
         // The computed bounds stand in the boxes, so that switching to

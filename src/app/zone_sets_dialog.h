@@ -36,6 +36,7 @@ class ZoneSetEditDialog : public QDialog
     QComboBox *methodBox() const { return m_method; }
     QSpinBox *maxBox() const { return m_max; }
     QSpinBox *restBox() const { return m_rest; }
+    QComboBox *sexBox() const { return m_sex; }
     QSpinBox *boundBox(int i) const { return m_bounds[size_t(i)]; }
     QLabel *zoneLabel(int zone) const { return m_zoneLabels[size_t(zone - 1)]; }
     QPushButton *saveButton() const { return m_save; }
@@ -50,6 +51,7 @@ class ZoneSetEditDialog : public QDialog
     QComboBox *m_method = nullptr;
     QSpinBox *m_max = nullptr;
     QSpinBox *m_rest = nullptr;
+    QComboBox *m_sex = nullptr;
     std::array<QSpinBox *, 6> m_bounds{};
     std::array<QLabel *, 5> m_zoneLabels{};
     QPushButton *m_save = nullptr;

@@ -36,14 +36,6 @@ QString problem(const ZoneSet &set)
     if (!set.validFrom.isValid())
         return zonetext::noDate();
     const auto outOfRange = [](int bpm) { return bpm < kMinBpm || bpm > kMaxBpm; };
-    // Rates a method does not need are kept for the load of the set's runs,
-    // and are held to the same rules.
-    if (set.maxBpm && outOfRange(*set.maxBpm))
-        return zonetext::rateOutOfRange(*set.maxBpm, kMinBpm, kMaxBpm);
-    if (set.restBpm && outOfRange(*set.restBpm))
-        return zonetext::rateOutOfRange(*set.restBpm, kMinBpm, kMaxBpm);
-    if (set.maxBpm && set.restBpm && *set.restBpm >= *set.maxBpm)
-        return zonetext::restNotBelowMax();
     if (set.method == ZoneMethod::Custom) {
         for (int b : set.bounds)
             if (outOfRange(b))
@@ -70,6 +62,14 @@ QString problem(const ZoneSet &set)
     for (size_t i = 1; i < full.bounds.size(); ++i)
         if (full.bounds[i] <= full.bounds[i - 1])
             return zonetext::boundsNotRising();
+    // Rates a method does not need are kept for the load of the set's runs,
+    // and are held to the same rules.
+    if (set.maxBpm && outOfRange(*set.maxBpm))
+        return zonetext::rateOutOfRange(*set.maxBpm, kMinBpm, kMaxBpm);
+    if (set.restBpm && outOfRange(*set.restBpm))
+        return zonetext::rateOutOfRange(*set.restBpm, kMinBpm, kMaxBpm);
+    if (set.maxBpm && set.restBpm && *set.restBpm >= *set.maxBpm)
+        return zonetext::restNotBelowMax();
     return {};
 }
 

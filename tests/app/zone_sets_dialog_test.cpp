@@ -108,15 +108,20 @@ TEST(ZoneSetEditDialog, ZonesFollowWhatIsTyped)
     expectTextsWhole(d);
     saveGrab(d, QStringLiteral("zone_set_edit_karvonen.png"));
 
+    // Both rates and the sex stay with every method: they make the load.
     d.maxBox()->setValue(180);
     d.methodBox()->setCurrentIndex(d.methodBox()->findData(int(ZoneMethod::HrMax)));
-    EXPECT_FALSE(d.restBox()->isEnabled());
+    EXPECT_TRUE(d.restBox()->isEnabled());
     EXPECT_EQ(d.zoneLabel(1)->text(), QStringLiteral("90–107 tepů/min"));
+    d.sexBox()->setCurrentIndex(d.sexBox()->findText(QStringLiteral("žena")));
+    EXPECT_EQ(d.set().restBpm, 50);
+    EXPECT_EQ(d.set().sex, Sex::Female);
 
     // Custom bounds start from the ones shown; a bound that does not rise
     // shows no zones.
     d.methodBox()->setCurrentIndex(d.methodBox()->findData(int(ZoneMethod::Custom)));
-    EXPECT_FALSE(d.maxBox()->isEnabled());
+    EXPECT_TRUE(d.maxBox()->isEnabled());
+    EXPECT_EQ(d.set().maxBpm, 180);
     EXPECT_TRUE(d.boundBox(5)->isEnabled());
     EXPECT_EQ(d.zoneLabel(5)->text(), QStringLiteral("162–180 tepů/min"));
     d.boundBox(2)->setValue(100);
@@ -200,7 +205,7 @@ TEST(ZoneSetsDialog, AddChangeAndRemoveSets)
     list.addButton()->click();
     next = {QDate(2023, 1, 1), ZoneMethod::HrMax, 180};
     list.addButton()->click();
-    next = {QDate(2025, 3, 1), ZoneMethod::Custom, 0, 0, {100, 110, 120, 130, 140, 150}};
+    next = {QDate(2025, 3, 1), ZoneMethod::Custom, 190, 60, {100, 110, 120, 130, 140, 150}};
     list.addButton()->click();
     ASSERT_EQ(store.zoneSets().size(), 3u);
 
