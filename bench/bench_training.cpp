@@ -1,8 +1,9 @@
 // The training overview on a long history (1,000,000 points in 2,000 runs):
 // the totals against the run list, the bests of the largest run the device
-// can send, and "Přehled tréninku" opened and filled.
+// can send, "Přehled tréninku" opened and filled, and its page "Forma".
 //   build/bin/bench_training --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
+#include "app/form_view.h"
 #include "app/training_overview_dialog.h"
 #include "runs/training.h"
 #include "store/track_store.h"
@@ -10,6 +11,7 @@
 #include "support/ratio_main.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QTableWidget>
 
 namespace
@@ -86,6 +88,28 @@ void OpenWindow(benchmark::State &state)
     }
 }
 
+// The page "Forma" opened on the same history: the overview with a zone set
+// that gives every run a load, then its form page shown and painted.
+void OpenFormPage(benchmark::State &state)
+{
+    const TrackStore store(history(), TrackStore::Mode::ReadOnly);
+    const QLocale locale(QLocale::Czech, QLocale::CzechRepublic);
+    ZoneSet set;
+    set.validFrom = QDate(2015, 1, 1);
+    set.method = ZoneMethod::HrReserve;
+    set.maxBpm = 190;
+    set.restBpm = 55;
+    set.bounds = {123, 136, 150, 163, 177, 190};
+    for (auto _ : state) {
+        TrainingOverviewDialog d(training::allRunFigures(store), QDate(2020, 6, 1), locale, nullptr, {set});
+        d.show();
+        d.tabs()->setCurrentWidget(d.formView());
+        d.repaint();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(d.formView()->chart()->days().size());
+    }
+}
+
 } // namespace
 
 BENCHMARK(Runs)->Unit(benchmark::kMillisecond);
@@ -111,6 +135,7 @@ BENCHMARK_CAPTURE(Command, bests, QStringList{QStringLiteral("bests")})
     ->Iterations(10);
 BENCHMARK(Bests)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(OpenWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OpenFormPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
