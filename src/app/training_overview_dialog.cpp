@@ -176,6 +176,7 @@ TrainingOverviewDialog::TrainingOverviewDialog(std::vector<training::RunFigures>
     auto *bestsColumn = new QVBoxLayout;
     bestsColumn->addWidget(caption(trainingtext::kBestsTitle, m_bests, this));
     bestsColumn->addWidget(m_bests, 0);
+    bestsColumn->addStretch(1); // the bests at the top, beside the estimate's title
     bestsRow->addLayout(bestsColumn, 3);
     m_race = new RaceEstimateView(locale, this);
     m_race->setObjectName(QStringLiteral("RaceEstimate"));
