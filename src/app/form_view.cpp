@@ -279,8 +279,8 @@ void RaceEstimateView::setData(const std::vector<training::RunFigures> &runs, co
         const QString none = QStringLiteral("–");
         const auto cell = [&](int column, const QString &text) {
             auto *item = new QTableWidgetItem(text);
-            item->setTextAlignment(column == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter)
-                                               : int(Qt::AlignRight | Qt::AlignVCenter));
+            item->setTextAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                               : Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(row, column, item);
         };
         cell(0, training::bestName(form::kRaceKm[i], m_locale));
