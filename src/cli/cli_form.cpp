@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -52,11 +54,21 @@ Options options(const QStringList &args, const QStringList &dates)
     return o;
 }
 
+// One decimal in the locale's signs. A decade is some 15,000 numbers, which
+// QLocale::toString would make the larger part of the command's time.
 QString oneDecimal(double v, const QLocale &locale)
 {
     // Never "-0,0": a tiny negative form reads as a loss that is not there.
-    const double r = std::round(v * 10.0) / 10.0;
-    return locale.toString(r == 0.0 ? 0.0 : r, 'f', 1);
+    double r = std::round(v * 10.0) / 10.0;
+    if (r == 0.0)
+        r = 0.0;
+    char buf[48];
+    const int n = std::snprintf(buf, sizeof buf, "%.1f", r);
+    QString out = QString::fromLatin1(buf, n);
+    out.replace(QLatin1Char('.'), locale.decimalPoint());
+    if (r < 0)
+        out.replace(0, 1, locale.negativeSign());
+    return out;
 }
 
 int load(cli::Context &ctx)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace form
 {
@@ -79,56 +78,48 @@ QString loadText(const PointsLoad &l, const QLocale &locale)
 std::vector<Day> days(const std::vector<training::RunFigures> &runs, const std::vector<ZoneSet> &sets,
                       const QDate &from, const QDate &to)
 {
-    std::vector<Day> out;
     if (!from.isValid() || !to.isValid() || from > to)
-        return out;
-    struct Sum {
-        double load = 0;
-        int runs = 0;
-        int withoutLoad = 0;
-        std::vector<qint32> numbers;
-    };
-    std::map<QDate, Sum> byDay;
-    for (const training::RunFigures &r : runs) {
-        if (r.date > to)
-            continue;
-        Sum &s = byDay[r.date];
-        ++s.runs;
-        s.numbers.push_back(r.run);
-        if (const std::optional<double> load = runLoad(r, sets).trimp)
-            s.load += *load;
-        else
-            ++s.withoutLoad;
-    }
+        return {};
     // Both start from 0 on the day before the first load, so the days
     // before it, however many, add nothing; from it on every day decays
     // them, with or without a run.
-    const auto firstLoad = std::find_if(byDay.begin(), byDay.end(),
-                                        [](const auto &d) { return d.second.runs > d.second.withoutLoad; });
+    std::vector<std::optional<double>> loads(runs.size());
+    QDate first = from;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].date > to)
+            continue;
+        loads[i] = runLoad(runs[i], sets).trimp;
+        if (loads[i] && runs[i].date < first)
+            first = runs[i].date;
+    }
+    std::vector<Day> all(size_t(first.daysTo(to) + 1));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const qint64 at = first.daysTo(runs[i].date);
+        if (at < 0 || runs[i].date > to)
+            continue;
+        Day &d = all[size_t(at)];
+        ++d.runs;
+        d.runNumbers.push_back(runs[i].run);
+        if (loads[i])
+            d.load += *loads[i];
+        else
+            ++d.runsWithoutLoad;
+    }
     const double fitnessStep = 1.0 - std::exp(-1.0 / kFitnessDays);
     const double fatigueStep = 1.0 - std::exp(-1.0 / kFatigueDays);
     double fitness = 0, fatigue = 0;
-    QDate day = firstLoad == byDay.end() ? from : std::min(from, firstLoad->first);
-    out.reserve(size_t(day.daysTo(to) + 1));
-    for (; day <= to; day = day.addDays(1)) {
-        Day d;
-        d.date = day;
+    for (size_t i = 0; i < all.size(); ++i) {
+        Day &d = all[i];
+        d.date = first.addDays(qint64(i));
         d.form = fitness - fatigue;
-        if (const auto it = byDay.find(day); it != byDay.end()) {
-            d.load = it->second.load;
-            d.runs = it->second.runs;
-            d.runsWithoutLoad = it->second.withoutLoad;
-            d.runNumbers = it->second.numbers;
-            std::sort(d.runNumbers.begin(), d.runNumbers.end());
-        }
         fitness += (d.load - fitness) * fitnessStep;
         fatigue += (d.load - fatigue) * fatigueStep;
         d.fitness = fitness;
         d.fatigue = fatigue;
-        if (day >= from)
-            out.push_back(d);
+        std::sort(d.runNumbers.begin(), d.runNumbers.end());
     }
-    return out;
+    all.erase(all.begin(), all.begin() + first.daysTo(from));
+    return all;
 }
 
 double vdot(double meters, double seconds)

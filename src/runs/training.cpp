@@ -309,6 +309,7 @@ namespace
 std::vector<RunFigures> figuresOfAll(const TrackStore &store, std::vector<size_t> &missing)
 {
     std::vector<RunFigures> out;
+    out.reserve(size_t(std::max<qint64>(0, store.runCount())));
     // The missing ones are measured once the file is read to its end.
     store.forEachRunWithFigures([&](const RunSummary &summary, QByteArrayView figures) {
         std::optional<RunFigures> f = unpack(figures, summary);
