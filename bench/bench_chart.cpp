@@ -90,15 +90,21 @@ void DrawToFirstFrame(benchmark::State &state, bool large, ChartAxisX axis)
     state.counters["line_points"] = double(drawn);
 }
 
-void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
+// The window shown with every run of the file drawn on that axis, painted.
+void showAllRuns(ChartWindow &f, TrackStore &store, ChartAxisX axis)
 {
-    TrackStore store(fileFor(large));
     const std::vector<qint32> runs = allRuns(store);
-    ChartWindow f;
     f.axisBox()->setCurrentIndex(int(axis));
     f.show();
     f.drawGraph([&](ChartQuantity q, ChartAxisX a) { return buildChartSeries(store, runs, q, a); });
     paintNow(f);
+}
+
+void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
+{
+    TrackStore store(fileFor(large));
+    ChartWindow f;
+    showAllRuns(f, store, axis);
     ChartView *v = f.chart();
     const QRectF whole = v->wholeRange();
     // A third of the time and the upper half of the speeds, then back.
@@ -118,12 +124,8 @@ void ZoomRepaint(benchmark::State &state, bool large, ChartAxisX axis)
 void ResizeRepaint(benchmark::State &state, bool large, ChartAxisX axis)
 {
     TrackStore store(fileFor(large));
-    const std::vector<qint32> runs = allRuns(store);
     ChartWindow f;
-    f.axisBox()->setCurrentIndex(int(axis));
-    f.show();
-    f.drawGraph([&](ChartQuantity q, ChartAxisX a) { return buildChartSeries(store, runs, q, a); });
-    paintNow(f);
+    showAllRuns(f, store, axis);
     const QSize small = f.size(), big(1500, 950);
     bool grown = false;
     for (auto _ : state) {

@@ -24,12 +24,6 @@ const QColor kFatigueColour(0xd6, 0x27, 0x28);
 const QColor kFormColour(0x2c, 0xa0, 0x2c);
 const QColor kLoadColour(0x9e, 0x9e, 0x9e);
 
-QString oneDecimal(double v, const QLocale &locale)
-{
-    const double r = std::round(v * 10.0) / 10.0;
-    return locale.toString(r == 0.0 ? 0.0 : r, 'f', 1);
-}
-
 QString meaningOf(double form)
 {
     if (form > 25)
@@ -79,10 +73,10 @@ QString FormChart::hoverText(size_t i) const
     const form::Day &d = m_days.at(i);
     QStringList lines{
         m_locale.toString(d.date, runtext::shortDateFormat(m_locale)),
-        QString::fromUtf8(formtext::kLoad) + QStringLiteral(": ") + oneDecimal(d.load, m_locale),
-        QString::fromUtf8(formtext::kFitness) + QStringLiteral(": ") + oneDecimal(d.fitness, m_locale),
-        QString::fromUtf8(formtext::kFatigue) + QStringLiteral(": ") + oneDecimal(d.fatigue, m_locale),
-        QString::fromUtf8(formtext::kForm) + QStringLiteral(": ") + oneDecimal(d.form, m_locale)};
+        QString::fromUtf8(formtext::kLoad) + QStringLiteral(": ") + form::oneDecimal(d.load, m_locale),
+        QString::fromUtf8(formtext::kFitness) + QStringLiteral(": ") + form::oneDecimal(d.fitness, m_locale),
+        QString::fromUtf8(formtext::kFatigue) + QStringLiteral(": ") + form::oneDecimal(d.fatigue, m_locale),
+        QString::fromUtf8(formtext::kForm) + QStringLiteral(": ") + form::oneDecimal(d.form, m_locale)};
     QStringList numbers;
     for (qint32 run : d.runNumbers)
         numbers << QString::number(run);
@@ -148,10 +142,10 @@ void FormChart::paintEvent(QPaintEvent *)
     for (double v : {lo, 0.0, hi}) {
         if (v == lo && lo == 0.0)
             continue;
-        const QString t = oneDecimal(v, m_locale);
+        const QString t = form::oneDecimal(v, m_locale);
         p.drawText(QPointF(r.left() - fm.horizontalAdvance(t) - 6, yOf(v) + fm.ascent() / 2.0), t);
     }
-    const QString loadTop = oneDecimal(maxLoad, m_locale);
+    const QString loadTop = form::oneDecimal(maxLoad, m_locale);
     p.drawText(QPointF(r.left() - fm.horizontalAdvance(loadTop) - 6, bars.top() + fm.ascent()), loadTop);
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DashLine));
     p.drawLine(QPointF(lines.left(), yOf(0)), QPointF(lines.right(), yOf(0)));
@@ -228,8 +222,9 @@ void FormView::setData(const std::vector<training::RunFigures> &runs, const std:
     }
     const form::Day &last = days.back();
     m_today->setText(QString::fromUtf8(formtext::kToday)
-                         .arg(oneDecimal(last.fitness, m_locale), oneDecimal(last.fatigue, m_locale),
-                              oneDecimal(last.form, m_locale)));
+                         .arg(form::oneDecimal(last.fitness, m_locale),
+                              form::oneDecimal(last.fatigue, m_locale),
+                              form::oneDecimal(last.form, m_locale)));
     m_meaning->setText(anyLoad ? meaningOf(last.form) : QString::fromUtf8(formtext::kNoLoadYet));
     m_withoutLoad->setText(withoutLoad == 0 ? QString()
                                             : czechCountText(withoutLoad, formtext::kOneRunWithoutLoad,

@@ -54,23 +54,6 @@ Options options(const QStringList &args, const QStringList &dates)
     return o;
 }
 
-// One decimal in the locale's signs. A decade is some 15,000 numbers, which
-// QLocale::toString would make the larger part of the command's time.
-QString oneDecimal(double v, const QLocale &locale)
-{
-    // Never "-0,0": a tiny negative form reads as a loss that is not there.
-    double r = std::round(v * 10.0) / 10.0;
-    if (r == 0.0)
-        r = 0.0;
-    char buf[48];
-    const int n = std::snprintf(buf, sizeof buf, "%.1f", r);
-    QString out = QString::fromLatin1(buf, n);
-    out.replace(QLatin1Char('.'), locale.decimalPoint());
-    if (r < 0)
-        out.replace(0, 1, locale.negativeSign());
-    return out;
-}
-
 int load(cli::Context &ctx)
 {
     const Options o = options(ctx.args, {QStringLiteral("--from"), QStringLiteral("--to")});
@@ -112,9 +95,9 @@ int load(cli::Context &ctx)
                        .join(QLatin1Char('\t'))
                 << '\n';
         for (const form::Day &d : days)
-            ctx.out << d.date.toString(Qt::ISODate) << '\t' << oneDecimal(d.load, locale) << '\t'
-                    << oneDecimal(d.fitness, locale) << '\t' << oneDecimal(d.fatigue, locale) << '\t'
-                    << oneDecimal(d.form, locale) << '\n';
+            ctx.out << d.date.toString(Qt::ISODate) << '\t' << form::oneDecimal(d.load, locale) << '\t'
+                    << form::oneDecimal(d.fitness, locale) << '\t' << form::oneDecimal(d.fatigue, locale)
+                    << '\t' << form::oneDecimal(d.form, locale) << '\n';
     }
     if (withoutLoad > 0)
         ctx.err << czechCountText(withoutLoad, formtext::kOneRunWithoutLoad, formtext::kFewRunsWithoutLoad,

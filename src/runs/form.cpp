@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace form
 {
@@ -73,6 +74,23 @@ QString loadText(const PointsLoad &l, const QLocale &locale)
             .arg(*l.set->restBpm)
             .arg(zones::sexName(l.set->sex));
     return QString::fromUtf8(l.hasHeartRate ? formtext::kNoLoadWithoutSet : formtext::kNoLoadWithoutHr);
+}
+
+// One decimal in the locale's signs. A decade is some 15,000 numbers, which
+// QLocale::toString would make the larger part of the command's time.
+QString oneDecimal(double v, const QLocale &locale)
+{
+    // Never "-0,0": a tiny negative form reads as a loss that is not there.
+    double r = std::round(v * 10.0) / 10.0;
+    if (r == 0.0)
+        r = 0.0;
+    char buf[48];
+    const int n = std::snprintf(buf, sizeof buf, "%.1f", r);
+    QString out = QString::fromLatin1(buf, n);
+    out.replace(QLatin1Char('.'), locale.decimalPoint());
+    if (r < 0)
+        out.replace(0, 1, locale.negativeSign());
+    return out;
 }
 
 std::vector<Day> days(const std::vector<training::RunFigures> &runs, const std::vector<ZoneSet> &sets,

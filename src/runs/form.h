@@ -49,6 +49,9 @@ PointsLoad loadOfPoints(std::span<const TrackPoint> points, const std::vector<Zo
 QString loadLabel();
 QString loadText(const PointsLoad &load, const QLocale &locale);
 
+// A figure of form with one decimal in the locale's signs, never "-0,0".
+QString oneDecimal(double v, const QLocale &locale);
+
 struct Day {
     QDate date;
     double load = 0;    // the sum of the day's run loads, every sport
