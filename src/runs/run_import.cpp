@@ -82,6 +82,8 @@ void RunImporter::beginActivity()
     m_anyPosition = false;
     m_first.reset();
     m_pending.clear();
+    m_extras.clear();
+    m_laps.clear();
     m_waitingForAltitude = 0;
     m_haveAltitude = false;
     m_altitude = 0;
@@ -170,12 +172,31 @@ void RunImporter::addPoint(const ImportedPoint &p)
     m_prevLat = p.lat;
     m_prevLon = p.lon;
     m_prevUtc = utc;
+    PointExtras extras;
+    extras.id = t.id;
+    extras.cadence = p.cadence;
+    extras.power = plausiblePower(p.powerW);
+    extras.temperature = plausibleTemperature(p.temperatureC);
+    if (!std::isnan(p.cadence) || !extras.empty())
+        m_extras.push_back(extras);
     if (m_count == 0)
         m_first = t;
     ++m_count;
     m_pending.push_back(std::move(t));
     if (m_pending.size() >= kChunk)
         flush();
+}
+
+void RunImporter::addLap(const ImportedLap &lap)
+{
+    if (lap.startUtcMs < kFirstUtcMs || lap.startUtcMs > kLastUtcMs || lap.durationMs < 0)
+        return;
+    Lap l;
+    l.startMs = instantOfUtcMs(lap.startUtcMs);
+    l.durationMs = lap.durationMs;
+    l.distanceM = std::isfinite(lap.distanceM) && lap.distanceM >= 0 ? lap.distanceM : kNoValue;
+    l.trigger = lap.trigger;
+    m_laps.push_back(l);
 }
 
 void RunImporter::flush()
@@ -219,6 +240,8 @@ void RunImporter::endActivity()
         m_batch.undoToMark();
         m_lastId = firstIdBefore - (m_count - qint64(m_pending.size()));
         m_pending.clear();
+        m_extras.clear();
+        m_laps.clear();
         r.kind = ActivityResult::Kind::Duplicate;
         r.run = *run;
         r.points = m_count;
@@ -227,6 +250,21 @@ void RunImporter::endActivity()
     }
     flush();
     ++m_lastRun;
+    // Strides of one foot are half the steps a runner counts; a bike's
+    // revolutions stay as they are.
+    const double perCycle =
+        (m_sport == Sport::Running || m_sport == Sport::Walking || m_sport == Sport::Hiking) ? 2.0 : 1.0;
+    size_t kept = 0;
+    for (PointExtras &e : m_extras) {
+        e.cadence = plausibleCadence(e.cadence * perCycle);
+        if (!e.empty())
+            m_extras[kept++] = e;
+    }
+    m_extras.resize(kept);
+    m_store.putPointExtras(m_extras);
+    m_extras.clear();
+    m_store.putLaps(qint32(m_lastRun), m_laps);
+    m_laps.clear();
     const QString comment = runcomment::storedForm(m_comment);
     if (!comment.isEmpty())
         m_store.setComment(qint32(m_lastRun), comment);

@@ -28,8 +28,21 @@ struct ImportedPoint {
     double altitude = kMissing;  // metres
     double speedMs = kMissing;   // metres per second
     int heartRate = -1;          // beats per minute, -1 when missing
+    // Cycles per minute as files give them: strides of one foot on foot
+    // (FIT's cadence plus its fractional cadence), revolutions on a bike.
+    double cadence = kMissing;
+    double powerW = kMissing;
+    double temperatureC = kMissing;
 
     bool hasPosition() const { return !std::isnan(lat) && !std::isnan(lon); }
+};
+
+// One lap as the file gives it.
+struct ImportedLap {
+    qint64 startUtcMs = 0;       // milliseconds since 1970-01-01 00:00 UTC
+    qint64 durationMs = 0;       // the watch's own time of the lap
+    double distanceM = kMissing; // the watch's own distance of the lap
+    LapTrigger trigger = LapTrigger::Unknown;
 };
 
 // What a reader hands its activities to, in file order.
@@ -44,6 +57,8 @@ class ActivitySink
     // names none is a run.
     virtual void setSport(Sport) {}
     virtual void addPoint(const ImportedPoint &point) = 0;
+    // The activity's laps, in any order, before or after its points.
+    virtual void addLap(const ImportedLap &) {}
     virtual void endActivity() = 0;
 };
 
@@ -96,6 +111,11 @@ struct ActivityResult {
 // its time, 0 for the first point. The comment is cut as the comment dialog
 // cuts it.
 //
+// Cadence, power and temperature are kept where the file has them (out of
+// any human range they are dropped, the point kept); a cadence on foot
+// becomes steps per minute, twice the file's strides. Laps are kept as the
+// file has them, with an instant outside the time range dropped.
+//
 // An activity whose first point has the same date and time and the same
 // number of points as a stored run, with its first position within 1e-5°,
 // is not stored again.
@@ -113,6 +133,7 @@ class RunImporter : public ActivitySink
     void setComment(const QString &text) override;
     void setSport(Sport sport) override;
     void addPoint(const ImportedPoint &point) override;
+    void addLap(const ImportedLap &lap) override;
     void endActivity() override;
 
     // Ends the file: everything stored so far reaches the file at once.
@@ -145,7 +166,11 @@ class RunImporter : public ActivitySink
     qint64 m_count = 0;
     bool m_anyPosition = false;
     std::optional<TrackPoint> m_first;
-    std::vector<TrackPoint> m_pending;  // not yet handed to the store
+    std::vector<TrackPoint> m_pending; // not yet handed to the store
+    // Extras of the activity's points, their cadence as the file gives it
+    // until the sport is known at its end.
+    std::vector<PointExtras> m_extras;
+    std::vector<Lap> m_laps;
     qsizetype m_waitingForAltitude = 0; // leading points of m_pending without one
     bool m_haveAltitude = false;
     double m_altitude = 0;

@@ -319,6 +319,23 @@ std::vector<qint32> TrackStore::undo(qint64 edit)
     // after any move of theirs); the points it moved go back, the newest
     // move first; and the runs rows are the ones from before.
     {
+        // The extras of renumbered points go with their new numbers; those
+        // of the old numbers were kept for this.
+        Stmt e(m_db,
+               "DELETE FROM point_extras WHERE ID IN (SELECT ID FROM track_points WHERE ID_beh IN (SELECT"
+               " ID_beh FROM edit_runs WHERE edit = ?1 AND points = 1)) AND ID NOT IN (SELECT ID FROM"
+               " edit_points WHERE edit = ?1)",
+               m_path);
+        e.bind(1, edit);
+        e.run();
+        Stmt laps(m_db,
+                  "UPDATE laps SET ID_beh = (SELECT ID_beh FROM edit_laps WHERE edit = ?1 AND lap = laps.lap)"
+                  " WHERE lap IN (SELECT lap FROM edit_laps WHERE edit = ?1)",
+                  m_path);
+        laps.bind(1, edit);
+        laps.run();
+    }
+    {
         Stmt p(m_db,
                "DELETE FROM track_points WHERE ID_beh IN (SELECT ID_beh FROM edit_runs WHERE edit = ? AND "
                "points = 1)",
@@ -374,6 +391,18 @@ void TrackStore::forgetEdit(qint64 edit)
     // it set aside, and those of the runs it deleted (unless undone, when
     // their runs rows are back).
     {
+        // Their extras first, while their rows still name them; and the
+        // extras of numbers a merge gave up, unless an undo brought the
+        // numbers back.
+        if (m_version >= 7) {
+            Stmt extras(m_db,
+                        "DELETE FROM point_extras WHERE ID IN (SELECT ID FROM track_points WHERE ID_beh = ?1)"
+                        " OR (ID IN (SELECT ID FROM edit_points WHERE edit = ?2) AND ID NOT IN (SELECT ID"
+                        " FROM track_points))",
+                        m_path);
+            extras.bind(1, -edit).bind(2, edit);
+            extras.run();
+        }
         Stmt aside(m_db, "DELETE FROM track_points WHERE ID_beh = ?", m_path);
         aside.bind(1, -edit);
         aside.run();
@@ -387,6 +416,17 @@ void TrackStore::forgetEdit(qint64 edit)
             runs.push_back(deleted.i64(0));
         Stmt gone(m_db, "DELETE FROM track_points WHERE ID_beh = ?", m_path);
         for (qint64 run : runs) {
+            if (m_version >= 7) {
+                Stmt extras(
+                    m_db,
+                    "DELETE FROM point_extras WHERE ID IN (SELECT ID FROM track_points WHERE ID_beh = ?)",
+                    m_path);
+                extras.bind(1, run);
+                extras.run();
+                Stmt laps(m_db, "DELETE FROM laps WHERE ID_beh = ?", m_path);
+                laps.bind(1, run);
+                laps.run();
+            }
             gone.bind(1, run);
             gone.run();
         }
@@ -396,6 +436,8 @@ void TrackStore::forgetEdit(qint64 edit)
                                         "DELETE FROM edits WHERE edit = ?"};
     if (m_version >= 5)
         tables.push_back("DELETE FROM edit_moves WHERE edit = ?");
+    if (m_version >= 7)
+        tables.push_back("DELETE FROM edit_laps WHERE edit = ?");
     for (const char *sql : tables) {
         Stmt s(m_db, sql, m_path);
         s.bind(1, edit);

@@ -135,6 +135,8 @@ void TrackStore::migrate()
         createEditMoves();
     if (from >= 2 && from < 6)
         addZoneSetSex(); // a file before 2 got the table with it above
+    if (from < 7)
+        createWatchTables();
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     if (m_beforeMigrationCommit)
         m_beforeMigrationCommit();

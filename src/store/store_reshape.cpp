@@ -217,6 +217,7 @@ TrackStore::Split TrackStore::splitRun(qint32 run, qint64 atMs)
         used.run();
     }
     moveStretches(edit, stretches, run, secondRun);
+    moveLaps(edit, run, secondRun, splitMs);
     storeMeasured(edit, first, firstPart);
     storeMeasured(edit, next, secondPart);
     tx.commit();
@@ -301,6 +302,7 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
             // from the others'.
             if (rising)
                 noteMove(edit, parts[i].run, target.run, parts[i].firstId, maxIds[i]);
+            moveLaps(edit, parts[i].run, target.run);
         }
         if (!rising) {
             qint64 next = numberingBase().lastId;
@@ -308,6 +310,7 @@ qint64 TrackStore::mergeRuns(const std::vector<qint32> &runs)
             for (TrackPoint &p : order) {
                 renumber.bind(1, ++next).bind(2, qint64(p.id));
                 renumber.run();
+                copyExtras(p.id, next);
                 p.id = qint32(next);
             }
             Stmt used(m_db, "UPDATE numbering SET highest = max(highest, ?) WHERE what = 'point'", m_path);

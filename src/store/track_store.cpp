@@ -236,6 +236,7 @@ void TrackStore::createSchema()
     createZoneSets();
     createEditTables();
     createEditMoves();
+    createWatchTables();
     exec(QByteArray("PRAGMA application_id = " + QByteArray::number(kApplicationId)).constData());
     exec(QByteArray("PRAGMA user_version = " + QByteArray::number(kFormatVersion)).constData());
     tx.commit();

@@ -8,6 +8,7 @@
 #include "store/check_record.h"
 #include "store/geo.h"
 #include "store/track_point.h"
+#include "store/watch_data.h"
 #include "store/zone_set.h"
 
 #include <QDate>
@@ -49,10 +50,14 @@ class TrackStore
     // stay in track_points under a run of no runs row (the deleted run's own
     // number, or minus the edit's), and edit_moves says where they moved.
     // 6: the runner's sex on each zone set (zone_sets.sex), for the load.
+    // 7: what today's watches record beside the points: cadence, power and
+    // temperature (point_extras, one row for a point that has any), the
+    // watch's laps (laps, and edit_laps for the edits that move them) and
+    // the files imported before, by their content (imported_files).
     // A file of an older format is read as it is (its points' offsets from
     // the zone's rules) and brought up to this one at its first write, after
     // a byte-for-byte copy <file>.v<old>.bak.
-    static constexpr int kFormatVersion = 6;
+    static constexpr int kFormatVersion = 7;
     static constexpr int kOldestFormatVersion = 1;
 
     enum class Mode {
@@ -233,6 +238,36 @@ class TrackStore
     void putZoneSet(const ZoneSet &set, const QDate &replaces = QDate());
     // Removes the set valid from `day`; false when there is none.
     bool removeZoneSet(const QDate &day);
+
+    // Cadence, power and temperature of points stored before (in this
+    // batch or transaction, or earlier), one entry for each point that has
+    // any; entries without a value are left out, and a point's row is
+    // replaced whole. Throws std::invalid_argument for an ID with no point.
+    void putPointExtras(std::span<const PointExtras> extras);
+    // The run's points that have any of them, in rising ID (none in a file
+    // of a format before them).
+    std::vector<PointExtras> pointExtras(qint32 run) const;
+    // The points of a run in rising ID, each with its extras or nullptr:
+    // what an export or a table of every value reads. A run without extras
+    // costs one lookup more than forEachPoint.
+    void forEachPointWithExtras(qint32 run,
+                                const std::function<void(const TrackPoint &, const PointExtras *)> &fn) const;
+    // Whether any point of the run has extras.
+    bool hasPointExtras(qint32 run) const;
+    // Adds the watch's laps of a run (stored in the same batch, or before).
+    void putLaps(qint32 run, std::span<const Lap> laps);
+    // The run's laps in rising start (none when the file gave none).
+    std::vector<Lap> laps(qint32 run) const;
+
+    // The files imported before, by a hash of their content, so that a file
+    // copied or renamed is still known and a run the user deleted does not
+    // come back from its file. Empty in a file of a format before them.
+    bool knowsFile(const QByteArray &hash) const;
+    std::set<QByteArray> knownFiles() const;
+    // Remembers a file as imported (inside the import's batch, so that a
+    // file whose runs were not stored is not remembered). `runs`: the runs
+    // it gave or matched.
+    void rememberFile(const QByteArray &hash, qint64 size, const std::vector<qint32> &runs);
 
     // Changes a user makes to what is stored, each an edit that undo() takes
     // back exactly: the same run and point numbers, every field, comments,
@@ -467,6 +502,13 @@ class TrackStore
     void exec(const char *sql) const;
     void removeOwnFile();
     void addUtcOffsets();
+    void createWatchTables();
+    // Lap rows an edit moves from run `from` to run `to`, noted for its undo.
+    void moveLaps(qint64 edit, qint32 from, qint32 to, std::optional<qint64> fromInstantMs = std::nullopt);
+    // The extras of points whose rows an edit gives new numbers: copied to
+    // the new number, the old row kept for the undo.
+    void copyExtras(qint64 oldId, qint64 newId);
+
     // The offsets' column, or NULL in a file from before them.
     const char *offsetColumn() const;
     // SELECT of every column of the points (as readPoint reads them), then

@@ -193,6 +193,7 @@ TEST(SummerTime, OlderFormatGetsItsOffsetsFromTheZoneAndTheOrderOfItsPoints)
                 "ALTER TABLE track_points DROP COLUMN utc_offset; UPDATE runs SET summary = "
                 "substr(summary, 1, 88); ALTER TABLE runs DROP COLUMN sport; DROP TABLE numbering; "
                 "DROP TABLE edits; DROP TABLE edit_runs; DROP TABLE edit_points; DROP TABLE edit_moves; "
+                "DROP TABLE point_extras; DROP TABLE laps; DROP TABLE edit_laps; DROP TABLE imported_files; "
                 "ALTER TABLE zone_sets DROP COLUMN sex; PRAGMA user_version = 2");
         {
             TrackStore probe(path, TrackStore::Mode::ReadOnly);
