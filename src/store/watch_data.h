@@ -23,6 +23,13 @@ struct PointExtras {
     double temperature = kNoValue; // °C
 
     bool empty() const { return std::isnan(cadence) && std::isnan(power) && std::isnan(temperature); }
+    // Equal when each value is, "none" equal to "none".
+    bool operator==(const PointExtras &o) const
+    {
+        auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        return id == o.id && same(cadence, o.cadence) && same(power, o.power) &&
+               same(temperature, o.temperature);
+    }
 };
 
 // Outside these a value is a sensor's fault, never a body's: it is dropped
