@@ -246,7 +246,7 @@ TEST(EditStore, PurgedEditsCannotBeUndoneAndTheirNumbersStayUsed)
 // after a byte-for-byte copy, and keep every run as a run.
 TEST(EditStore, OlderFormatsMoveInOneStep)
 {
-    for (int version : {1, 2, 3, 4, 5}) {
+    for (int version : {1, 2, 3, 4, 5, 6}) {
         SCOPED_TRACE(version);
         TempDir dir;
         const QString path = dir.file("behy.cds");
@@ -275,11 +275,12 @@ TEST(EditStore, OlderFormatsMoveInOneStep)
 }
 
 // The edits a file of format 4 holds kept whole copies of their runs, and a
-// split of format 5 moved its points; after the move to this format they
-// are undone as they were made, back to the file they edited.
+// split of format 5 and a merge of format 6 moved their points; after the
+// move to this format they are undone as they were made, back to the file
+// they edited.
 TEST(EditStore, EditsOfOlderFormatsAreUndoneAfterTheMove)
 {
-    for (int version : {4, 5}) {
+    for (int version : {4, 5, 6}) {
         SCOPED_TRACE(version);
         TempDir dir;
         const QString path = dir.file("behy.cds");
@@ -287,7 +288,7 @@ TEST(EditStore, EditsOfOlderFormatsAreUndoneAfterTheMove)
         const TrackStore original(QStringLiteral(MORVIKA_TEST_DATA "/format-v3/behy.cds"),
                                   TrackStore::Mode::ReadOnly);
         TrackStore s(path);
-        ASSERT_EQ(s.edits().size(), version == 4 ? 3u : 4u);
+        ASSERT_EQ(s.edits().size(), version == 4 ? 3u : version == 5 ? 4u : 5u);
         while (!s.edits().empty())
             s.undo(s.edits()[0].id);
         EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
@@ -306,7 +307,7 @@ TEST(EditStore, EditsOfOlderFormatsAreUndoneAfterTheMove)
 // as it was, and the next writer moves it.
 TEST(EditStore, CrashDuringTheMoveLeavesTheOldFormat)
 {
-    for (int version : {3, 4, 5}) {
+    for (int version : {3, 4, 5, 6}) {
         SCOPED_TRACE(version);
         TempDir dir;
         const QString path = dir.file("behy.cds");
@@ -319,12 +320,44 @@ TEST(EditStore, CrashDuringTheMoveLeavesTheOldFormat)
             const TrackStore reader(path, TrackStore::Mode::ReadOnly);
             EXPECT_EQ(reader.formatVersion(), version);
             EXPECT_EQ(reader.run(1)->sport, Sport::Running);
-            EXPECT_EQ(reader.edits().size(), version < 4 ? 0u : version == 4 ? 3u : 4u);
+            EXPECT_EQ(reader.edits().size(), version < 4 ? 0u : version == 4 ? 3u : version == 5 ? 4u : 5u);
         }
         TrackStore s(path);
         ASSERT_TRUE(s.setSport({1}, Sport::Hiking));
         EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
         EXPECT_EQ(s.run(1)->sport, Sport::Hiking);
         EXPECT_EQ(readFile(path + QStringLiteral(".v%1.bak").arg(version)), original);
+    }
+}
+
+// The move to the format that keeps a watch's values adds them beside what
+// is stored: every run, its figures and its points keep their numbers and
+// values, and none has extras or laps.
+TEST(EditStore, MoveToWatchValuesKeepsEveryRunAsItWas)
+{
+    for (int version : {3, 4, 5, 6}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        const QString path = dir.file("behy.cds");
+        ASSERT_TRUE(copyFormatFile(version, path));
+        std::vector<TrackStore::RunWithFigures> runsBefore;
+        std::vector<std::vector<TrackPoint>> pointsBefore;
+        {
+            const TrackStore reader(path, TrackStore::Mode::ReadOnly);
+            runsBefore = reader.runsWithFigures();
+            for (const auto &r : runsBefore)
+                pointsBefore.push_back(reader.points(r.summary.run));
+        }
+        TrackStore s(path);
+        s.rememberFile(QByteArray(32, 'x'), 100, {});
+        ASSERT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+        EXPECT_EQ(s.runsWithFigures(), runsBefore);
+        for (size_t i = 0; i < runsBefore.size(); ++i) {
+            const qint32 run = runsBefore[i].summary.run;
+            EXPECT_EQ(s.points(run), pointsBefore[i]);
+            EXPECT_TRUE(s.pointExtras(run).empty());
+            EXPECT_TRUE(s.laps(run).empty());
+        }
+        EXPECT_EQ(s.knownFiles().size(), 1u);
     }
 }

@@ -389,3 +389,19 @@ TEST(FormatMigration, NewerFormatIsRefusedAndNotWritten)
     EXPECT_EQ(readFile(path), bytes);
     EXPECT_FALSE(QFileInfo::exists(path + ".v2.bak"));
 }
+
+// A woman's set of format 6 stays hers across the move to the next format.
+TEST(FormatMigration, SetsOfFormatSixKeepTheirSex)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("behy.cds"));
+    testsupport::writeFile(path, readFile(QStringLiteral(MORVIKA_TEST_DATA "/format-v6/behy.cds")));
+    const std::vector<ZoneSet> before = TrackStore(path, TrackStore::Mode::ReadOnly).zoneSets();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(before.back().sex, Sex::Female);
+    TrackStore s(path);
+    s.setComment(1, QStringLiteral("po přechodu"));
+    EXPECT_EQ(s.formatVersion(), TrackStore::kFormatVersion);
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".v6.bak")));
+    EXPECT_EQ(s.zoneSets(), before);
+}
