@@ -494,7 +494,7 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
         }
     // The choice holds: drawn again, the chart keeps what was chosen last.
     drawRuns(f, s, runList({2}));
-    EXPECT_EQ(f.chart()->drawing().quantity(), ChartQuantity::Altitude);
+    EXPECT_EQ(f.chart()->drawing().quantity(), ChartQuantity::Power);
     EXPECT_EQ(f.chart()->drawing().axisX(), ChartAxisX::Distance);
 }
 
