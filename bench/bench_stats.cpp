@@ -5,6 +5,7 @@
 //       --benchmark_report_aggregates_only=true --benchmark_color=false
 #include "app/run_details_dialog.h"
 #include "runs/run_details.h"
+#include "runs/watch_figures.h"
 #include "runs/zones.h"
 #include "store/geo.h"
 #include "store/track_store.h"
@@ -119,8 +120,76 @@ void OpenWindowWithZones(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kWindowRun);
 }
 
+// What the details read of a run: its points alone, as before the watch's
+// values were kept, and with the look for extras and laps, on a run that
+// has none (a download) and on one where every point has them.
+void ReadPoints(benchmark::State &state)
+{
+    const TrackStore store(oneRunFile());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.points(1).size());
+    state.SetItemsProcessed(state.iterations() * kWindowRun);
+}
+
+void ReadRecordingWithoutExtras(benchmark::State &state)
+{
+    const TrackStore store(oneRunFile());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readRecording(store, 1).points.size());
+    state.SetItemsProcessed(state.iterations() * kWindowRun);
+}
+
+QString watchRunFile()
+{
+    const QString path =
+        QDir(benchdata::cacheDir()).filePath(QStringLiteral("stats-watch-run-%1.cds").arg(kWindowRun));
+    if (!QFile::exists(path)) {
+        QFile::copy(oneRunFile(), path);
+        TrackStore s(path);
+        s.acceptCheck({true, {}});
+        const std::vector<TrackPoint> points = s.points(1);
+        std::vector<PointExtras> extras;
+        extras.reserve(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            extras.push_back({points[i].id, 170.0 + double(i % 20), 200.0 + double(i % 100), 15});
+        std::vector<Lap> laps;
+        const qint64 start = points.front().instantMs(), span = points.back().instantMs() - start;
+        for (int k = 0; k < 50; ++k)
+            laps.push_back({start + span * k / 50, span / 50, 1000, LapTrigger::Distance});
+        TrackStore::Batch batch(s);
+        s.putPointExtras(extras);
+        s.putLaps(1, laps);
+        batch.commit();
+    }
+    return path;
+}
+
+void ReadRecordingWithExtras(benchmark::State &state)
+{
+    const TrackStore store(watchRunFile());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readRecording(store, 1).extras.size());
+    state.SetItemsProcessed(state.iterations() * kWindowRun);
+}
+
+// The figures of the watch on the run where every point has them.
+void ComputeWatchFigures(benchmark::State &state)
+{
+    const TrackStore store(watchRunFile());
+    const RunRecording r = readRecording(store, 1);
+    for (auto _ : state) {
+        const WatchFigures f = watchFigures(r.points, r.extras, r.laps);
+        benchmark::DoNotOptimize(f.laps.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kWindowRun);
+}
+
 } // namespace
 
+BENCHMARK(ReadPoints)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ReadRecordingWithoutExtras)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ReadRecordingWithExtras)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ComputeWatchFigures)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(Compute)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(ComputeWithZones)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(OpenWindow)->Unit(benchmark::kMillisecond)->Iterations(10);

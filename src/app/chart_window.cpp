@@ -40,8 +40,7 @@ ChartWindow::ChartWindow(QWidget *parent)
     m_quantityBox = new QComboBox(this);
     m_quantityBox->setObjectName(QStringLiteral("quantityBox"));
     m_quantityBox->setFixedWidth(170);
-    for (ChartQuantity q :
-         {ChartQuantity::Speed, ChartQuantity::Pace, ChartQuantity::HeartRate, ChartQuantity::Altitude})
+    for (ChartQuantity q : kChartQuantities)
         m_quantityBox->addItem(charttexts::quantityName(q), int(q));
     m_quantityLabel->setBuddy(m_quantityBox);
     m_quantityBox->setAccessibleName(m_quantityLabel->text());

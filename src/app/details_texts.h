@@ -25,6 +25,8 @@ inline QString noValues(ChartQuantity q)
         return QStringLiteral("Bez tempa: v záznamu se nikde neběželo rychleji než %1 km/h.")
             .arg(kPaceMinSpeedKmh);
     case ChartQuantity::Speed:
+    case ChartQuantity::Cadence:
+    case ChartQuantity::Power:
         break;
     }
     return QStringLiteral("Záznam nemá žádné hodnoty této veličiny.");

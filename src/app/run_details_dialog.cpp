@@ -41,6 +41,9 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::
 
 // Rows of splits shown without scrolling: a half marathon fits whole.
 constexpr int kVisibleSplitRows = 12;
+// With the watch's laps below them, the two tables share that room, so the
+// window of a watch's run is no taller than any other.
+constexpr int kVisibleRowsBesideLaps = 6;
 // Rows measured for the column widths.
 constexpr int kMeasuredSplitRows = 200;
 
@@ -197,6 +200,7 @@ QWidget *RunDetailsDialog::replaceContent()
 {
     m_pairs.clear();
     m_splits = nullptr;
+    m_laps = nullptr;
     m_zones = nullptr;
     m_zoneBars = nullptr;
     m_profiles.clear();
@@ -221,7 +225,8 @@ QWidget *RunDetailsDialog::replaceContent()
 }
 
 void RunDetailsDialog::showDetails(const RunDetails &details, const std::optional<zones::RunZones> &zones,
-                                   std::span<const TrackPoint> points, const RunSummary *summary)
+                                   std::span<const TrackPoint> points, const RunSummary *summary,
+                                   const WatchFigures *watch)
 {
     const QLocale &locale = m_locale;
     QWidget *content = replaceContent();
@@ -238,6 +243,9 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
     auto rows = detailtext::summary(details, locale);
+    if (summary && watch)
+        for (auto &row : watchtext::summary(*watch, summary->sport, locale))
+            rows.push_back(std::move(row));
     if (summary && m_load)
         rows.emplace_back(form::loadLabel(), form::loadText(*m_load, locale));
     const int half = int(rows.size() + 1) / 2;
@@ -351,11 +359,14 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
             [this](const QModelIndex &current) { markSplit(current.isValid() ? current.row() : -1); });
     const int rowHeight = m_splits->verticalHeader()->defaultSectionSize();
     const int frame = 2 * m_splits->frameWidth();
+    const bool withLaps = watch && !watch->laps.empty();
     // At least these rows; a window made taller gives the splits the rest.
     m_splits->setMinimumHeight(m_splits->horizontalHeader()->sizeHint().height() +
-                               kVisibleSplitRows * rowHeight + frame);
+                               (withLaps ? kVisibleRowsBesideLaps : kVisibleSplitRows) * rowHeight + frame);
     m_splits->setMinimumWidth(width + m_splits->verticalScrollBar()->sizeHint().width() + frame);
     layout->addWidget(m_splits, 1);
+    if (withLaps)
+        addLapsTable(*watch, content, layout, rowHeight);
 
     const QString zonesCaption = zonetext::timeInZones();
     QLabel *zonesLabel = makeLabel(zonesCaption, content);
@@ -410,6 +421,54 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
 
     if (!points.empty())
         columns->addLayout(makePictures(points, content), 1);
+}
+
+void RunDetailsDialog::addLapsTable(const WatchFigures &watch, QWidget *content, QVBoxLayout *layout,
+                                    int rowHeight)
+{
+    const QString caption = watchtext::lapsCaption();
+    QLabel *label = makeLabel(caption, content);
+    layout->addSpacing(6);
+    layout->addWidget(label);
+    const QStringList headers = watchtext::lapHeaders();
+    m_laps = new QTableWidget(int(watch.laps.size()), int(headers.size()), content);
+    m_laps->setObjectName(QStringLiteral("LapsTable"));
+    m_laps->setAccessibleName(caption);
+    label->setBuddy(m_laps);
+    m_laps->setHorizontalHeaderLabels(headers);
+    m_laps->verticalHeader()->setVisible(false);
+    m_laps->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_laps->verticalHeader()->setMinimumSectionSize(rowHeight);
+    m_laps->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_laps->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_laps->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_laps->setWordWrap(false);
+    m_laps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_laps->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    for (int r = 0; r < int(watch.laps.size()); ++r) {
+        const QStringList cells = watchtext::lapRow(r, watch.laps[size_t(r)], m_locale);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_laps->setItem(r, c, item);
+        }
+    }
+    m_laps->resizeColumnsToContents();
+    int width = 0;
+    for (int c = 0; c < m_laps->columnCount(); ++c) {
+        m_laps->setColumnWidth(c, m_laps->columnWidth(c) + 16);
+        width += m_laps->columnWidth(c);
+    }
+    m_laps->horizontalHeader()->setStretchLastSection(true);
+    const int frame = 2 * m_laps->frameWidth();
+    const int shown = std::min(int(watch.laps.size()), kVisibleRowsBesideLaps);
+    const int header = m_laps->horizontalHeader()->sizeHint().height();
+    m_laps->setMinimumHeight(header + shown * rowHeight + frame);
+    // Taller than all its laps it would only show empty rows: the splits
+    // take the rest.
+    m_laps->setMaximumHeight(header + int(watch.laps.size()) * rowHeight + frame);
+    m_laps->setMinimumWidth(width + m_laps->verticalScrollBar()->sizeHint().width() + frame);
+    layout->addWidget(m_laps, 1);
 }
 
 QLayout *RunDetailsDialog::makePictures(std::span<const TrackPoint> points, QWidget *content)
@@ -485,7 +544,8 @@ void RunDetailsDialog::showGone()
 void RunDetailsDialog::reload()
 {
     const std::optional<RunSummary> summary = m_workspace->store().run(m_run);
-    m_points = m_workspace->store().points(m_run);
+    RunRecording recording = readRecording(m_workspace->store(), m_run);
+    m_points = std::move(recording.points);
     m_exists = summary && !m_points.empty();
     if (!m_exists) {
         m_points.clear();
@@ -498,7 +558,9 @@ void RunDetailsDialog::reload()
     }
     const std::vector<ZoneSet> sets = m_workspace->store().zoneSets();
     m_load = form::loadOfPoints(m_points, sets);
-    showDetails(RunDetails(m_points, summary->routeKm), zones::forRun(m_points, sets), m_points, &*summary);
+    const WatchFigures watch = watchFigures(m_points, recording.extras, recording.laps);
+    showDetails(RunDetails(m_points, summary->routeKm), zones::forRun(m_points, sets), m_points, &*summary,
+                &watch);
     m_content->show();
     const qint64 spikes = qint64(m_workspace->spikes(m_run).size());
     spikesLabel->setText(edittext::spikeCount(spikes));

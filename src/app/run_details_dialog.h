@@ -14,6 +14,7 @@
 #include "runs/form.h"
 #include "runs/run_details.h"
 #include "runs/training.h"
+#include "runs/watch_figures.h"
 #include "runs/zones.h"
 
 #include <QDialog>
@@ -53,6 +54,8 @@ class RunDetailsDialog : public QDialog
     // The value label of a summary row, by its label text; nullptr if none.
     QLabel *valueLabel(const QString &label) const;
     QTableView *splitsTable() const { return m_splits; }
+    // The watch's laps; nullptr for a run without them.
+    QTableWidget *lapsTable() const { return m_laps; }
     // The zone rows, zone 5 first; nullptr when no set holds on the run's day.
     QTableWidget *zonesTable() const { return m_zones; }
     // The zones' bars beside the table; nullptr with the table.
@@ -99,7 +102,9 @@ class RunDetailsDialog : public QDialog
     // Puts the run's figures in place of those shown; with its points, its
     // pictures too.
     void showDetails(const RunDetails &details, const std::optional<zones::RunZones> &zones,
-                     std::span<const TrackPoint> points = {}, const RunSummary *summary = nullptr);
+                     std::span<const TrackPoint> points = {}, const RunSummary *summary = nullptr,
+                     const WatchFigures *watch = nullptr);
+    void addLapsTable(const WatchFigures &watch, QWidget *content, QVBoxLayout *layout, int rowHeight);
     QLayout *makePictures(std::span<const TrackPoint> points, QWidget *content);
     void showGone();
     QWidget *replaceContent();
@@ -111,6 +116,7 @@ class RunDetailsDialog : public QDialog
     QWidget *m_content = nullptr;
     std::vector<std::pair<QLabel *, QLabel *>> m_pairs;
     QTableView *m_splits = nullptr;
+    QTableWidget *m_laps = nullptr;
     QTableWidget *m_zones = nullptr;
     QWidget *m_zoneBars = nullptr;
     std::vector<RunProfileView *> m_profiles;

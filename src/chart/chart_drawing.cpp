@@ -496,6 +496,8 @@ QString ChartDrawing::hoverText(const Hit &hit) const
         y = axisticks::minutesText(hit.y);
         break;
     case ChartQuantity::HeartRate:
+    case ChartQuantity::Cadence:
+    case ChartQuantity::Power:
         y = numbers.toString(qRound(hit.y));
         break;
     case ChartQuantity::Altitude:

@@ -18,7 +18,9 @@ class SeriesBuilder
   public:
     SeriesBuilder(ChartSeries &s, ChartQuantity q, ChartAxisX a) : m_s(s), m_q(q), m_a(a) {}
 
-    void add(qint64 stampMs, double lat, double lon, double alt, double speed, qint32 hr)
+    // cadence and power: NaN where the point has none.
+    void add(qint64 stampMs, double lat, double lon, double alt, double speed, qint32 hr,
+             double cadence = kNaN, double power = kNaN)
     {
         double x = 0;
         if (m_a == ChartAxisX::Time) {
@@ -48,6 +50,12 @@ class SeriesBuilder
             break;
         case ChartQuantity::Altitude:
             y = alt;
+            break;
+        case ChartQuantity::Cadence:
+            y = cadence;
+            break;
+        case ChartQuantity::Power:
+            y = power;
             break;
         }
         if (std::isnan(y))
@@ -148,10 +156,19 @@ std::vector<ChartSeries> buildChartSeries(const TrackStore &store, std::span<con
             s.y.reserve(size_t(summary->pointCount));
         }
         SeriesBuilder b(s, quantity, axis);
+        const bool watchQuantity = quantity == ChartQuantity::Cadence || quantity == ChartQuantity::Power;
         if (quantity == ChartQuantity::Speed && axis == ChartAxisX::Time) {
             // The chart as it opens reads no more than it shows.
             store.forEachSpeed(run, [&](qint64 t, double speed) { b.add(t, 0, 0, 0, speed, 0); });
+        } else if (watchQuantity && store.hasPointExtras(run)) {
+            store.forEachPointWithExtras(run, [&](const TrackPoint &p, const PointExtras *e) {
+                b.add(p.instantMs(), p.lat, p.lon, p.alt, p.speed, p.hr, e ? e->cadence : kNaN,
+                      e ? e->power : kNaN);
+            });
         } else {
+            // A run without extras (most of them) is read as for any other
+            // quantity: its line is all breaks, and its place on the X axis
+            // still counts.
             store.forEachSample(run, [&](const TrackStore::Sample &p) {
                 b.add(p.stampMs, p.lat, p.lon, p.alt, p.speed, p.hr);
             });

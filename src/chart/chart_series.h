@@ -14,7 +14,12 @@
 class TrackStore;
 struct TrackPoint;
 
-enum class ChartQuantity { Speed, Pace, HeartRate, Altitude };
+// Cadence and power come from the watch's extras, which a run may lack.
+enum class ChartQuantity { Speed, Pace, HeartRate, Altitude, Cadence, Power };
+// Every quantity in the order the choices list them.
+inline constexpr ChartQuantity kChartQuantities[] = {ChartQuantity::Speed,     ChartQuantity::Pace,
+                                                     ChartQuantity::HeartRate, ChartQuantity::Altitude,
+                                                     ChartQuantity::Cadence,   ChartQuantity::Power};
 enum class ChartAxisX { Time, Distance };
 
 // Below this speed the runner stands, and a pace would run off to infinity:
@@ -31,12 +36,14 @@ struct ChartSeries {
     // time together), or kilometres from the run's start along its route.
     std::vector<double> x;
     // The quantity at each point, in the run's point order; NaN where the
-    // line breaks (a standing runner's pace, a heart rate not recorded).
+    // line breaks (a standing runner's pace, a heart rate, cadence or power
+    // not recorded).
     std::vector<double> y;
     bool hasBreaks = false;
 };
 
-// One run's series; the colour is left for the caller.
+// One run's series; the colour is left for the caller. Points alone carry
+// no cadence or power: those series are all breaks.
 ChartSeries seriesOf(std::span<const TrackPoint> points, ChartQuantity quantity, ChartAxisX axis);
 // Several quantities of one run against the same axis, in the order asked:
 // the distance along the route is summed once for all of them.

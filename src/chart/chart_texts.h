@@ -19,6 +19,10 @@ inline QString quantityName(ChartQuantity q)
         return QString::fromUtf8(runstext::kHeartRatePerMin);
     case ChartQuantity::Altitude:
         return QStringLiteral("Nadmořská výška [m]");
+    case ChartQuantity::Cadence:
+        return QStringLiteral("Kadence [kroky/min]");
+    case ChartQuantity::Power:
+        return QStringLiteral("Výkon [W]");
     }
     return {};
 }
@@ -50,6 +54,10 @@ inline QString title(ChartQuantity q, ChartAxisX a)
     case ChartQuantity::Altitude:
         return time ? QStringLiteral("Časový záznam nadmořské výšky")
                     : QStringLiteral("Nadmořská výška podle vzdálenosti");
+    case ChartQuantity::Cadence:
+        return time ? QStringLiteral("Časový záznam kadence") : QStringLiteral("Kadence podle vzdálenosti");
+    case ChartQuantity::Power:
+        return time ? QStringLiteral("Časový záznam výkonu") : QStringLiteral("Výkon podle vzdálenosti");
     }
     return {};
 }
@@ -66,6 +74,10 @@ inline QString noValues(ChartQuantity q)
             .arg(kPaceMinSpeedKmh);
     case ChartQuantity::HeartRate:
         return QStringLiteral("Bez tepu: zobrazené běhy nemají žádné měření tepové frekvence.");
+    case ChartQuantity::Cadence:
+        return QStringLiteral("Bez kadence: zobrazené běhy nemají žádné měření kadence.");
+    case ChartQuantity::Power:
+        return QStringLiteral("Bez výkonu: zobrazené běhy nemají žádné měření výkonu.");
     case ChartQuantity::Speed:
     case ChartQuantity::Altitude:
         break;

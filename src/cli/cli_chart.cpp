@@ -34,6 +34,10 @@ ChartQuantity quantityNamed(const QString &name)
         return ChartQuantity::HeartRate;
     if (name == QLatin1String("altitude"))
         return ChartQuantity::Altitude;
+    if (name == QLatin1String("cadence"))
+        return ChartQuantity::Cadence;
+    if (name == QLatin1String("power"))
+        return ChartQuantity::Power;
     throw cli::UsageError{QString::fromUtf8(clitext::kQuantityChoice).arg(name)};
 }
 

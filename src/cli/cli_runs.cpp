@@ -287,13 +287,20 @@ int points(cli::Context &ctx)
     const TrackStore &store = workspace.store();
     if (!store.run(run))
         throw noSuchRunError(run, ctx.dbPath);
-    ctx.out << "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n";
-    store.forEachPoint(run, [&](const TrackPoint &p) {
+    // The watch's values after the columns of the point table, empty where
+    // the point has none.
+    ctx.out << "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar,kadence,vykon,teplota\r\n";
+    const auto value = [](const PointExtras *e, double PointExtras::*field) {
+        return e && !std::isnan(e->*field) ? shortest(e->*field) : QString();
+    };
+    store.forEachPointWithExtras(run, [&](const TrackPoint &p, const PointExtras *e) {
         const QString time =
             p.time.toString(p.time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
         ctx.out << p.id << ',' << p.run << ',' << p.date.toString(Qt::ISODate) << ',' << time << ','
                 << shortest(p.lat) << ',' << shortest(p.lon) << ',' << shortest(p.alt) << ','
-                << shortest(p.speed) << ',' << p.hr << ',' << csvField(p.comment) << "\r\n";
+                << shortest(p.speed) << ',' << p.hr << ',' << csvField(p.comment) << ','
+                << value(e, &PointExtras::cadence) << ',' << value(e, &PointExtras::power) << ','
+                << value(e, &PointExtras::temperature) << "\r\n";
     });
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "cli/cli_usage_texts.h"
 #include "runs/form.h"
 #include "runs/run_details.h"
+#include "runs/watch_figures.h"
 #include "runs/zones.h"
 #include "runs/zones_texts.h"
 #include "store/track_store.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <cmath>
 
 namespace
 {
@@ -41,7 +43,34 @@ QJsonValue zonesJson(const std::optional<zones::RunZones> &z)
     return a;
 }
 
-QJsonObject toJson(const RunDetails &d, const std::optional<zones::RunZones> &z, const form::PointsLoad &load)
+// The start as the points' own local date and time, with milliseconds
+// only when there are any.
+QString isoLocal(const QDateTime &t)
+{
+    return t.toString(t.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                      : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QJsonArray lapsJson(const WatchFigures &f)
+{
+    QJsonArray a;
+    for (const WatchFigures::LapRow &row : f.laps) {
+        QJsonObject o;
+        o.insert(QStringLiteral("start"), isoLocal(row.localStart()));
+        o.insert(QStringLiteral("duration_s"), double(row.lap.durationMs) / 1000.0);
+        o.insert(QStringLiteral("distance_m"), std::isnan(row.lap.distanceM) ? QJsonValue(QJsonValue::Null)
+                                                                             : QJsonValue(row.lap.distanceM));
+        o.insert(QStringLiteral("trigger"), lapTriggerKey(row.lap.trigger));
+        o.insert(QStringLiteral("avg_hr"), orNull(row.avgHr));
+        o.insert(QStringLiteral("cadence_avg"), orNull(row.avgCadence));
+        o.insert(QStringLiteral("power_avg"), orNull(row.avgPower));
+        a.append(o);
+    }
+    return a;
+}
+
+QJsonObject toJson(const RunDetails &d, const std::optional<zones::RunZones> &z, const form::PointsLoad &load,
+                   const WatchFigures &watch)
 {
     QJsonObject o;
     o.insert(QStringLiteral("run"), d.run);
@@ -55,6 +84,12 @@ QJsonObject toJson(const RunDetails &d, const std::optional<zones::RunZones> &z,
     o.insert(QStringLiteral("loss_m"), d.lossM);
     o.insert(QStringLiteral("avg_hr"), orNull(d.avgHr));
     o.insert(QStringLiteral("max_hr"), d.maxHr ? QJsonValue(*d.maxHr) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("cadence_avg"), orNull(watch.avgCadence));
+    o.insert(QStringLiteral("cadence_max"), orNull(watch.maxCadence));
+    o.insert(QStringLiteral("power_avg"), orNull(watch.avgPower));
+    o.insert(QStringLiteral("power_max"), orNull(watch.maxPower));
+    o.insert(QStringLiteral("temperature_avg"), orNull(watch.avgTemperature));
+    o.insert(QStringLiteral("laps"), lapsJson(watch));
     o.insert(QStringLiteral("zones"), zonesJson(z));
     o.insert(QStringLiteral("trimp"), orNull(load.trimp));
     if (load.trimp) {
@@ -89,8 +124,10 @@ int stats(cli::Context &ctx)
     const std::optional<RunSummary> summary = store.run(run);
     if (!summary)
         throw noSuchRunError(run, ctx.dbPath);
-    const std::vector<TrackPoint> points = store.points(run);
+    const RunRecording recording = readRecording(store, run);
+    const std::vector<TrackPoint> &points = recording.points;
     const RunDetails details(points, summary->routeKm);
+    const WatchFigures watch = watchFigures(points, recording.extras, recording.laps);
     const std::vector<ZoneSet> sets = store.zoneSets();
     const std::optional<zones::RunZones> runZones = zones::forRun(points, sets);
     const form::PointsLoad load = form::loadOfPoints(points, sets);
@@ -98,7 +135,8 @@ int stats(cli::Context &ctx)
     if (json) {
         // The splits are written one by one: a glitch can make hundreds of
         // thousands of them, which must not all be objects at once.
-        QByteArray head = QJsonDocument(toJson(details, runZones, load)).toJson(QJsonDocument::Indented);
+        QByteArray head =
+            QJsonDocument(toJson(details, runZones, load, watch)).toJson(QJsonDocument::Indented);
         head.chop(head.endsWith("}\n") ? 2 : 0);
         while (head.endsWith('\n'))
             head.chop(1);
@@ -123,10 +161,19 @@ int stats(cli::Context &ctx)
     ctx.out << detailtext::title(run) << '\n';
     for (const auto &[label, value] : detailtext::summary(details, locale))
         ctx.out << label << ": " << value << '\n';
+    for (const auto &[label, value] : watchtext::summary(watch, summary->sport, locale))
+        ctx.out << label << ": " << value << '\n';
     ctx.out << form::loadLabel() << ": " << form::loadText(load, locale) << '\n';
     ctx.out << '\n' << detailtext::splitHeaders().join(QLatin1Char('\t')) << '\n';
     for (const RunDetails::Split &s : details.splits)
         ctx.out << detailtext::splitRow(s, locale).join(QLatin1Char('\t')) << '\n';
+    if (!watch.laps.empty()) {
+        ctx.out << '\n'
+                << watchtext::lapsCaption() << '\n'
+                << watchtext::lapHeaders().join(QLatin1Char('\t')) << '\n';
+        for (size_t i = 0; i < watch.laps.size(); ++i)
+            ctx.out << watchtext::lapRow(qsizetype(i), watch.laps[i], locale).join(QLatin1Char('\t')) << '\n';
+    }
     ctx.out << '\n' << zonetext::timeInZones() << '\n';
     if (!runZones) {
         ctx.out << zonetext::noZoneSet() << '\n';

@@ -71,7 +71,8 @@ inline constexpr char kAnsweredCancel[] = " [Storno]";
 inline constexpr char kCheckTakesNothing[] = "příkaz check nemá žádné argumenty";
 
 // chart. %1 the value as given.
-inline constexpr char kQuantityChoice[] = "--quantity je speed, pace, hr nebo altitude, ne %1";
+inline constexpr char kQuantityChoice[] =
+    "--quantity je speed, pace, hr, altitude, cadence nebo power, ne %1";
 inline constexpr char kAxisChoice[] = "--x je time nebo distance, ne %1";
 // %1 the smallest side, %2 the largest, %3 the value as given.
 inline constexpr char kSizeChoice[] = "--size je ŠÍŘKAxVÝŠKA v pixelech, každá od %1 do %2, ne %3";

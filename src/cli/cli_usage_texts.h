@@ -10,9 +10,9 @@ inline constexpr char kProgram[] = "Použití: morvika-cli [--db SOUBOR] PŘÍKA
 inline constexpr char kBests[] =
     "bests [--sport SPORT|all] [--json]  osobní rekordy na 1 km, 5 km, 10 km, půlmaratonu "
     "a maratonu";
-inline constexpr char kChart[] =
-    "chart BĚH… [--quantity speed|pace|hr|altitude] [--x time|distance] [--size ŠxV] -o SOUBOR  "
-    "graf běhů jako PNG, SVG nebo PDF (podle přípony)";
+inline constexpr char kChart[] = "chart BĚH… [--quantity speed|pace|hr|altitude|cadence|power] [--x "
+                                 "time|distance] [--size ŠxV] -o SOUBOR  "
+                                 "graf běhů jako PNG, SVG nebo PDF (podle přípony)";
 inline constexpr char kCheck[] = "check           úplná kontrola souboru s daty (0 v pořádku, 1 poškozený)";
 inline constexpr char kComment[] =
     "comment BĚH [TEXT]\n"

@@ -111,8 +111,10 @@ TEST(SpeedChart, WindowLayout)
     }
     EXPECT_EQ(f.quantityBox()->currentText(), "Rychlost [km/h]");
     EXPECT_EQ(f.axisBox()->currentText(), QString::fromUtf8("Čas"));
-    const QStringList quantities = {"Rychlost [km/h]", "Tempo [min/km]", "Tep [1/min]",
-                                    QString::fromUtf8("Nadmořská výška [m]")};
+    const QStringList quantities = {"Rychlost [km/h]",     "Tempo [min/km]",
+                                    "Tep [1/min]",         QString::fromUtf8("Nadmořská výška [m]"),
+                                    "Kadence [kroky/min]", QString::fromUtf8("Výkon [W]")};
+    ASSERT_EQ(f.quantityBox()->count(), quantities.size());
     for (int i = 0; i < quantities.size(); ++i)
         EXPECT_EQ(f.quantityBox()->itemText(i), quantities[i]);
     EXPECT_EQ(f.axisBox()->itemText(1), "Vzdálenost [km]");
@@ -428,7 +430,8 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
     TempDir dir;
     {
         // Run 1 steady at 10 km/h, run 2 faster at 12 km/h, northwards;
-        // run 2 stands for a while and has no heart rate there.
+        // run 2 stands for a while and has no heart rate there. Run 1 has
+        // a watch's cadence and power, run 2 neither.
         TrackStore s(dir.file("behy.cds"));
         std::vector<TrackPoint> pts;
         qint32 id = 0;
@@ -441,13 +444,17 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
                                          standing ? 0 : 140 + run * 10 + i % 5));
             }
         s.appendPoints(pts);
+        std::vector<PointExtras> extras;
+        for (int i = 0; i <= 120; ++i)
+            extras.push_back({i + 1, 176.0 + i % 6, 240.0 + i % 30, kNoValue});
+        s.putPointExtras(extras);
     }
     TrackStore s(dir.file("behy.cds"));
     ChartWindow f;
     drawRuns(f, s, runList({1, 2}));
     f.show();
     QTest::qWait(20);
-    for (int q = 0; q < 4; ++q)
+    for (int q = 0; q < int(std::size(kChartQuantities)); ++q)
         for (int a = 0; a < 2; ++a) {
             f.quantityBox()->setCurrentIndex(q);
             f.axisBox()->setCurrentIndex(a);
@@ -476,10 +483,18 @@ TEST(SpeedChart, EachQuantityAndAxisDrawnWithItsTitles)
             }
             if (q == int(ChartQuantity::HeartRate))
                 EXPECT_GE(d.wholeRange().top(), 150);
+            // The watch's quantities: run 1's line, run 2 named as without data.
+            const bool watch = q == int(ChartQuantity::Cadence) || q == int(ChartQuantity::Power);
+            ASSERT_EQ(d.legendEntries().size(), 2u);
+            EXPECT_FALSE(d.legendEntries()[0].noData) << q;
+            EXPECT_EQ(d.legendEntries()[1].noData, watch) << q;
+            EXPECT_EQ(d.legendEntries()[1].text.endsWith(QStringLiteral("(bez dat)")), watch) << q;
+            if (q == int(ChartQuantity::Cadence))
+                EXPECT_TRUE(d.wholeRange().top() >= 170 && d.wholeRange().bottom() <= 190);
         }
     // The choice holds: drawn again, the chart keeps what was chosen last.
     drawRuns(f, s, runList({2}));
-    EXPECT_EQ(f.chart()->drawing().quantity(), ChartQuantity::Altitude);
+    EXPECT_EQ(f.chart()->drawing().quantity(), ChartQuantity::Power);
     EXPECT_EQ(f.chart()->drawing().axisX(), ChartAxisX::Distance);
 }
 

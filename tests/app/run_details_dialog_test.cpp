@@ -106,6 +106,16 @@ void expectTextsWhole(RunDetailsDialog &d)
         // Every zone row is in sight.
         EXPECT_GE(z->viewport()->height(), z->rowCount() * z->rowHeight(0));
     }
+    if (QTableWidget *l = d.lapsTable()) {
+        EXPECT_EQ(l->accessibleName(), QStringLiteral("Okruhy z hodinek"));
+        for (int c = 0; c < l->columnCount(); ++c) {
+            EXPECT_GE(l->columnWidth(c), hfm.horizontalAdvance(l->horizontalHeaderItem(c)->text()) + 8);
+            for (int r = 0; r < l->rowCount(); ++r)
+                EXPECT_GE(l->columnWidth(c), fm.horizontalAdvance(l->item(r, c)->text()) + 6)
+                    << r << "," << c;
+        }
+        EXPECT_LE(l->horizontalHeader()->length(), l->viewport()->width() + 1);
+    }
 }
 
 } // namespace
@@ -403,6 +413,103 @@ TEST(RunDetailsWindow, StoredRunShowsProfilesMapCommentBestsAndZoneBars)
     EXPECT_GT(map->height(), mapBefore.height());
     expectTextsWhole(*d);
     saveGrab(*d, QStringLiteral("run_details_1500x950.png"));
+    EXPECT_TRUE(msg.shown().empty());
+}
+
+namespace
+{
+
+// Run 1 of fillPictured as a watch recorded it: cadence 180 at every point
+// but the first (standing, 0), power 254 but 259 at the start and 21 °C, and a lap for
+// every kilometre, the last pressed by hand without a distance.
+void addWatchData(const TempDir &dir)
+{
+    TrackStore s(dir.file("behy.cds"));
+    const std::vector<TrackPoint> pts = s.points(1);
+    std::vector<PointExtras> extras;
+    for (size_t i = 0; i < pts.size(); ++i)
+        extras.push_back({pts[i].id, i == 0 ? 0.0 : 180.0, i == 0 ? 259.0 : 254.0, 21});
+    s.putPointExtras(extras);
+    std::vector<Lap> laps;
+    qint64 start = pts.front().instantMs();
+    for (int km = 0; km < 6; ++km) {
+        const qint64 ms = (km == 2 ? 240 : 300) * 1000;
+        laps.push_back(
+            {start, ms, km == 5 ? kNoValue : 1000.0, km == 5 ? LapTrigger::Manual : LapTrigger::Distance});
+        start += ms;
+    }
+    s.putLaps(1, laps);
+}
+
+} // namespace
+
+TEST(RunDetailsWindow, WatchRunShowsItsLapsCadenceAndPower)
+{
+    TempDir dir;
+    fillPictured(dir);
+    addWatchData(dir);
+    ScriptedMessenger msg;
+    MainWindow w(windowOptions(dir, msg));
+    w.show();
+    RunDetailsDialog *d = openDetails(w, 1);
+    ASSERT_NE(d, nullptr);
+    const struct {
+        const char *label, *value;
+    } figures[] = {
+        {"Průměrná kadence", "180 kroků/min"}, {"Maximální kadence", "180 kroků/min"},
+        {"Průměrný výkon", "254 W"},           {"Maximální výkon", "259 W"},
+        {"Průměrná teplota", "21,0 °C"},
+    };
+    for (const auto &f : figures) {
+        QLabel *value = d->valueLabel(QString::fromUtf8(f.label));
+        ASSERT_NE(value, nullptr) << f.label;
+        EXPECT_EQ(value->text(), QString::fromUtf8(f.value)) << f.label;
+    }
+    QTableWidget *laps = d->lapsTable();
+    ASSERT_NE(laps, nullptr);
+    EXPECT_TRUE(laps->isVisible());
+    ASSERT_EQ(laps->rowCount(), 6);
+    QStringList headers;
+    for (int c = 0; c < laps->columnCount(); ++c)
+        headers << laps->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, QString::fromUtf8("Okruh|Délka|Čas|Tempo|Tep|Kadence|Výkon").split(u'|'));
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 0; c < laps->columnCount(); ++c)
+            cells << laps->item(r, c)->text();
+        return cells.join(u'|');
+    };
+    EXPECT_EQ(row(2), QString::fromUtf8("3|1,00 km|4:00|4:00 min/km|150|180|254"));
+    // The last lap had no distance from the watch: that of its points.
+    EXPECT_TRUE(row(5).startsWith(QString::fromUtf8("6|0,"))) << row(5).toStdString();
+    // The splits stay, above the laps, and both fit the window.
+    ASSERT_NE(d->splitsTable(), nullptr);
+    EXPECT_EQ(d->splitsTable()->model()->rowCount(), 6);
+    EXPECT_LT(d->splitsTable()->geometry().bottom(), laps->geometry().top());
+    expectTextsWhole(*d);
+    const QRect inside = d->rect();
+    EXPECT_TRUE(inside.contains(laps->mapTo(d, laps->rect().bottomRight())));
+    saveGrab(*d, QStringLiteral("run_details_watch.png"));
+    d->resize(1500, 950);
+    QApplication::processEvents();
+    QTest::qWait(100);
+    expectTextsWhole(*d);
+    // Taller, the laps show every row.
+    EXPECT_GE(laps->viewport()->height(), laps->rowCount() * laps->rowHeight(0));
+    saveGrab(*d, QStringLiteral("run_details_watch_1500x950.png"));
+
+    // A run without them: the kilometres alone and no such figure.
+    d->showRun(2);
+    QApplication::processEvents();
+    EXPECT_EQ(d->lapsTable(), nullptr);
+    EXPECT_EQ(d->findChild<QTableWidget *>(QStringLiteral("LapsTable")), nullptr);
+    for (const auto &f : figures)
+        EXPECT_EQ(d->valueLabel(QString::fromUtf8(f.label)), nullptr) << f.label;
+    ASSERT_NE(d->splitsTable(), nullptr);
+    saveGrab(*d, QStringLiteral("run_details_without_watch_1500x950.png"));
+    d->resize(d->minimumSizeHint());
+    QApplication::processEvents();
+    saveGrab(*d, QStringLiteral("run_details_without_watch.png"));
     EXPECT_TRUE(msg.shown().empty());
 }
 

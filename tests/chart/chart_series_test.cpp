@@ -358,3 +358,46 @@ TEST(AxisTicks, ZeroBasedAxisOfWholeRoundSteps)
         EXPECT_GE(a.max, c.top * 1.1);
     }
 }
+
+// Cadence and power come from the watch's extras: a point without a value
+// breaks the line, and a run without any (a download) is all breaks on the
+// same X axis as its other quantities.
+TEST_F(SpeedSeriesTest, CadenceAndPowerFromTheWatchBreakWhereMissing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<TrackPoint> second = threePoints(2);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i].id = qint32(10 + i);
+    store.appendPoints(threePoints(1));
+    store.appendPoints(second);
+    const PointExtras extras[] = {{1, 170, 250, nan}, {3, 176, nan, 18}};
+    store.putPointExtras(extras);
+
+    const struct {
+        ChartQuantity quantity;
+        std::vector<double> watchRun;
+    } cases[] = {
+        {ChartQuantity::Cadence, {170, nan, 176}},
+        {ChartQuantity::Power, {250, nan, nan}},
+    };
+    for (const auto &c : cases) {
+        for (ChartAxisX axis : {ChartAxisX::Time, ChartAxisX::Distance}) {
+            SCOPED_TRACE(int(c.quantity) * 10 + int(axis));
+            const auto series = buildChartSeries(store, ticks({1, 2}), c.quantity, axis);
+            ASSERT_EQ(series.size(), 2u);
+            EXPECT_TRUE(sameValues(series[0].y, c.watchRun));
+            EXPECT_TRUE(series[0].hasBreaks);
+            EXPECT_TRUE(sameValues(series[1].y, {nan, nan, nan}));
+            // The X axis is the one of every other quantity.
+            for (size_t k = 0; k < 2; ++k) {
+                const auto speed =
+                    buildChartSeries(store, ticks({series[k].run}), ChartQuantity::Speed, axis);
+                EXPECT_TRUE(sameValues(series[k].x, speed[0].x)) << k;
+            }
+            EXPECT_EQ(series[0].date, QDate(2024, 5, 1));
+        }
+    }
+    // Points alone carry neither.
+    EXPECT_TRUE(
+        sameValues(seriesOf(threePoints(), ChartQuantity::Cadence, ChartAxisX::Time).y, {nan, nan, nan}));
+}

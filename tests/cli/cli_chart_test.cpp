@@ -27,7 +27,8 @@ testsupport::ProcessResult cli(const TempDir &dir, const QStringList &args)
 
 // Run 1 at 10 km/h, run 2 faster at 12 km/h, both north along a meridian,
 // twenty points ten seconds apart; each stands still once, without a heart
-// rate there.
+// rate there. Run 1 comes from a watch: cadence at every point but where it
+// stands, power at every point; run 2 has neither.
 void fillTwoRuns(const QString &path)
 {
     TrackStore s(path);
@@ -45,6 +46,10 @@ void fillTwoRuns(const QString &path)
         }
     }
     s.appendPoints(pts);
+    std::vector<PointExtras> extras;
+    for (int i = 0; i < 20; ++i)
+        extras.push_back({i + 1, i == 10 ? kNoValue : 170.0 + i, 200.0 + 5 * i, kNoValue});
+    s.putPointExtras(extras);
 }
 
 struct Svg {
@@ -109,7 +114,7 @@ TEST(CliChart, GoldenSvgOfEachQuantityByStructure)
 {
     TempDir dir;
     fillTwoRuns(dir.file(QStringLiteral("behy.cds")));
-    for (const char *q : {"speed", "pace", "hr", "altitude"}) {
+    for (const char *q : {"speed", "pace", "hr", "altitude", "cadence", "power"}) {
         const QString name = QStringLiteral("chart.%1.svg").arg(QLatin1String(q));
         const auto r = cli(dir, {QStringLiteral("chart"), QStringLiteral("1"), QStringLiteral("2"),
                                  QStringLiteral("--quantity"), QLatin1String(q), QStringLiteral("-o"), name});
@@ -124,11 +129,17 @@ TEST(CliChart, GoldenSvgOfEachQuantityByStructure)
         const Svg got = readSvg(actual);
         EXPECT_EQ(structure(got), structure(readSvg(golden))) << q;
         // Red and green, in the order of the runs; a break splits a line in
-        // two, and only pace and heart rate break here.
-        const bool breaks = QByteArray(q) == "pace" || QByteArray(q) == "hr";
-        ASSERT_EQ(got.lines.size(), breaks ? 4u : 2u) << q;
+        // two, and only pace and heart rate break here. Cadence and power
+        // are run 1's alone (cadence broken where it stands), and the
+        // legend says run 2 has nothing to draw.
+        const QByteArray quantity(q);
+        const bool watch = quantity == "cadence" || quantity == "power";
+        const bool breaks = quantity == "pace" || quantity == "hr" || quantity == "cadence";
+        ASSERT_EQ(got.lines.size(), (breaks ? 2u : 1u) * (watch ? 1u : 2u)) << q;
         EXPECT_EQ(got.lines.front().first, "#ff0000") << q;
-        EXPECT_EQ(got.lines.back().first, "#008000") << q;
+        EXPECT_EQ(got.lines.back().first, watch ? "#ff0000" : "#008000") << q;
+        EXPECT_EQ(got.texts.contains(QStringLiteral("2 – 02.05.2024 (bez dat)")), watch)
+            << q << got.texts.join(u'|').toStdString();
     }
 }
 
@@ -174,6 +185,8 @@ TEST(CliChart, QuantityWithoutValuesDrawsAnEmptyChartWithANote)
     } cases[] = {
         {"pace", QStringLiteral("Bez tempa: v zobrazených bězích se nikde neběželo rychleji než 1 km/h.")},
         {"hr", QStringLiteral("Bez tepu: zobrazené běhy nemají žádné měření tepové frekvence.")},
+        {"cadence", QStringLiteral("Bez kadence: zobrazené běhy nemají žádné měření kadence.")},
+        {"power", QStringLiteral("Bez výkonu: zobrazené běhy nemají žádné měření výkonu.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.quantity);
@@ -317,7 +330,7 @@ TEST(CliChart, WrongUsageAndUnknownRuns)
         {{"chart", "1", "-o", "x.gif"}, 2, ".png, .svg ani .pdf"},
         {{"chart", "1"}, 2, "-o"},
         {{"chart", "-o", "x.png"}, 2, "číslo běhu"},
-        {{"chart", "1", "--quantity", "cadence", "-o", "x.png"}, 2, "--quantity"},
+        {{"chart", "1", "--quantity", "stride", "-o", "x.png"}, 2, "--quantity"},
         {{"chart", "1", "--x", "laps", "-o", "x.png"}, 2, "--x"},
         {{"chart", "1", "--size", "10x10", "-o", "x.png"}, 2, "--size"},
         {{"chart", "1", "7", "-o", "x.png"}, 1, "7"},

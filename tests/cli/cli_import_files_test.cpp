@@ -56,7 +56,7 @@ TEST(CliImportFiles, MixOfFormatsOneLineEachFailuresDoNotStopTheOthers)
     // Points in Prague time, across the change to summer time.
     const auto pts = cli(dir, {"points", "2"});
     ASSERT_EQ(pts.exitCode, 0) << pts.err.constData();
-    EXPECT_TRUE(pts.out.contains("\r\n3,2,2024-03-31,01:59:50,50.08,14.42,200,0,120,\r\n"))
+    EXPECT_TRUE(pts.out.contains("\r\n3,2,2024-03-31,01:59:50,50.08,14.42,200,0,120,,,,\r\n"))
         << pts.out.constData();
     EXPECT_TRUE(pts.out.contains("\r\n4,2,2024-03-31,03:00:00,50.0801,14.4201,201,")) << pts.out.constData();
 

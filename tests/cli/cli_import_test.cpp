@@ -44,9 +44,12 @@ TEST(CliImport, ExampleIntoEmptyFileThenPointsOfRun1)
 
     const auto pts = cli(dir, {"points", "1"});
     ASSERT_EQ(pts.exitCode, 0) << pts.err.constData();
-    EXPECT_EQ(pts.out, QByteArray("ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n"
-                                  "1,1,2011-05-21,07:05:09,49.1872427,16.2263187,287.5,10.060064,140,\r\n"
-                                  "2,1,2011-05-21,07:05:09,49.1872427,16.2263187,287.5,22.85368,140,\r\n"));
+    EXPECT_EQ(
+        pts.out,
+        QByteArray(
+            "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar,kadence,vykon,teplota\r\n"
+            "1,1,2011-05-21,07:05:09,49.1872427,16.2263187,287.5,10.060064,140,,,,\r\n"
+            "2,1,2011-05-21,07:05:09,49.1872427,16.2263187,287.5,22.85368,140,,,,\r\n"));
 }
 
 TEST(CliImport, ContinuesTheNumberingOfTheFile)

@@ -139,11 +139,14 @@ TEST(CliRuns, PointsAsCsv)
     fill(dir.file("behy.cds"));
     auto r = cli(dir, {"points", "1"}, "cs_CZ.UTF-8");
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_EQ(r.out, QByteArray("ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar\r\n"
-                                "1,1,2024-05-01,07:00:00,50,14,280.25,10,150,\r\n"
-                                "2,1,2024-05-01,08:30:00.250,50.01,14,290.5,15,150,\r\n"));
+    EXPECT_EQ(
+        r.out,
+        QByteArray(
+            "ID,ID_beh,datum,cas,z_sirka,z_delka,n_vyska,rychlost,tep,komentar,kadence,vykon,teplota\r\n"
+            "1,1,2024-05-01,07:00:00,50,14,280.25,10,150,,,,\r\n"
+            "2,1,2024-05-01,08:30:00.250,50.01,14,290.5,15,150,,,,\r\n"));
     r = cli(dir, {"points", "2"}, "cs_CZ.UTF-8");
-    EXPECT_TRUE(r.out.contains("\"Tma,\t\"\"mráz\"\"\r\nzpět \\ domů\"\r\n")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("\"Tma,\t\"\"mráz\"\"\r\nzpět \\ domů\",,,\r\n")) << r.out.constData();
 }
 
 TEST(CliRuns, ErrorsAndUsage)
