@@ -20,9 +20,9 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <functional>
+#include <time.h>
 
 namespace
 {
@@ -201,17 +201,24 @@ void FitDecode(benchmark::State &state)
 }
 
 // The same activity with cadence and power against the one without, each
-// iteration decoding both in alternating order; `ratio` is the time with
-// them over the time without.
+// iteration decoding both in alternating order; `ratio` is the processor
+// time with them over the time without.
 void FitDecodeCadencePower(benchmark::State &state)
 {
     const QByteArray plain = fitFile(kFitRecords), watch = fitFile(kFitRecords, true);
     double plainS = 0, watchS = 0;
     bool watchFirst = false;
+    // The thread's own processor time: on a machine shared with other work
+    // the wall time says more of the others than of the decoder.
+    const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
     const auto timed = [&](const QByteArray &fit) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuNow();
         decodeInto(state, fit, kFitRecords);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return cpuNow() - start;
     };
     for (auto _ : state) {
         double a = 0, b = 0;

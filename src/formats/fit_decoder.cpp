@@ -3,6 +3,8 @@
 #include "base/app_error.h"
 #include "formats/formats_texts.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -85,6 +87,7 @@ enum class Role : quint8 {
     SportMessageSport,
     FileType,
 };
+constexpr size_t kRecordRoles = size_t(Role::Temperature) + 1; // the roles of a record's fields
 
 // A field worth reading, planned when its definition arrives so that each
 // data message only reads the fields it needs at fixed offsets.
@@ -101,6 +104,14 @@ struct Definition {
     quint16 global = 0;
     std::vector<Planned> fields;
     int timestamp = -1; // index in `fields` of the timestamp, if it has one
+    // A record's fields by role, so that every record reads each value
+    // straight where it is instead of dispatching on each field.
+    struct Slot {
+        qint16 offset = -1; // none in the message
+        quint8 size = 0;
+        quint64 invalid = 0;
+    };
+    std::array<Slot, kRecordRoles> byRole;
     qsizetype size = 0; // bytes of a data message after its header, developer fields included
 };
 
@@ -219,8 +230,20 @@ LapTrigger lapTriggerOf(quint64 fitTrigger)
     }
 }
 
-quint64 readValue(const uchar *p, int size, bool bigEndian)
+// Inlined into the loop over a message's fields, which runs for every record.
+Q_ALWAYS_INLINE quint64 readValue(const uchar *p, int size, bool bigEndian)
 {
+    // The sizes of almost every field, read whole.
+    switch (size) {
+    case 1:
+        return p[0];
+    case 2:
+        return bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+    case 4:
+        return bigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+    default:
+        break;
+    }
     quint64 v = 0;
     if (bigEndian) {
         for (int i = 0; i < size; ++i)
@@ -388,6 +411,8 @@ class Decoder
             if (const std::optional<Role> role = roleOf(d.global, num, size)) {
                 if (*role == Role::Timestamp)
                     d.timestamp = int(d.fields.size());
+                if (size_t(*role) < kRecordRoles)
+                    d.byRole[size_t(*role)] = {qint16(d.size), size, invalidOf(type, size)};
                 d.fields.push_back(Planned{*role, quint16(d.size), size, invalidOf(type, size)});
             }
             d.size += size;
@@ -542,58 +567,39 @@ class Decoder
     {
         ImportedPoint point;
         qint64 time = compressedTime;
-        bool enhancedSpeed = false, enhancedAltitude = false, haveLat = false, haveLon = false;
-        qint64 lat = 0, lon = 0;
+        quint64 v = 0;
+        // Whether the record holds a value in the field of that role, then in v.
+        const auto has = [&](Role role) {
+            const Definition::Slot &s = d.byRole[size_t(role)];
+            if (s.offset < 0)
+                return false;
+            v = readValue(p + s.offset, s.size, d.bigEndian);
+            return v != s.invalid;
+        };
+        if (has(Role::Timestamp)) {
+            time = qint64(v);
+            m_lastTime = time;
+        }
+        // sint32 by the profile, whatever the file declares.
+        const bool haveLat = has(Role::Lat);
+        const qint64 lat = signExtended(v, 4);
+        const bool haveLon = has(Role::Lon);
+        const qint64 lon = signExtended(v, 4);
+        if (has(Role::EnhancedAltitude) || has(Role::Altitude))
+            point.altitude = double(v) / 5.0 - 500.0;
+        if (has(Role::HeartRate))
+            point.heartRate = int(v);
+        if (has(Role::EnhancedSpeed) || has(Role::Speed))
+            point.speedMs = double(v) / 1000.0;
         int cadence = -1, fraction = 0;
-        forEachValue(d, p, [&](Role role, quint64 v) {
-            switch (role) {
-            case Role::Timestamp:
-                time = qint64(v);
-                m_lastTime = time;
-                break;
-            case Role::Lat:
-                lat = signExtended(v, 4); // sint32 by the profile, whatever the file declares
-                haveLat = true;
-                break;
-            case Role::Lon:
-                lon = signExtended(v, 4);
-                haveLon = true;
-                break;
-            case Role::Altitude:
-                if (!enhancedAltitude)
-                    point.altitude = double(v) / 5.0 - 500.0;
-                break;
-            case Role::EnhancedAltitude:
-                point.altitude = double(v) / 5.0 - 500.0;
-                enhancedAltitude = true;
-                break;
-            case Role::HeartRate:
-                point.heartRate = int(v);
-                break;
-            case Role::Speed:
-                if (!enhancedSpeed)
-                    point.speedMs = double(v) / 1000.0;
-                break;
-            case Role::EnhancedSpeed:
-                point.speedMs = double(v) / 1000.0;
-                enhancedSpeed = true;
-                break;
-            case Role::Cadence:
-                cadence = int(v);
-                break;
-            case Role::FractionalCadence:
-                fraction = int(v);
-                break;
-            case Role::Power:
-                point.powerW = double(v);
-                break;
-            case Role::Temperature:
-                point.temperatureC = double(signExtended(v, 1));
-                break;
-            default:
-                break;
-            }
-        });
+        if (has(Role::Cadence))
+            cadence = int(v);
+        if (has(Role::FractionalCadence))
+            fraction = int(v);
+        if (has(Role::Power))
+            point.powerW = double(v);
+        if (has(Role::Temperature))
+            point.temperatureC = double(signExtended(v, 1));
         // The fraction refines a cadence; alone it is no reading.
         if (cadence >= 0)
             point.cadence = cadence + fraction / 128.0;
@@ -626,23 +632,38 @@ class Decoder
     runimport::ActivitySink *m_sink = nullptr;
 };
 
-constexpr std::array<std::uint16_t, 16> kCrcTable = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
-                                                     0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
-                                                     0x5000, 0x9C01, 0x8801, 0x4400};
+// CRC-16/ARC eight bytes at a time ("slicing by 8"): the same sum as the
+// protocol's nibble table, for every byte of a file is summed before any is
+// read. Table k gives the sum of a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr CrcTables kCrcTables = [] {
+    CrcTables t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        std::uint16_t c = std::uint16_t(i);
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) ? std::uint16_t((c >> 1) ^ 0xA001) : std::uint16_t(c >> 1);
+        t[0][i] = c;
+    }
+    for (size_t k = 1; k < t.size(); ++k)
+        for (unsigned i = 0; i < 256; ++i)
+            t[k][i] = std::uint16_t((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+    return t;
+}();
 
 } // namespace
 
 std::uint16_t fitCrc(QByteArrayView data, std::uint16_t crc)
 {
-    for (char c : data) {
-        const auto byte = std::uint8_t(c);
-        std::uint16_t tmp = kCrcTable[crc & 0xF];
-        crc = (crc >> 4) & 0x0FFF;
-        crc = crc ^ tmp ^ kCrcTable[byte & 0xF];
-        tmp = kCrcTable[crc & 0xF];
-        crc = (crc >> 4) & 0x0FFF;
-        crc = crc ^ tmp ^ kCrcTable[(byte >> 4) & 0xF];
+    const auto *p = reinterpret_cast<const std::uint8_t *>(data.data());
+    qsizetype n = data.size();
+    const CrcTables &t = kCrcTables;
+    for (; n >= 8; n -= 8, p += 8) {
+        const unsigned low = (crc ^ p[0]) & 0xFF, high = ((crc >> 8) ^ p[1]) & 0xFF;
+        crc = std::uint16_t(t[7][low] ^ t[6][high] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+                            t[1][p[6]] ^ t[0][p[7]]);
     }
+    for (; n > 0; --n, ++p)
+        crc = std::uint16_t((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
     return crc;
 }
 

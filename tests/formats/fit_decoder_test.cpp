@@ -30,6 +30,29 @@ TEST(FitDecoder, CrcOfTheProtocolsCheckValue)
     EXPECT_EQ(formats::fitCrc("123456789"), 0xBB3D);
 }
 
+// The sum taken a bit at a time, as the protocol defines it, over every
+// length up to a few blocks of the fast sum and from every start.
+TEST(FitDecoder, CrcIsTheBitwiseSumAtEveryLength)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 70; ++i)
+        bytes.append(char((i * 73 + 11) ^ (i >> 2)));
+    const auto bitwise = [](QByteArrayView data, quint16 crc) {
+        for (char c : data) {
+            crc ^= quint8(c);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+        }
+        return crc;
+    };
+    for (qsizetype from = 0; from < 9; ++from)
+        for (qsizetype n = 0; from + n <= bytes.size(); ++n) {
+            const QByteArrayView part = QByteArrayView(bytes).sliced(from, n);
+            ASSERT_EQ(formats::fitCrc(part), bitwise(part, 0)) << from << " " << n;
+            ASSERT_EQ(formats::fitCrc(part, 0x1234), bitwise(part, 0x1234)) << from << " " << n;
+        }
+}
+
 class FitByteOrder : public ::testing::TestWithParam<bool>
 {
 };
