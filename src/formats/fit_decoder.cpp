@@ -3,6 +3,8 @@
 #include "base/app_error.h"
 #include "formats/formats_texts.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -23,6 +25,7 @@ constexpr double kSemicircleDeg = 180.0 / 2147483648.0;
 constexpr int kMsgFileId = 0;
 constexpr int kMsgSport = 12;
 constexpr int kMsgSession = 18;
+constexpr int kMsgLap = 19;
 constexpr int kMsgRecord = 20;
 constexpr int kFieldTimestamp = 253;
 constexpr int kFileIdType = 0;
@@ -37,9 +40,18 @@ constexpr int kRecordLat = 0;
 constexpr int kRecordLon = 1;
 constexpr int kRecordAltitude = 2;
 constexpr int kRecordHeartRate = 3;
+constexpr int kRecordCadence = 4;
 constexpr int kRecordSpeed = 6;
+constexpr int kRecordPower = 7;
+constexpr int kRecordTemperature = 13;
+constexpr int kRecordFractionalCadence = 53;
 constexpr int kRecordEnhancedSpeed = 73;
 constexpr int kRecordEnhancedAltitude = 78;
+constexpr int kLapStartTime = 2;
+constexpr int kLapElapsedTime = 7;
+constexpr int kLapTimerTime = 8;
+constexpr int kLapDistance = 9;
+constexpr int kLapTrigger = 24;
 
 [[noreturn]] void damaged(const char *text)
 {
@@ -61,11 +73,21 @@ enum class Role : quint8 {
     HeartRate,
     Speed,
     EnhancedSpeed,
+    Cadence,
+    FractionalCadence,
+    Power,
+    Temperature,
     SessionStart,
     SessionSport,
+    LapStart,
+    LapElapsed,
+    LapTimer,
+    LapDistance,
+    LapTrigger,
     SportMessageSport,
     FileType,
 };
+constexpr size_t kRecordRoles = size_t(Role::Temperature) + 1; // the roles of a record's fields
 
 // A field worth reading, planned when its definition arrives so that each
 // data message only reads the fields it needs at fixed offsets.
@@ -81,6 +103,15 @@ struct Definition {
     bool bigEndian = false;
     quint16 global = 0;
     std::vector<Planned> fields;
+    int timestamp = -1; // index in `fields` of the timestamp, if it has one
+    // A record's fields by role, so that every record reads each value
+    // straight where it is instead of dispatching on each field.
+    struct Slot {
+        qint16 offset = -1; // none in the message
+        quint8 size = 0;
+        quint64 invalid = 0;
+    };
+    std::array<Slot, kRecordRoles> byRole;
     qsizetype size = 0; // bytes of a data message after its header, developer fields included
 };
 
@@ -99,18 +130,34 @@ constexpr RecordField kRecordFields[] = {
     {kRecordHeartRate, 1, Role::HeartRate},
     {kRecordSpeed, 2, Role::Speed},
     {kRecordEnhancedSpeed, 4, Role::EnhancedSpeed},
+    {kRecordCadence, 1, Role::Cadence},
+    {kRecordFractionalCadence, 1, Role::FractionalCadence},
+    {kRecordPower, 2, Role::Power},
+    {kRecordTemperature, 1, Role::Temperature},
 };
+
+constexpr RecordField kLapFields[] = {
+    {kLapStartTime, 4, Role::LapStart}, {kLapElapsedTime, 4, Role::LapElapsed},
+    {kLapTimerTime, 4, Role::LapTimer}, {kLapDistance, 4, Role::LapDistance},
+    {kLapTrigger, 1, Role::LapTrigger},
+};
+
+template <size_t N> std::optional<Role> roleIn(const RecordField (&fields)[N], quint8 num, quint8 size)
+{
+    for (const RecordField &f : fields)
+        if (f.num == num)
+            return size == f.size ? std::optional(f.role) : std::nullopt;
+    return std::nullopt;
+}
 
 std::optional<Role> roleOf(quint16 global, quint8 num, quint8 size)
 {
     if (num == kFieldTimestamp)
         return size == 4 ? std::optional(Role::Timestamp) : std::nullopt;
-    if (global == kMsgRecord) {
-        for (const RecordField &f : kRecordFields)
-            if (f.num == num)
-                return size == f.size ? std::optional(f.role) : std::nullopt;
-        return std::nullopt;
-    }
+    if (global == kMsgRecord)
+        return roleIn(kRecordFields, num, size);
+    if (global == kMsgLap)
+        return roleIn(kLapFields, num, size);
     if (global == kMsgSession && num == kSessionStartTime && size == 4)
         return Role::SessionStart;
     if (global == kMsgSession && num == kSessionSport && size == 1)
@@ -159,8 +206,44 @@ Sport sportOf(quint64 fitSport)
     }
 }
 
-quint64 readValue(const uchar *p, int size, bool bigEndian)
+// Why the watch ended a lap, in the profile's lap_trigger numbers; the
+// positions of every kind are one to us, and a lap of a fitness machine
+// says nothing of why it ended.
+LapTrigger lapTriggerOf(quint64 fitTrigger)
 {
+    switch (fitTrigger) {
+    case 0:
+        return LapTrigger::Manual;
+    case 1:
+        return LapTrigger::Time;
+    case 2:
+        return LapTrigger::Distance;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        return LapTrigger::Position;
+    case 7:
+        return LapTrigger::SessionEnd;
+    default:
+        return LapTrigger::Unknown;
+    }
+}
+
+// Inlined into the loop over a message's fields, which runs for every record.
+Q_ALWAYS_INLINE quint64 readValue(const uchar *p, int size, bool bigEndian)
+{
+    // The sizes of almost every field, read whole.
+    switch (size) {
+    case 1:
+        return p[0];
+    case 2:
+        return bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p);
+    case 4:
+        return bigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+    default:
+        break;
+    }
     quint64 v = 0;
     if (bigEndian) {
         for (int i = 0; i < size; ++i)
@@ -193,8 +276,7 @@ class Decoder
         walk(nullptr);
         planActivities();
         m_sink = &sink;
-        sink.beginActivity();
-        nameSport();
+        beginActivity();
         walk(&sink);
         sink.endActivity();
     }
@@ -203,6 +285,13 @@ class Decoder
     struct Session {
         std::optional<qint64> start;
         std::optional<Sport> sport;
+    };
+    // A lap message's values in the file's units.
+    struct FitLap {
+        std::optional<qint64> start, end; // s since FIT's epoch
+        std::optional<qint64> elapsedMs, timerMs;
+        double distanceM = runimport::kMissing;
+        LapTrigger trigger = LapTrigger::Unknown;
     };
 
     // Several sessions, each with its start, are as many activities; any
@@ -227,11 +316,14 @@ class Decoder
         }
     }
 
-    // Tells the sink the sport of the activity just begun, if the file names one.
-    void nameSport()
+    // Tells the sink the sport of the activity just begun, if the file names
+    // one, and its laps.
+    void beginActivity()
     {
+        m_sink->beginActivity();
         if (m_session < m_sports.size() && m_sports[m_session])
             m_sink->setSport(*m_sports[m_session]);
+        handLaps();
     }
 
     void walk(runimport::ActivitySink *sink)
@@ -316,8 +408,13 @@ class Decoder
         need(qsizetype(n) * 3);
         for (int i = 0; i < n; ++i, pos += 3) {
             const quint8 num = bytes[pos], size = bytes[pos + 1], type = bytes[pos + 2];
-            if (const std::optional<Role> role = roleOf(d.global, num, size))
+            if (const std::optional<Role> role = roleOf(d.global, num, size)) {
+                if (*role == Role::Timestamp)
+                    d.timestamp = int(d.fields.size());
+                if (size_t(*role) < kRecordRoles)
+                    d.byRole[size_t(*role)] = {qint16(d.size), size, invalidOf(type, size)};
                 d.fields.push_back(Planned{*role, quint16(d.size), size, invalidOf(type, size)});
+            }
             d.size += size;
         }
         if (dev) {
@@ -340,10 +437,14 @@ class Decoder
         if (end - pos < d.size)
             damagedAt(formatstext::kFitCutMessage, msgAt);
         const auto *p = reinterpret_cast<const uchar *>(m_data.data()) + pos;
-        if (d.global == kMsgRecord && m_records)
-            record(d, p, compressedTime);
-        else
-            other(d, p);
+        if (d.global == kMsgRecord) {
+            if (m_records)
+                record(d, p, compressedTime);
+            else
+                recordTime(d, p);
+        } else {
+            other(d, p, compressedTime);
+        }
         return pos + d.size;
     }
 
@@ -358,15 +459,46 @@ class Decoder
         }
     }
 
+    // The first pass needs of a record no more than its time, the base of
+    // the compressed timestamps after it.
+    void recordTime(const Definition &d, const uchar *p)
+    {
+        if (d.timestamp < 0)
+            return;
+        const Planned &f = d.fields[size_t(d.timestamp)];
+        const quint64 v = readValue(p + f.offset, f.size, d.bigEndian);
+        if (v != f.invalid)
+            m_lastTime = qint64(v);
+    }
+
     // Every message's timestamp is the base of the compressed ones after it.
-    // The sessions and the sport are gathered in the first pass.
-    void other(const Definition &d, const uchar *p)
+    // The sessions, the sport and the laps are gathered in the first pass.
+    void other(const Definition &d, const uchar *p, qint64 compressedTime)
     {
         Session session;
+        FitLap lap;
+        if (compressedTime >= 0)
+            lap.end = compressedTime;
         forEachValue(d, p, [&](Role role, quint64 v) {
             switch (role) {
             case Role::Timestamp:
                 m_lastTime = qint64(v);
+                lap.end = qint64(v);
+                break;
+            case Role::LapStart:
+                lap.start = qint64(v);
+                break;
+            case Role::LapElapsed:
+                lap.elapsedMs = qint64(v);
+                break;
+            case Role::LapTimer:
+                lap.timerMs = qint64(v);
+                break;
+            case Role::LapDistance:
+                lap.distanceM = double(v) / 100.0;
+                break;
+            case Role::LapTrigger:
+                lap.trigger = lapTriggerOf(v);
                 break;
             case Role::SessionStart:
                 session.start = qint64(v);
@@ -389,51 +521,88 @@ class Decoder
         });
         if (d.global == kMsgSession && !m_records)
             m_sessions.push_back(session);
+        if (d.global == kMsgLap && !m_records)
+            addLap(lap);
+    }
+
+    // A lap keeps the watch's own timer (pauses left out), else its elapsed
+    // time; its start is the file's, else its end less the time that passed.
+    void addLap(const FitLap &f)
+    {
+        const std::optional<qint64> passedMs = f.elapsedMs ? f.elapsedMs : f.timerMs;
+        std::optional<qint64> startMs;
+        if (f.start)
+            startMs = (*f.start + kFitEpochUnix) * 1000;
+        else if (f.end && passedMs)
+            startMs = (*f.end + kFitEpochUnix) * 1000 - *passedMs;
+        if (!startMs)
+            return;
+        runimport::ImportedLap lap;
+        lap.startUtcMs = *startMs;
+        if (f.timerMs || f.elapsedMs)
+            lap.durationMs = f.timerMs ? *f.timerMs : *f.elapsedMs;
+        else if (f.end && (*f.end + kFitEpochUnix) * 1000 >= *startMs)
+            lap.durationMs = (*f.end + kFitEpochUnix) * 1000 - *startMs;
+        lap.distanceM = f.distanceM;
+        lap.trigger = f.trigger;
+        m_laps.push_back(lap);
+    }
+
+    // Hands over the laps whose start lies in the activity's time span: from
+    // its session's start to the next one's, the first activity also taking
+    // any lap before it.
+    void handLaps()
+    {
+        for (const runimport::ImportedLap &lap : m_laps) {
+            size_t activity = 0;
+            while (activity + 1 < m_sessionStarts.size() &&
+                   lap.startUtcMs >= (m_sessionStarts[activity + 1] + kFitEpochUnix) * 1000)
+                ++activity;
+            if (activity == m_session)
+                m_sink->addLap(lap);
+        }
     }
 
     void record(const Definition &d, const uchar *p, qint64 compressedTime)
     {
         ImportedPoint point;
         qint64 time = compressedTime;
-        bool enhancedSpeed = false, enhancedAltitude = false, haveLat = false, haveLon = false;
-        qint64 lat = 0, lon = 0;
-        forEachValue(d, p, [&](Role role, quint64 v) {
-            switch (role) {
-            case Role::Timestamp:
-                time = qint64(v);
-                m_lastTime = time;
-                break;
-            case Role::Lat:
-                lat = signExtended(v, 4); // sint32 by the profile, whatever the file declares
-                haveLat = true;
-                break;
-            case Role::Lon:
-                lon = signExtended(v, 4);
-                haveLon = true;
-                break;
-            case Role::Altitude:
-                if (!enhancedAltitude)
-                    point.altitude = double(v) / 5.0 - 500.0;
-                break;
-            case Role::EnhancedAltitude:
-                point.altitude = double(v) / 5.0 - 500.0;
-                enhancedAltitude = true;
-                break;
-            case Role::HeartRate:
-                point.heartRate = int(v);
-                break;
-            case Role::Speed:
-                if (!enhancedSpeed)
-                    point.speedMs = double(v) / 1000.0;
-                break;
-            case Role::EnhancedSpeed:
-                point.speedMs = double(v) / 1000.0;
-                enhancedSpeed = true;
-                break;
-            default:
-                break;
-            }
-        });
+        quint64 v = 0;
+        // Whether the record holds a value in the field of that role, then in v.
+        const auto has = [&](Role role) {
+            const Definition::Slot &s = d.byRole[size_t(role)];
+            if (s.offset < 0)
+                return false;
+            v = readValue(p + s.offset, s.size, d.bigEndian);
+            return v != s.invalid;
+        };
+        if (has(Role::Timestamp)) {
+            time = qint64(v);
+            m_lastTime = time;
+        }
+        // sint32 by the profile, whatever the file declares.
+        const bool haveLat = has(Role::Lat);
+        const qint64 lat = signExtended(v, 4);
+        const bool haveLon = has(Role::Lon);
+        const qint64 lon = signExtended(v, 4);
+        if (has(Role::EnhancedAltitude) || has(Role::Altitude))
+            point.altitude = double(v) / 5.0 - 500.0;
+        if (has(Role::HeartRate))
+            point.heartRate = int(v);
+        if (has(Role::EnhancedSpeed) || has(Role::Speed))
+            point.speedMs = double(v) / 1000.0;
+        int cadence = -1, fraction = 0;
+        if (has(Role::Cadence))
+            cadence = int(v);
+        if (has(Role::FractionalCadence))
+            fraction = int(v);
+        if (has(Role::Power))
+            point.powerW = double(v);
+        if (has(Role::Temperature))
+            point.temperatureC = double(signExtended(v, 1));
+        // The fraction refines a cadence; alone it is no reading.
+        if (cadence >= 0)
+            point.cadence = cadence + fraction / 128.0;
         if (haveLat && haveLon) {
             point.lat = double(lat) * kSemicircleDeg;
             point.lon = double(lon) * kSemicircleDeg;
@@ -444,8 +613,7 @@ class Decoder
             while (m_session + 1 < m_sessionStarts.size() && time >= m_sessionStarts[m_session + 1]) {
                 ++m_session;
                 m_sink->endActivity();
-                m_sink->beginActivity();
-                nameSport();
+                beginActivity();
             }
         }
         m_sink->addPoint(point);
@@ -459,27 +627,43 @@ class Decoder
     std::optional<Sport> m_sportMessage;
     std::vector<qint64> m_sessionStarts;        // of each activity, when there are several
     std::vector<std::optional<Sport>> m_sports; // of each activity
+    std::vector<runimport::ImportedLap> m_laps; // of the whole file, in file order
     size_t m_session = 0;
     runimport::ActivitySink *m_sink = nullptr;
 };
 
-constexpr std::array<std::uint16_t, 16> kCrcTable = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00,
-                                                     0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
-                                                     0x5000, 0x9C01, 0x8801, 0x4400};
+// CRC-16/ARC eight bytes at a time ("slicing by 8"): the same sum as the
+// protocol's nibble table, for every byte of a file is summed before any is
+// read. Table k gives the sum of a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr CrcTables kCrcTables = [] {
+    CrcTables t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        std::uint16_t c = std::uint16_t(i);
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) ? std::uint16_t((c >> 1) ^ 0xA001) : std::uint16_t(c >> 1);
+        t[0][i] = c;
+    }
+    for (size_t k = 1; k < t.size(); ++k)
+        for (unsigned i = 0; i < 256; ++i)
+            t[k][i] = std::uint16_t((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+    return t;
+}();
 
 } // namespace
 
 std::uint16_t fitCrc(QByteArrayView data, std::uint16_t crc)
 {
-    for (char c : data) {
-        const auto byte = std::uint8_t(c);
-        std::uint16_t tmp = kCrcTable[crc & 0xF];
-        crc = (crc >> 4) & 0x0FFF;
-        crc = crc ^ tmp ^ kCrcTable[byte & 0xF];
-        tmp = kCrcTable[crc & 0xF];
-        crc = (crc >> 4) & 0x0FFF;
-        crc = crc ^ tmp ^ kCrcTable[(byte >> 4) & 0xF];
+    const auto *p = reinterpret_cast<const std::uint8_t *>(data.data());
+    qsizetype n = data.size();
+    const CrcTables &t = kCrcTables;
+    for (; n >= 8; n -= 8, p += 8) {
+        const unsigned low = (crc ^ p[0]) & 0xFF, high = ((crc >> 8) ^ p[1]) & 0xFF;
+        crc = std::uint16_t(t[7][low] ^ t[6][high] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+                            t[1][p[6]] ^ t[0][p[7]]);
     }
+    for (; n > 0; --n, ++p)
+        crc = std::uint16_t((crc >> 8) ^ t[0][(crc ^ *p) & 0xFF]);
     return crc;
 }
 

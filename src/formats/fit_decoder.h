@@ -16,7 +16,10 @@ std::uint16_t fitCrc(QByteArrayView data, std::uint16_t crc = 0);
 // Hands the record messages of a FIT activity (or course) file to `sink`: one activity
 // per session when the file has several, else one for the whole file.
 // Each activity's sport is its session's, else the sport message's; an
-// activity of a file that names neither gets no setSport call.
+// activity of a file that names neither gets no setSport call. A record's
+// cadence (with its fractional cadence), power and temperature go with its
+// point; each lap message is a lap of the activity whose time span holds
+// its start, as the file has it (overlapping or outside the points too).
 // Definition and data messages in either byte order, compressed timestamp
 // headers, developer fields skipped by their declared size, invalid values
 // as missing; the header's and the file's CRC are checked, and chained files

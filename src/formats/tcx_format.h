@@ -1,7 +1,9 @@
 #pragma once
 #include "formats/xml_track_format.h"
 
-// TrainingCenterDatabase v2: one running activity with one lap per run.
+// TrainingCenterDatabase v2: one activity per run, with a lap per lap of
+// the watch, else one lap of the whole run; cadence and power where the run
+// has them.
 class TcxFormat : public XmlTrackFormat
 {
   public:

@@ -149,6 +149,35 @@ constexpr SportWord kGpxTypes[] = {
     {"hiking", Sport::Hiking},
 };
 
+// The values of a point's extensions, found by their local names.
+enum class Extra : quint8 { HeartRate, Speed, Cadence, Power, Temperature };
+struct ExtraName {
+    QByteArrayView name;
+    Extra extra;
+};
+
+// GPX: Garmin's TrackPointExtension (v1: atemp, hr, cad; v2 adds speed),
+// and the power that services write beside it, bare (<power>) or in
+// Garmin's power extension (<pwr:PowerInWatts>).
+constexpr ExtraName kGpxExtras[] = {
+    {"hr", Extra::HeartRate},      {"speed", Extra::Speed}, {"cad", Extra::Cadence},
+    {"atemp", Extra::Temperature}, {"power", Extra::Power}, {"PowerInWatts", Extra::Power},
+};
+// TCX: the activity extension's TPX.
+constexpr ExtraName kTcxExtras[] = {
+    {"Speed", Extra::Speed}, {"RunCadence", Extra::Cadence}, {"Watts", Extra::Power}};
+
+struct TriggerWord {
+    QByteArrayView word;
+    LapTrigger trigger;
+};
+// TCX's words for why a lap ended.
+constexpr TriggerWord kTcxTriggers[] = {{"Manual", LapTrigger::Manual},
+                                        {"Distance", LapTrigger::Distance},
+                                        {"Location", LapTrigger::Position},
+                                        {"Time", LapTrigger::Time},
+                                        {"HeartRate", LapTrigger::HeartRate}};
+
 // TCX's schema knows Running, Biking and Other; the MultiSport that gpsbabel
 // may write there is no single sport, and reads as other.
 constexpr SportWord kTcxSports[] = {{"Running", Sport::Running}, {"Biking", Sport::Cycling}};
@@ -253,7 +282,7 @@ class Reader
             else if (is("speed"))
                 p.speedMs = number(m_xml.readElementText(), "speed");
             else if (is("extensions"))
-                readExtensions(p, "hr", "speed");
+                readExtensions(p, kGpxExtras);
             else
                 m_xml.skipCurrentElement();
         }
@@ -261,9 +290,36 @@ class Reader
     }
 
     // ---- TCX ----
+    // A lap's own figures are the watch's; a lap without a start it can be
+    // placed by is left out, its points kept.
     void readLap()
     {
-        eachChild("Track", [&] { eachChild("Trackpoint", [&] { readTrackpoint(); }); });
+        std::optional<qint64> start;
+        if (const auto t = m_xml.attribute("StartTime"))
+            start = parseDateTime(trimmed(*t));
+        runimport::ImportedLap lap;
+        while (m_xml.readNextStartElement()) {
+            if (is("Track")) {
+                eachChild("Trackpoint", [&] { readTrackpoint(); });
+            } else if (is("TotalTimeSeconds")) {
+                const double s = quietNumber(m_xml.readElementText());
+                if (s >= 0 && s < 1e9)
+                    lap.durationMs = std::llround(s * 1000);
+            } else if (is("DistanceMeters")) {
+                lap.distanceM = quietNumber(m_xml.readElementText());
+            } else if (is("TriggerMethod")) {
+                const QByteArrayView word = trimmed(m_xml.readElementText());
+                for (const TriggerWord &w : kTcxTriggers)
+                    if (word == w.word)
+                        lap.trigger = w.trigger;
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+        if (start) {
+            lap.startUtcMs = *start;
+            m_sink.addLap(lap);
+        }
     }
 
     void readTrackpoint()
@@ -285,8 +341,10 @@ class Reader
                 p.altitude = number(m_xml.readElementText(), "AltitudeMeters");
             } else if (is("HeartRateBpm")) {
                 eachChild("Value", [&] { p.heartRate = heartRate(m_xml.readElementText(), "HeartRateBpm"); });
+            } else if (is("Cadence")) {
+                p.cadence = quietNumber(m_xml.readElementText());
             } else if (is("Extensions")) {
-                readExtensions(p, {}, "Speed");
+                readExtensions(p, kTcxExtras);
             } else {
                 m_xml.skipCurrentElement();
             }
@@ -294,22 +352,45 @@ class Reader
         addPoint(p);
     }
 
-    // The heart rate and speed of an extension (GPX: Garmin's
-    // TrackPointExtension, v1 with hr, v2 with hr and speed; TCX: the TPX
-    // extension's Speed), found by their local names at any depth, so that
-    // neither the prefix nor other extensions around them matter.
-    void readExtensions(ImportedPoint &p, QByteArrayView hr, QByteArrayView speed)
+    // The values of a point's extensions, found by their local names at any
+    // depth, so that neither the prefix nor other extensions around them
+    // matter. Cadence, power and temperature, which older versions passed
+    // over, never refuse a file: a value that is no number is none.
+    template <size_t N> void readExtensions(ImportedPoint &p, const ExtraName (&names)[N])
     {
         for (int depth = 1; depth > 0;) {
             switch (m_xml.next()) {
-            case XmlStream::Token::StartElement:
-                if (!hr.isEmpty() && is(hr))
-                    p.heartRate = heartRate(m_xml.readElementText(), hr);
-                else if (is(speed))
-                    p.speedMs = number(m_xml.readElementText(), speed);
-                else
+            case XmlStream::Token::StartElement: {
+                const ExtraName *found = nullptr;
+                for (const ExtraName &n : names)
+                    if (is(n.name)) {
+                        found = &n;
+                        break;
+                    }
+                if (!found) {
                     ++depth;
+                    break;
+                }
+                const QByteArrayView text = m_xml.readElementText();
+                switch (found->extra) {
+                case Extra::HeartRate:
+                    p.heartRate = heartRate(text, found->name);
+                    break;
+                case Extra::Speed:
+                    p.speedMs = number(text, found->name);
+                    break;
+                case Extra::Cadence:
+                    p.cadence = quietNumber(text);
+                    break;
+                case Extra::Power:
+                    p.powerW = quietNumber(text);
+                    break;
+                case Extra::Temperature:
+                    p.temperatureC = quietNumber(text);
+                    break;
+                }
                 break;
+            }
             case XmlStream::Token::EndElement:
                 --depth;
                 break;
@@ -344,6 +425,19 @@ class Reader
                              .arg(shown(text), QString::fromLatin1(element))
                              .arg(m_xml.lineNumber()));
         return v;
+    }
+
+    // A number, or missing when the text is none.
+    static double quietNumber(QByteArrayView text)
+    {
+        const QByteArrayView t = trimmed(text);
+        if (t.isEmpty())
+            return runimport::kMissing;
+        const char *b = t.data() + (t.startsWith('+') ? 1 : 0);
+        const char *e = t.data() + t.size();
+        double v = 0;
+        const auto r = std::from_chars(b, e, v);
+        return r.ec == std::errc() && r.ptr == e && std::isfinite(v) ? v : runimport::kMissing;
     }
 
     int heartRate(QByteArrayView text, QByteArrayView element)

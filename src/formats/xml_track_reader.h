@@ -19,12 +19,16 @@ enum class XmlTrackKind { Gpx, Tcx };
 using ReadProgress = std::function<bool(qint64 bytesRead)>;
 
 // GPX: one activity per trk, its segments joined in order (rte and wpt are
-// not runs); time, ele, the heart rate of Garmin's TrackPointExtension v1
-// or v2 under whatever prefix, speed from the extension or GPX 1.0's own
-// element; the track's desc is the comment, its type the sport.
+// not runs); time, ele, the heart rate, cadence and air temperature of
+// Garmin's TrackPointExtension v1 or v2 under whatever prefix, speed from
+// the extension or GPX 1.0's own element, power from a power element among
+// the extensions; the track's desc is the comment, its type the sport.
 // TCX: one activity per Activity, all its laps in order; Time, Position,
-// AltitudeMeters, HeartRateBpm and the TPX extension's Speed; Notes is the
+// AltitudeMeters, HeartRateBpm, Cadence and the TPX extension's Speed,
+// RunCadence and Watts; each Lap with a StartTime is a lap (its
+// TotalTimeSeconds, DistanceMeters and TriggerMethod); Notes is the
 // comment, the Sport attribute the sport.
+// Cadence is handed over as the file gives it (strides or revolutions).
 // A sport word the reader does not know is other; an activity without one
 // gets no setSport call.
 // Elements are matched by their local name, so any namespace prefix reads.

@@ -2,10 +2,12 @@
 // What the XML writers of every format share: numbers and times as text
 // without an allocation per point, and which heart rates a file may hold.
 #include "formats/utc_text.h"
+#include "store/sport.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <charconv>
+#include <cmath>
 
 namespace xmlvalues
 {
@@ -64,6 +66,29 @@ class ValueText
 inline bool hasHeartRate(qint32 tep)
 {
     return tep > 0 && tep <= 255;
+}
+
+// The cadence a file carries of a stored one: strides of one foot (half the
+// steps we keep) on foot, revolutions on a bike as they are. Both formats
+// keep it in an unsigned byte, so it is rounded to a whole number; nothing
+// (-1) where there is none or it would not fit.
+inline int cadenceInFile(double stored, bool onFoot)
+{
+    if (!(stored >= 0))
+        return -1;
+    const double v = std::round(onFoot ? stored / 2 : stored);
+    return v <= 254 ? int(v) : -1;
+}
+
+inline bool isOnFoot(Sport s)
+{
+    return s == Sport::Running || s == Sport::Walking || s == Sport::Hiking;
+}
+
+// Power as the formats keep it, whole watts; -1 where there is none.
+inline int wattsInFile(double stored)
+{
+    return stored >= 0 && stored <= 65535 ? int(std::lround(stored)) : -1;
 }
 
 // The text with every character that XML 1.0 cannot carry (controls but tab

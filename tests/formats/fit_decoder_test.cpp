@@ -1,5 +1,6 @@
 // The FIT decoder on small hand-made files: byte orders, compressed
-// timestamps, developer fields, sessions, invalid values and damage.
+// timestamps, developer fields, sessions, invalid values, the values a
+// watch records beside the position, laps and damage.
 #include "base/app_error.h"
 #include "formats/fit_decoder.h"
 #include "import_fixtures.h"
@@ -27,6 +28,29 @@ TEST(FitDecoder, CrcOfTheProtocolsCheckValue)
 {
     // CRC-16/ARC, which FIT's nibble table computes, of "123456789".
     EXPECT_EQ(formats::fitCrc("123456789"), 0xBB3D);
+}
+
+// The sum taken a bit at a time, as the protocol defines it, over every
+// length up to a few blocks of the fast sum and from every start.
+TEST(FitDecoder, CrcIsTheBitwiseSumAtEveryLength)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 70; ++i)
+        bytes.append(char((i * 73 + 11) ^ (i >> 2)));
+    const auto bitwise = [](QByteArrayView data, quint16 crc) {
+        for (char c : data) {
+            crc ^= quint8(c);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+        }
+        return crc;
+    };
+    for (qsizetype from = 0; from < 9; ++from)
+        for (qsizetype n = 0; from + n <= bytes.size(); ++n) {
+            const QByteArrayView part = QByteArrayView(bytes).sliced(from, n);
+            ASSERT_EQ(formats::fitCrc(part), bitwise(part, 0)) << from << " " << n;
+            ASSERT_EQ(formats::fitCrc(part, 0x1234), bitwise(part, 0x1234)) << from << " " << n;
+        }
 }
 
 class FitByteOrder : public ::testing::TestWithParam<bool>
@@ -223,6 +247,217 @@ TEST(FitDecoder, TwoChainedFilesAreReadOneAfterTheOther)
     const auto acts = decode(one.file() + two.file());
     ASSERT_EQ(acts.size(), 1u);
     EXPECT_EQ(acts[0].points.size(), 2u);
+}
+
+struct WatchValueCase {
+    const char *name;
+    WatchValues raw;
+    double cadence, power, temperature; // NaN: missing
+};
+
+class FitWatchValues : public ::testing::TestWithParam<WatchValueCase>
+{
+};
+
+// Cadence is its whole cycles plus 128ths; each value's own "no value"
+// leaves it missing and the point as it is.
+TEST_P(FitWatchValues, AreReadWithTheirScales)
+{
+    const WatchValueCase &c = GetParam();
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        FitBuilder fit(big);
+        activityStart(fit);
+        defineWatchRecord(fit, 4);
+        const qint64 t = fitTime(2024, 5, 1, 8, 0, 0);
+        watchRecord(fit, 4, t, 49.5, 16.5, c.raw);
+        const auto acts = decode(fit.file());
+        ASSERT_EQ(acts.size(), 1u);
+        ASSERT_EQ(acts[0].points.size(), 1u);
+        const auto &p = acts[0].points[0];
+        EXPECT_NEAR(p.lat, 49.5, 1e-7);
+        EXPECT_EQ(*p.utcMs, utcMs(t));
+        const auto same = [](double got, double want) {
+            return std::isnan(want) ? std::isnan(got) : got == want;
+        };
+        EXPECT_PRED2(same, p.cadence, c.cadence);
+        EXPECT_PRED2(same, p.powerW, c.power);
+        EXPECT_PRED2(same, p.temperatureC, c.temperature);
+    }
+}
+
+constexpr double kNone = runimport::kMissing;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitWatchValues,
+    ::testing::Values(WatchValueCase{"whole", {85, 0, 250, 21}, 85, 250, 21},
+                      WatchValueCase{"half_stride", {85, 64, 1200, -5}, 85.5, 1200, -5},
+                      WatchValueCase{"fraction_invalid", {90, -1, 0, 0}, 90, 0, 0},
+                      WatchValueCase{"fraction_alone", {-1, 64, -1, -1}, kNone, kNone, -1},
+                      WatchValueCase{"all_invalid", {-1, -1, -1, kNoTemperature}, kNone, kNone, kNone},
+                      WatchValueCase{"coldest", {0, 0, 65534, -127}, 0, 65534, -127},
+                      // Out of any human range, yet what the file says: the
+                      // importer drops them.
+                      WatchValueCase{"largest", {254, 127, 4000, 126}, 254 + 127 / 128.0, 4000, 126}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A file written with other definitions of the same fields (older or
+// smaller devices) still reads; one whose size the profile does not give
+// is not the field it claims to be.
+TEST(FitDecoder, WatchValuesOfOtherSizesAreNotRead)
+{
+    FitBuilder fit;
+    fit.define(0, 20, {{253, 4, kUint32}, {0, 4, kSint32}, {1, 4, kSint32}, {4, 2, kUint16}, {7, 1, kUint8}});
+    const qint64 t = fitTime(2024, 5, 1, 8, 0, 0);
+    fit.data(0, {t, semicircles(1), semicircles(2), 80, 200});
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts[0].points.size(), 1u);
+    EXPECT_TRUE(std::isnan(acts[0].points[0].cadence));
+    EXPECT_TRUE(std::isnan(acts[0].points[0].powerW));
+}
+
+struct TriggerCase {
+    int fit;
+    LapTrigger want;
+};
+
+class FitLapTrigger : public ::testing::TestWithParam<TriggerCase>
+{
+};
+
+TEST_P(FitLapTrigger, IsTheProfilesReason)
+{
+    FitBuilder fit;
+    activityStart(fit);
+    defineLap(fit, 5);
+    const qint64 t = fitTime(2024, 5, 1, 8, 0, 0);
+    record(fit, t, 1, 1, 10, 100, 1);
+    lap(fit, 5, {t + 300, t, 300000, 290000, 100000, GetParam().fit});
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts.size(), 1u);
+    ASSERT_EQ(acts[0].laps.size(), 1u);
+    EXPECT_EQ(lapTriggerKey(acts[0].laps[0].trigger), lapTriggerKey(GetParam().want));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, FitLapTrigger,
+    ::testing::Values(TriggerCase{0, LapTrigger::Manual}, TriggerCase{1, LapTrigger::Time},
+                      TriggerCase{2, LapTrigger::Distance}, TriggerCase{3, LapTrigger::Position},
+                      TriggerCase{4, LapTrigger::Position}, TriggerCase{5, LapTrigger::Position},
+                      TriggerCase{6, LapTrigger::Position}, TriggerCase{7, LapTrigger::SessionEnd},
+                      TriggerCase{8, LapTrigger::Unknown}, TriggerCase{-1, LapTrigger::Unknown},
+                      TriggerCase{42, LapTrigger::Unknown}),
+    [](const auto &info) {
+        return (info.param.fit < 0 ? std::string("invalid") : std::to_string(info.param.fit)) + "_" +
+               lapTriggerKey(info.param.want).toStdString();
+    });
+
+struct LapTimeCase {
+    const char *name;
+    FitLap lap; // times relative to t0, s and ms
+    bool kept;
+    qint64 startS; // relative to t0
+    qint64 durationMs;
+    double distanceM; // NaN: none
+};
+
+class FitLapTimes : public ::testing::TestWithParam<LapTimeCase>
+{
+};
+
+// The watch's timer (pauses left out) is the lap's duration, its elapsed
+// time only where the timer is missing; a lap without a start begins at its
+// end less the time that passed.
+TEST_P(FitLapTimes, AreTheWatchsOwn)
+{
+    const LapTimeCase &c = GetParam();
+    FitBuilder fit;
+    activityStart(fit);
+    const qint64 t0 = fitTime(2024, 5, 1, 8, 0, 0);
+    FitLap l = c.lap;
+    if (l.timestamp >= 0)
+        l.timestamp += t0;
+    if (l.start >= 0)
+        l.start += t0;
+    defineLap(fit, 5);
+    // Laps come where the watch ends them, among the records.
+    record(fit, t0, 1, 1, 10, 100, 1);
+    lap(fit, 5, l);
+    record(fit, t0 + 1000, 1, 1, 10, 100, 1);
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts[0].points.size(), 2u);
+    ASSERT_EQ(acts[0].laps.size(), c.kept ? 1u : 0u);
+    if (!c.kept)
+        return;
+    const runimport::ImportedLap &got = acts[0].laps[0];
+    EXPECT_EQ(got.startUtcMs, utcMs(t0 + c.startS));
+    EXPECT_EQ(got.durationMs, c.durationMs);
+    if (std::isnan(c.distanceM))
+        EXPECT_TRUE(std::isnan(got.distanceM));
+    else
+        EXPECT_DOUBLE_EQ(got.distanceM, c.distanceM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitLapTimes,
+    ::testing::Values(LapTimeCase{"all", {600, 0, 600000, 570500, 123456, 0}, true, 0, 570500, 1234.56},
+                      LapTimeCase{"elapsed_only", {600, 0, 600000, -1, -1, 0}, true, 0, 600000, kNone},
+                      LapTimeCase{"no_start", {900, -1, 600000, 570000, 100000, 1}, true, 300, 570000, 1000},
+                      LapTimeCase{
+                          "no_start_timer_only", {900, -1, -1, 570000, -1, 1}, true, 330, 570000, kNone},
+                      LapTimeCase{"start_and_end_only", {700, 100, -1, -1, -1, 0}, true, 100, 600000, kNone},
+                      LapTimeCase{"start_only", {-1, 100, -1, -1, -1, 0}, true, 100, 0, kNone},
+                      LapTimeCase{"end_only", {700, -1, -1, -1, 50000, 0}, false, 0, 0, kNone},
+                      LapTimeCase{"nothing", {-1, -1, -1, -1, -1, -1}, false, 0, 0, kNone}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Each lap goes with the session whose span holds its start; a lap before
+// the first session goes with it, and laps that overlap or lie past every
+// point stay as the file has them.
+TEST(FitDecoder, LapsGoWithTheSessionThatHoldsTheirStart)
+{
+    FitBuilder fit;
+    activityStart(fit);
+    defineLap(fit, 5);
+    const qint64 a = fitTime(2024, 5, 1, 8, 0, 0), b = fitTime(2024, 5, 1, 18, 0, 0);
+    record(fit, a, 1, 1, 10, 100, 1);
+    lap(fit, 5, {a + 60, a - 30, 90000, 90000, 20000, 0});  // starts before the first session
+    lap(fit, 5, {a + 120, a + 50, 70000, 70000, 30000, 2}); // overlaps the one before
+    record(fit, a + 100, 1.0001, 1, 10, 100, 1);
+    lap(fit, 5, {b - 5, b - 10, 5000, 5000, 100, 0}); // just before the second session
+    record(fit, b, 2, 2, 10, 100, 1);
+    lap(fit, 5, {b + 7200, b + 3600, 3600000, 3600000, 500, 1}); // long after the last point
+    fit.define(3, 18, {{253, 4, kUint32}, {2, 4, kUint32}});
+    fit.data(3, {a + 100, a});
+    fit.data(3, {b, b});
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts.size(), 2u);
+    ASSERT_EQ(acts[0].laps.size(), 3u);
+    EXPECT_EQ(acts[0].laps[0].startUtcMs, utcMs(a - 30));
+    EXPECT_EQ(acts[0].laps[1].startUtcMs, utcMs(a + 50));
+    EXPECT_EQ(acts[0].laps[2].startUtcMs, utcMs(b - 10));
+    ASSERT_EQ(acts[1].laps.size(), 1u);
+    EXPECT_EQ(acts[1].laps[0].startUtcMs, utcMs(b + 3600));
+    EXPECT_EQ(acts[1].laps[0].durationMs, 3600000);
+    EXPECT_EQ(acts[0].points.size(), 2u);
+    EXPECT_EQ(acts[1].points.size(), 1u);
+}
+
+// A lap message with a compressed timestamp ends at that time.
+TEST(FitDecoder, LapWithACompressedTimestampEndsThen)
+{
+    FitBuilder fit;
+    activityStart(fit);
+    const qint64 t0 = fitTime(2024, 5, 1, 8, 0, 0) / 32 * 32 + 4;
+    record(fit, t0, 1, 1, 10, 100, 1);
+    // Local types of compressed headers go up to 3.
+    fit.define(2, 19, {{7, 4, kUint32}, {24, 1, kEnum}});
+    fit.compressed(2, 10, {6000, 0}); // ends at t0 + 6
+    const auto acts = decode(fit.file());
+    ASSERT_EQ(acts[0].laps.size(), 1u);
+    EXPECT_EQ(acts[0].laps[0].startUtcMs, utcMs(t0 + 6) - 6000);
+    EXPECT_EQ(acts[0].laps[0].durationMs, 6000);
 }
 
 struct DamageCase {

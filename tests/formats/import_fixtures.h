@@ -20,6 +20,7 @@ struct Activity {
     QString comment;
     std::optional<Sport> sport; // none when the reader named none
     std::vector<runimport::ImportedPoint> points;
+    std::vector<runimport::ImportedLap> laps;
 };
 
 class CollectingSink : public runimport::ActivitySink
@@ -29,6 +30,7 @@ class CollectingSink : public runimport::ActivitySink
     void setComment(const QString &text) override { activities.back().comment = text; }
     void setSport(Sport sport) override { activities.back().sport = sport; }
     void addPoint(const runimport::ImportedPoint &p) override { activities.back().points.push_back(p); }
+    void addLap(const runimport::ImportedLap &lap) override { activities.back().laps.push_back(lap); }
     void endActivity() override {}
     std::vector<Activity> activities;
 };

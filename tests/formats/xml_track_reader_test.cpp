@@ -168,6 +168,183 @@ TEST(TcxReader, OneActivityPerActivityWithAllLapsNotesSpeedAndHeartRate)
     ASSERT_EQ(acts[1].points.size(), 1u);
 }
 
+struct GpxExtraCase {
+    const char *name;
+    QByteArray namespaces;
+    QByteArray extensions;
+    double cadence, power, temperature; // NaN when none
+    int heartRate;
+};
+
+class GpxWatchValues : public ::testing::TestWithParam<GpxExtraCase>
+{
+};
+
+bool sameValue(double got, double want)
+{
+    return std::isnan(want) ? std::isnan(got) : got == want;
+}
+
+// Cadence and air temperature of the TrackPointExtension, and power as
+// services write it beside it, under any prefix; a value that is no number
+// is none, and the point stays.
+TEST_P(GpxWatchValues, AreReadWhateverPrefixAndPlace)
+{
+    const GpxExtraCase &c = GetParam();
+    const auto acts = readXml(gpx(c.namespaces, "<trk><trkseg><trkpt lat=\"49.5\" lon=\"16.25\">"
+                                                "<time>2024-05-01T08:00:00Z</time><extensions>" +
+                                                    c.extensions + "</extensions></trkpt></trkseg></trk>"),
+                              formats::XmlTrackKind::Gpx);
+    ASSERT_EQ(acts.size(), 1u);
+    ASSERT_EQ(acts[0].points.size(), 1u);
+    const auto &p = acts[0].points[0];
+    EXPECT_PRED2(sameValue, p.cadence, c.cadence);
+    EXPECT_PRED2(sameValue, p.powerW, c.power);
+    EXPECT_PRED2(sameValue, p.temperatureC, c.temperature);
+    EXPECT_EQ(p.heartRate, c.heartRate);
+    EXPECT_DOUBLE_EQ(p.lat, 49.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GpxWatchValues,
+    ::testing::Values(
+        GpxExtraCase{"v1_gpxtpx", "xmlns:gpxtpx=\"" + kV1 + "\"",
+                     "<gpxtpx:TrackPointExtension><gpxtpx:atemp>21.5</gpxtpx:atemp><gpxtpx:hr>141</gpxtpx:hr>"
+                     "<gpxtpx:cad>88</gpxtpx:cad></gpxtpx:TrackPointExtension>",
+                     88, NAN, 21.5, 141},
+        GpxExtraCase{"v2_ns3", "xmlns:ns3=\"" + kV2 + "\"",
+                     "<ns3:TrackPointExtension><ns3:atemp>-4</ns3:atemp><ns3:cad> 90 </ns3:cad>"
+                     "</ns3:TrackPointExtension>",
+                     90, NAN, -4, -1},
+        GpxExtraCase{"bare_power_beside", "xmlns:gpxtpx=\"" + kV1 + "\"",
+                     "<power>312</power><gpxtpx:TrackPointExtension><gpxtpx:atemp>19.0</gpxtpx:atemp>"
+                     "<gpxtpx:hr>150</gpxtpx:hr><gpxtpx:cad>92</gpxtpx:cad></gpxtpx:TrackPointExtension>",
+                     92, 312, 19, 150},
+        GpxExtraCase{"power_extension", "xmlns:pwr=\"http://www.garmin.com/xmlschemas/PowerExtension/v1\"",
+                     "<pwr:PowerInWatts>245</pwr:PowerInWatts>", NAN, 245, NAN, -1},
+        GpxExtraCase{"not_numbers", "xmlns:gpxtpx=\"" + kV1 + "\"",
+                     "<power>n/a</power><gpxtpx:TrackPointExtension><gpxtpx:atemp></gpxtpx:atemp>"
+                     "<gpxtpx:cad>fast</gpxtpx:cad></gpxtpx:TrackPointExtension>",
+                     NAN, NAN, NAN, -1},
+        GpxExtraCase{"none", "", "<x:y xmlns:x=\"urn:x\">1</x:y>", NAN, NAN, NAN, -1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+QByteArray tcx(const QByteArray &laps)
+{
+    return "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase "
+           "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">"
+           "<Activities><Activity Sport=\"Running\"><Id>2024-05-01T08:00:00Z</Id>" +
+           laps + "</Activity></Activities></TrainingCenterDatabase>";
+}
+
+QByteArray trackpoint(const QByteArray &time, const QByteArray &inside = {})
+{
+    return "<Trackpoint><Time>" + time +
+           "</Time><Position><LatitudeDegrees>49.1</LatitudeDegrees><LongitudeDegrees>16.2</LongitudeDegrees>"
+           "</Position>" +
+           inside + "</Trackpoint>";
+}
+
+qint64 utc(int h, int m, int s, int ms = 0)
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(h, m, s, ms), Qt::UTC).toMSecsSinceEpoch();
+}
+
+// A lap's own start, time, distance and trigger; its average cadence is not
+// a point's. A lap without a start is no lap, its points kept.
+TEST(TcxReader, LapsAreTheWatchsWithTheirStartTimeDistanceAndTrigger)
+{
+    const auto acts = readXml(
+        tcx("<Lap StartTime=\"2024-05-01T08:00:00Z\"><TotalTimeSeconds>300.5</TotalTimeSeconds>"
+            "<DistanceMeters>1000.25</DistanceMeters><Calories>0</Calories><Intensity>Active</Intensity>"
+            "<Cadence>88</Cadence><TriggerMethod>Distance</TriggerMethod><Track>" +
+            trackpoint("2024-05-01T08:00:00Z") + trackpoint("2024-05-01T08:05:00Z") +
+            "</Track></Lap>"
+            "<Lap StartTime=\"2024-05-01T08:05:00.5+02:00\"><TotalTimeSeconds>60</TotalTimeSeconds>"
+            "<TriggerMethod> Location </TriggerMethod></Lap>"
+            "<Lap><TotalTimeSeconds>60</TotalTimeSeconds><Track>" +
+            trackpoint("2024-05-01T08:07:00Z") +
+            "</Track></Lap>"
+            "<Lap StartTime=\"not a time\"><TotalTimeSeconds>x</TotalTimeSeconds></Lap>"
+            "<Lap StartTime=\"2024-05-01T08:09:00Z\"><TotalTimeSeconds>-5</TotalTimeSeconds>"
+            "<DistanceMeters>far</DistanceMeters><TriggerMethod>Sprint</TriggerMethod></Lap>"),
+        formats::XmlTrackKind::Tcx);
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts[0].points.size(), 3u);
+    EXPECT_TRUE(std::isnan(acts[0].points[0].cadence));
+    ASSERT_EQ(acts[0].laps.size(), 3u);
+    const auto &a = acts[0].laps[0];
+    EXPECT_EQ(a.startUtcMs, utc(8, 0, 0));
+    EXPECT_EQ(a.durationMs, 300500);
+    EXPECT_DOUBLE_EQ(a.distanceM, 1000.25);
+    EXPECT_EQ(lapTriggerKey(a.trigger), QStringLiteral("distance"));
+    const auto &b = acts[0].laps[1];
+    EXPECT_EQ(b.startUtcMs, utc(6, 5, 0, 500));
+    EXPECT_EQ(b.durationMs, 60000);
+    EXPECT_TRUE(std::isnan(b.distanceM));
+    EXPECT_EQ(lapTriggerKey(b.trigger), QStringLiteral("position"));
+    const auto &c = acts[0].laps[2];
+    EXPECT_EQ(c.startUtcMs, utc(8, 9, 0));
+    EXPECT_EQ(c.durationMs, 0);
+    EXPECT_TRUE(std::isnan(c.distanceM));
+    EXPECT_EQ(lapTriggerKey(c.trigger), QStringLiteral("unknown"));
+}
+
+class TcxTrigger : public ::testing::TestWithParam<std::pair<const char *, const char *>>
+{
+};
+
+TEST_P(TcxTrigger, IsTheSchemasWord)
+{
+    const auto acts = readXml(
+        tcx(QByteArray("<Lap StartTime=\"2024-05-01T08:00:00Z\"><TotalTimeSeconds>1</TotalTimeSeconds>"
+                       "<TriggerMethod>") +
+            GetParam().first + "</TriggerMethod><Track>" + trackpoint("2024-05-01T08:00:00Z") +
+            "</Track></Lap>"),
+        formats::XmlTrackKind::Tcx);
+    ASSERT_EQ(acts.at(0).laps.size(), 1u);
+    EXPECT_EQ(lapTriggerKey(acts[0].laps[0].trigger), QString::fromLatin1(GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, TcxTrigger,
+                         ::testing::Values(std::pair("Manual", "manual"), std::pair("Distance", "distance"),
+                                           std::pair("Location", "position"), std::pair("Time", "time"),
+                                           std::pair("HeartRate", "heart_rate"),
+                                           std::pair("manual", "unknown")),
+                         [](const auto &info) { return std::string(info.param.first); });
+
+// A bike's Cadence in the trackpoint, the strides on foot and the power in
+// the activity extension under whatever prefix.
+TEST(TcxReader, CadenceRunCadenceAndWattsAreRead)
+{
+    const auto acts = readXml(
+        tcx("<Lap StartTime=\"2024-05-01T08:00:00Z\"><Track>" +
+            trackpoint("2024-05-01T08:00:00Z", "<Cadence>91</Cadence>") +
+            trackpoint(
+                "2024-05-01T08:00:01Z",
+                "<Extensions><ns3:TPX xmlns:ns3=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\">"
+                "<ns3:Speed>3.5</ns3:Speed><ns3:RunCadence>86</ns3:RunCadence><ns3:Watts>280</ns3:Watts>"
+                "</ns3:TPX></Extensions>") +
+            trackpoint(
+                "2024-05-01T08:00:02Z",
+                "<Cadence>bad</Cadence><Extensions><TPX "
+                "xmlns=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\"><Watts>0</Watts></TPX>"
+                "</Extensions>") +
+            "</Track></Lap>"),
+        formats::XmlTrackKind::Tcx);
+    ASSERT_EQ(acts.at(0).points.size(), 3u);
+    const auto &p = acts[0].points;
+    EXPECT_DOUBLE_EQ(p[0].cadence, 91);
+    EXPECT_TRUE(std::isnan(p[0].powerW));
+    EXPECT_DOUBLE_EQ(p[1].cadence, 86);
+    EXPECT_DOUBLE_EQ(p[1].powerW, 280);
+    EXPECT_DOUBLE_EQ(p[1].speedMs, 3.5);
+    EXPECT_TRUE(std::isnan(p[2].cadence));
+    EXPECT_DOUBLE_EQ(p[2].powerW, 0);
+    for (const auto &q : p)
+        EXPECT_TRUE(std::isnan(q.temperatureC));
+}
+
 struct SportCase {
     const char *name;
     formats::XmlTrackKind kind;

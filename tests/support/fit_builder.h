@@ -110,7 +110,8 @@ class FitBuilder
 };
 
 // Base types of the protocol.
-inline constexpr quint8 kEnum = 0x00, kUint8 = 0x02, kUint16 = 0x84, kSint32 = 0x85, kUint32 = 0x86;
+inline constexpr quint8 kEnum = 0x00, kSint8 = 0x01, kUint8 = 0x02, kUint16 = 0x84, kSint32 = 0x85,
+                        kUint32 = 0x86;
 
 // Seconds since FIT's epoch of a UTC date and time.
 inline qint64 fitTime(int y, int mo, int d, int h, int mi, int s)
@@ -142,6 +143,65 @@ inline void record(FitBuilder &fit, qint64 t, double lat, double lon, double alt
 {
     fit.data(0, {t, semicircles(lat), semicircles(lon), qint64(std::llround((alt + 500) * 5)), hr,
                  qint64(std::llround(speedMs * 1000))});
+}
+
+// What a watch records beside the position, as the file stores it: cadence
+// in whole cycles per minute and 128ths of one, power in W, temperature in
+// whole °C. -1 leaves cadence, fraction and power invalid; kNoTemperature
+// the temperature.
+inline constexpr int kNoTemperature = 1000;
+struct WatchValues {
+    int cadence = -1;
+    int fraction = -1;
+    int power = -1;
+    int temperature = kNoTemperature;
+};
+
+// A record definition on local type `local`: timestamp, position, cadence,
+// fractional cadence, power and temperature.
+inline void defineWatchRecord(FitBuilder &fit, int local)
+{
+    fit.define(local, 20,
+               {{253, 4, kUint32},
+                {0, 4, kSint32},
+                {1, 4, kSint32},
+                {4, 1, kUint8},
+                {53, 1, kUint8},
+                {7, 2, kUint16},
+                {13, 1, kSint8}});
+}
+inline void watchRecord(FitBuilder &fit, int local, qint64 t, double lat, double lon, const WatchValues &v)
+{
+    // A sint8 is written as its byte; 0x7F is its "no value".
+    const qint64 temperature = v.temperature == kNoTemperature ? 0x7F : (v.temperature & 0xFF);
+    fit.data(local, {t, semicircles(lat), semicircles(lon), v.cadence, v.fraction, v.power, temperature});
+}
+
+// A lap message's fields as a watch writes them; -1 writes a field invalid.
+struct FitLap {
+    qint64 timestamp = -1; // the lap's end, s since FIT's epoch
+    qint64 start = -1;
+    qint64 elapsedMs = -1;
+    qint64 timerMs = -1;
+    qint64 distanceCm = -1;
+    int trigger = -1; // the profile's lap_trigger
+};
+
+// A lap definition on local type `local`: timestamp, start_time,
+// total_elapsed_time, total_timer_time, total_distance, lap_trigger.
+inline void defineLap(FitBuilder &fit, int local)
+{
+    fit.define(local, 19,
+               {{253, 4, kUint32},
+                {2, 4, kUint32},
+                {7, 4, kUint32},
+                {8, 4, kUint32},
+                {9, 4, kUint32},
+                {24, 1, kEnum}});
+}
+inline void lap(FitBuilder &fit, int local, const FitLap &l)
+{
+    fit.data(local, {l.timestamp, l.start, l.elapsedMs, l.timerMs, l.distanceCm, l.trigger});
 }
 
 } // namespace importtest
