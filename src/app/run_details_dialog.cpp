@@ -41,9 +41,10 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint | Qt::
 
 // Rows of splits shown without scrolling: a half marathon fits whole.
 constexpr int kVisibleSplitRows = 12;
-// With the watch's laps below them, the two tables share that room, so the
-// window of a watch's run is no taller than any other.
-constexpr int kVisibleRowsBesideLaps = 6;
+// With the watch's laps below them, the two tables share that room less the
+// laps' caption and header, so the window of a watch's run is no taller
+// than any other.
+constexpr int kVisibleRowsBesideLaps = 4;
 // Rows measured for the column widths.
 constexpr int kMeasuredSplitRows = 200;
 
@@ -359,7 +360,10 @@ void RunDetailsDialog::showDetails(const RunDetails &details, const std::optiona
             [this](const QModelIndex &current) { markSplit(current.isValid() ? current.row() : -1); });
     const int rowHeight = m_splits->verticalHeader()->defaultSectionSize();
     const int frame = 2 * m_splits->frameWidth();
-    const bool withLaps = watch && !watch->laps.empty();
+    // One lap over the whole run (a watch's without laps pressed, or a TCX
+    // file's, which holds every point in one) tells nothing the figures do
+    // not.
+    const bool withLaps = watch && watch->laps.size() > 1;
     // At least these rows; a window made taller gives the splits the rest.
     m_splits->setMinimumHeight(m_splits->horizontalHeader()->sizeHint().height() +
                                (withLaps ? kVisibleRowsBesideLaps : kVisibleSplitRows) * rowHeight + frame);

@@ -439,6 +439,10 @@ void addWatchData(const TempDir &dir)
         start += ms;
     }
     s.putLaps(1, laps);
+    // Run 2 has one lap over all of it, as a TCX file without laps gives.
+    const std::optional<RunSummary> two = s.run(2);
+    s.putLaps(
+        2, std::vector<Lap>{{two->minStampMs, two->durationMs(), two->routeKm * 1000, LapTrigger::Manual}});
 }
 
 } // namespace
@@ -498,7 +502,8 @@ TEST(RunDetailsWindow, WatchRunShowsItsLapsCadenceAndPower)
     EXPECT_GE(laps->viewport()->height(), laps->rowCount() * laps->rowHeight(0));
     saveGrab(*d, QStringLiteral("run_details_watch_1500x950.png"));
 
-    // A run without them: the kilometres alone and no such figure.
+    // A run without them, and with one lap over the whole of it: the
+    // kilometres alone and no such figure.
     d->showRun(2);
     QApplication::processEvents();
     EXPECT_EQ(d->lapsTable(), nullptr);

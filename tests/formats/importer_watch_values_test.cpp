@@ -63,7 +63,7 @@ std::vector<runimport::ActivityResult> importActivity(TrackStore &store, Sport s
 
 } // namespace
 
-TEST(WatchValuesImport, CadenceOnFootIsStepsAndOnABikeRevolutions)
+TEST(ImporterWatchValues, CadenceOnFootIsStepsAndOnABikeRevolutions)
 {
     const struct {
         Sport sport;
@@ -86,7 +86,7 @@ TEST(WatchValuesImport, CadenceOnFootIsStepsAndOnABikeRevolutions)
     }
 }
 
-TEST(WatchValuesImport, ValuesNoBodyReachesAreDroppedAndThePointKept)
+TEST(ImporterWatchValues, ValuesNoBodyReachesAreDroppedAndThePointKept)
 {
     TempDir dir;
     TrackStore store(dir.file("behy.cds"));
@@ -110,7 +110,7 @@ TEST(WatchValuesImport, ValuesNoBodyReachesAreDroppedAndThePointKept)
 // Laps are kept as the file has them, one outside the points too; a lap
 // whose time no watch gives is dropped. A duplicate of a stored run
 // stores neither its laps nor its values a second time.
-TEST(WatchValuesImport, LapsAreKeptAsGivenAndADuplicateAddsNothing)
+TEST(ImporterWatchValues, LapsAreKeptAsGivenAndADuplicateAddsNothing)
 {
     const std::vector<runimport::ImportedLap> laps = {
         {kStartUtcMs + 5000, 5000, 12.5, LapTrigger::SessionEnd},
