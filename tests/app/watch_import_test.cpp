@@ -77,7 +77,7 @@ TEST(WatchImport, FoundFoldersImportedOnceCopyAndDeletedRunBringNothingNew)
     EXPECT_EQ(m.shown()[0].kind, MsgKind::Information);
     EXPECT_EQ(m.shown()[0].text,
               QStringLiteral("Uloženo: 4 běhy, 20 bodů.\n\nJiž dříve importováno: 0 souborů."));
-    EXPECT_EQ(w.gridModel().rowCount(), 4);
+    EXPECT_EQ(w.gridModel().runs().size(), 4u);
     // The added folder is offered again next time.
     EXPECT_EQ(
         IniFile(dir.file("setting.ini")).readString(QStringLiteral("IMPORT"), QStringLiteral("Folder1")),
@@ -99,7 +99,7 @@ TEST(WatchImport, FoundFoldersImportedOnceCopyAndDeletedRunBringNothingNew)
     ASSERT_EQ(m.shown().size(), 3u);
     EXPECT_EQ(m.shown()[2].text,
               QStringLiteral("Nebyl uložen žádný nový běh.\n\nJiž dříve importováno: 5 souborů."));
-    EXPECT_EQ(w.gridModel().rowCount(), 3);
+    EXPECT_EQ(w.gridModel().runs().size(), 3u);
 }
 
 TEST(WatchImport, DrivePulledOutKeepsWhatWasStoredAndSaysSo)
@@ -130,7 +130,7 @@ TEST(WatchImport, DrivePulledOutKeepsWhatWasStoredAndSaysSo)
                   a + QStringLiteral(" přestala být dostupná (nejspíš byl odpojen disk): soubor ") + a +
                   QStringLiteral("/A1.FIT nebyl uložen a další soubory (1) nebyly zkoušeny. Co bylo uloženo "
                                  "před ním, zůstává uloženo.\n\nJiž dříve importováno: 0 souborů."));
-    EXPECT_EQ(w.gridModel().rowCount(), 1);
+    EXPECT_EQ(w.gridModel().runs().size(), 1u);
 }
 
 TEST(WatchImport, WatchedFolderTakesAFileThatAppearsWhileTheWindowIsOpen)
@@ -173,14 +173,15 @@ TEST(WatchImport, WatchedFolderTakesAFileThatAppearsWhileTheWindowIsOpen)
         t.start();
         while (t.elapsed() < 200)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(w.gridModel().rowCount(), 0); // not whole yet
+        EXPECT_EQ(w.gridModel().runs().size(), 0u) << w.statusNote().toStdString(); // not whole yet
+        EXPECT_EQ(w.folderWatch().waiting(), QStringList({watched + QStringLiteral("/novy.FIT")}));
         f.write(fit.mid(40));
     }
     QElapsedTimer t;
     t.start();
-    while (w.gridModel().rowCount() == 0 && t.elapsed() < 10000)
+    while (w.gridModel().runs().empty() && t.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(w.gridModel().rowCount(), 1);
+    EXPECT_EQ(w.gridModel().runs().size(), 1u);
     EXPECT_EQ(w.statusNote(), QStringLiteral("Sledovaná složka: novy.FIT: uloženo 5 bodů do běhu 1."));
     EXPECT_TRUE(m.shown().empty());
     saveGrab(w, QStringLiteral("watched-folder-window.png"));
@@ -190,7 +191,7 @@ TEST(WatchImport, WatchedFolderTakesAFileThatAppearsWhileTheWindowIsOpen)
     t.restart();
     while (!w.folderWatch().waiting().isEmpty() || t.elapsed() < 1500)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(w.gridModel().rowCount(), 1);
+    EXPECT_EQ(w.gridModel().runs().size(), 1u);
 }
 
 } // namespace

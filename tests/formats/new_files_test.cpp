@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::TempDir;
@@ -161,6 +162,20 @@ TEST(NewFiles, FileChangedJustNowWaitsForTheNextTime)
 
 TEST(NewFiles, FolderWithoutAccessIsNamedAndSkipped)
 {
+    TempDir dir;
+    TrackStore store(dir.file(QStringLiteral("behy.cds")));
+    ASSERT_TRUE(importtest::writeSettled(dir.file("a/jedna.fit"), importtest::smallActivity(1)));
+    const Imported missing = importNew(store, {dir.file("chybi"), dir.file("a/jedna.fit"), dir.path()});
+    EXPECT_EQ(missing.stored, QStringList({dir.file("a/jedna.fit")}));
+    ASSERT_EQ(missing.scan.inaccessible.size(), 2);
+    EXPECT_TRUE(missing.scan.inaccessible[0].startsWith(dir.file("chybi") + QStringLiteral(" (")));
+    EXPECT_TRUE(missing.scan.inaccessible[1].startsWith(dir.file("a/jedna.fit") + QStringLiteral(" (")));
+    EXPECT_EQ(formats::inaccessibleFolderText(QStringLiteral("X (důvod)")),
+              QStringLiteral("Složku X (důvod) nelze číst, byla přeskočena."));
+}
+
+TEST(NewFiles, FolderLockedAgainstTheUserIsNamedAndSkipped)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
     TempDir dir;
@@ -176,8 +191,6 @@ TEST(NewFiles, FolderWithoutAccessIsNamedAndSkipped)
     EXPECT_TRUE(r.scan.inaccessible[0].startsWith(dir.file("zamceno") + QStringLiteral(" (")))
         << r.scan.inaccessible[0].toStdString();
     EXPECT_TRUE(r.scan.inaccessible[1].startsWith(dir.file("chybi") + QStringLiteral(" (")));
-    EXPECT_EQ(formats::inaccessibleFolderText(QStringLiteral("X (důvod)")),
-              QStringLiteral("Složku X (důvod) nelze číst, byla přeskočena."));
 }
 
 TEST(NewFiles, HashCacheSparesReadingKnownFilesButACopyIsFoundByContent)
@@ -191,14 +204,26 @@ TEST(NewFiles, HashCacheSparesReadingKnownFilesButACopyIsFoundByContent)
     EXPECT_EQ(importNew(store, {drive}, options).stored.size(), 2);
     ASSERT_TRUE(QFile::exists(options.cachePath));
 
-    // The cache answers for a file it has seen at the same size and time:
-    // a file it vouches for is not read again (shown here by a cache entry
-    // that names another content).
+    // The cache answers for a file it has seen at the same size and time,
+    // without reading it: shown by an entry that vouches for new content
+    // with a known hash.
     const QString a0 = drive + QStringLiteral("/GARMIN/ACTIVITY/A0.FIT");
-    formats::FileHashCache cache(options.cachePath);
-    const QFileInfo info(a0);
-    const qint64 mtimeNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
-    EXPECT_EQ(cache.find(QFile::encodeName(a0), info.size(), mtimeNs + 1), QByteArray());
+    const QString vouched = drive + QStringLiteral("/GARMIN/ACTIVITY/NOVY.FIT");
+    ASSERT_TRUE(importtest::writeSettled(vouched, importtest::smallActivity(30)));
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(vouched).constData(), &st), 0);
+    const qint64 mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    {
+        formats::FileHashCache cache(options.cachePath);
+        cache.put(QFile::encodeName(vouched), qint64(st.st_size), mtimeNs,
+                  formats::contentHash(importtest::smallActivity(0)));
+        cache.save();
+        EXPECT_EQ(cache.find(QFile::encodeName(vouched), qint64(st.st_size), mtimeNs + 1), QByteArray());
+    }
+    const formats::NewFilesScan trusted = formats::findNewFiles({drive}, store.knownFiles(), options);
+    EXPECT_TRUE(trusted.newFiles.isEmpty()) << trusted.newFiles.join(' ').toStdString();
+    EXPECT_EQ(trusted.known, 3);
+    ASSERT_TRUE(QFile::remove(vouched));
 
     // A copy and a renamed file are read and found known by their content.
     ASSERT_TRUE(QFile::copy(a0, drive + QStringLiteral("/kopie.fit")));
