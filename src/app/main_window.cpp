@@ -855,7 +855,7 @@ namespace
 const QString kImportSection = QStringLiteral("IMPORT");
 const QString kWatchedKey = QStringLiteral("WatchedFolder");
 
-// The folders the user added to the watch import, FOLDER1, FOLDER2, … in
+// The folders the user added to the watch import, Folder1, Folder2, … in
 // the settings.
 QStringList addedWatchFolders(const IniFile &ini)
 {
