@@ -40,7 +40,7 @@ inline constexpr char kExport[] = "export (BĚH… | --all) --format gpx|tcx [-o
 inline constexpr char kImport[] =
     "import SOUBOR…   uloží běhy ze souborů GPX, TCX, FIT "
     "nebo z bloků dat ze zařízení\n"
-    "import --new SLOŽKA…  uloží soubory GPX, TCX a FIT ze složek (i vnořených),\n"
+    "  import --new SLOŽKA…  uloží soubory GPX, TCX a FIT ze složek (i vnořených),\n"
     "                  které dosud nebyly importovány (pozná je podle obsahu,\n"
     "                  ne podle názvu); soubor, který se ještě zapisuje, nechá\n"
     "                  na příště";
