@@ -33,3 +33,24 @@ inline constexpr int kImportProgressAfterMs = 400;
 std::vector<formats::FileImportResult>
 importFilesWithProgress(QWidget *parent, Workspace &workspace, const QStringList &paths, Messenger &messenger,
                         int showProgressAfterMs = kImportProgressAfterMs);
+
+struct NewFilesImportOptions {
+    int showProgressAfterMs = kImportProgressAfterMs;
+    // Where the hashes of files read before are kept; empty keeps none.
+    QString hashCachePath;
+    qint64 settleMs = 2000;
+    // Called before each file is read; tests pull the drive out here.
+    std::function<void(const QString &path)> beforeFile;
+};
+
+// The import of the track files in `folders` (not below them) that were not
+// imported before, known by their content: with the progress and the
+// summary of importFilesWithProgress, which adds how many files were known,
+// which are still being written (left for the next time), which folders
+// could not be read, and where a folder that went away (a drive pulled out)
+// stopped the import. Returns the result of each file tried, known ones left
+// out.
+std::vector<formats::FileImportResult> importNewFilesWithProgress(QWidget *parent, Workspace &workspace,
+                                                                  const QStringList &folders,
+                                                                  Messenger &messenger,
+                                                                  const NewFilesImportOptions &options);

@@ -22,8 +22,11 @@
 #include "app/zone_dialog_texts.h"
 #include "app/zone_sets_dialog.h"
 #include "base/app_error.h"
+#include "base/app_paths.h"
+#include "base/ini_file.h"
 #include "base/version.h"
 #include "device/device_texts.h"
+#include "formats/new_files.h"
 #include "runs/edit_text.h"
 #include "runs/training_texts.h"
 #include "runs/zones.h"
@@ -34,6 +37,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,6 +46,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -59,6 +64,15 @@ constexpr int kClientHeight = 515;
 constexpr int kStatusHeight = 19;
 constexpr int kPortPanelWidth = 80;
 constexpr int kColumnWidths[runtext::ColumnCount] = {70, 79, 77, 83, 126, 126, 106, 211, 0};
+
+// Where the system mounts a user's removable drives.
+QStringList defaultDriveRoots()
+{
+    const QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        return {};
+    return {QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user};
+}
 } // namespace
 
 MainWindow::MainWindow(const Options &options, QWidget *parent)
@@ -98,6 +112,8 @@ void MainWindow::createWindow()
     m_device->onOutcome = [this](const DeviceOutcome &o) { deviceOutcome(o); };
     m_device->onQuestion = [this](DeviceQuestion q, qint64 records) { return askThrough(m_msg, q, records); };
     loadPortSettings();
+    watchDriveRoots = defaultDriveRoots();
+    watchImportOptions.hashCachePath = userFileHashCachePath();
     // The track point file; a missing one is created empty.
     m_workspace = std::make_unique<Workspace>(m_opt.dbPath, Workspace::Access::Write);
     m_workspace->attachDevice(*m_device);
@@ -142,6 +158,7 @@ void MainWindow::createWindow()
     m_commentDialog = new CommentDialog(this, *m_workspace, m_msg, m_opt.locale);
     m_commentDialog->setExceptionHandler(hook);
     followWorkspace();
+    startWatchedFolder();
 
     // It opens with the client area it always had below the menu, where it
     // always opened, until the user moves or resizes it.
@@ -369,6 +386,8 @@ void MainWindow::buildMenu()
                                  [this] { openPortSettings(); });
     zonesAction =
         addItem(settingsMenu, "zonesAction", zonedialogtext::menuItem(), 0, [this] { openZoneSets(); });
+    watchedFolderAction = addItem(settingsMenu, "watchedFolderAction", text(importtext::kWatchedItem), 0,
+                                  [this] { chooseWatchedFolder(); });
 
     // "P" is the program's: the transfer takes the "e" of "Přenos".
     transferMenu = addMenu("transferMenu", text(windowtext::kTransferMenu), 2);
@@ -389,6 +408,10 @@ void MainWindow::buildMenu()
     importAction = addItem(transferMenu, "importAction", text(importtext::kImportItem), 0,
                            [this] { importFromFiles(); });
     importAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    // The "h" of "hodinek": the "I" is the files'.
+    const QString watchItem = text(importtext::kWatchItem);
+    watchImportAction = addItem(transferMenu, "watchImportAction", watchItem,
+                                watchItem.indexOf(QLatin1Char('h')), [this] { importFromWatch(); });
 
     processingMenu = addMenu("processingMenu", text(windowtext::kProcessingMenu), 0);
     chartAction =
@@ -820,9 +843,124 @@ void MainWindow::importFiles(const QStringList &paths)
     guard([this, &paths] {
         prepareForWriting();
         m_arrived.clear();
+        const QScopedValueRollback busy(m_importing, true);
         importFilesWithProgress(this, *m_workspace, paths, m_msg, importProgressAfterMs);
         showArrivedRuns();
     });
+}
+
+namespace
+{
+
+const QString kImportSection = QStringLiteral("IMPORT");
+const QString kWatchedKey = QStringLiteral("WatchedFolder");
+
+// The folders the user added to the watch import, Folder1, Folder2, … in
+// the settings.
+QStringList addedWatchFolders(const IniFile &ini)
+{
+    QStringList out;
+    for (int i = 1; ini.hasKey(kImportSection, QStringLiteral("Folder%1").arg(i)); ++i) {
+        const QString f = ini.readString(kImportSection, QStringLiteral("Folder%1").arg(i)).trimmed();
+        if (!f.isEmpty())
+            out << f;
+    }
+    return out;
+}
+
+} // namespace
+
+void MainWindow::importFromWatch()
+{
+    IniFile ini(iniPath());
+    const QStringList added = addedWatchFolders(ini);
+    // Each drive is a folder in the roots; the watch keeps its files down
+    // to three levels below it (GARMIN/ACTIVITY, for one).
+    QStringList drives;
+    for (const QString &root : watchDriveRoots)
+        for (const QFileInfo &d : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            drives << d.absoluteFilePath();
+    QStringList inaccessible;
+    QStringList found = formats::foldersWithFitFiles(drives, 3, &inaccessible);
+    for (const QString &f : formats::foldersWithFitFiles(added, 3, &inaccessible))
+        if (!found.contains(f))
+            found << f;
+    for (const QString &f : added)
+        if (!found.contains(f))
+            found << f;
+
+    WatchImportDialog dialog(found, folderDialog, this);
+    const bool go = dialog.exec() == QDialog::Accepted;
+    if (!dialog.addedFolders().isEmpty()) {
+        QStringList keep = added;
+        for (const QString &f : dialog.addedFolders())
+            if (!keep.contains(f))
+                keep << f;
+        for (int i = 0; i < keep.size(); ++i)
+            ini.writeString(kImportSection, QStringLiteral("Folder%1").arg(i + 1), keep[i]);
+        prepareSettingsFolder(ini.path());
+        ini.save();
+    }
+    const QStringList folders = dialog.chosenFolders();
+    if (!go || folders.isEmpty())
+        return;
+    guard([this, &folders] {
+        prepareForWriting();
+        m_arrived.clear();
+        const QScopedValueRollback busy(m_importing, true);
+        NewFilesImportOptions options = watchImportOptions;
+        options.showProgressAfterMs = importProgressAfterMs;
+        importNewFilesWithProgress(this, *m_workspace, folders, m_msg, options);
+        showArrivedRuns();
+    });
+}
+
+void MainWindow::chooseWatchedFolder()
+{
+    WatchedFolderDialog dialog(m_folderWatch->folder(), folderDialog, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString folder = dialog.folder().isEmpty() ? QString() : QDir(dialog.folder()).absolutePath();
+    IniFile ini(iniPath());
+    ini.writeString(kImportSection, kWatchedKey, folder);
+    prepareSettingsFolder(ini.path());
+    ini.save();
+    m_folderWatch->setFolder(folder);
+}
+
+void MainWindow::startWatchedFolder()
+{
+    m_folderWatch = new FolderWatch(this);
+    connect(m_folderWatch, &FolderWatch::filesReady, this,
+            [this](const QStringList &files) { guard([this, &files] { importWatchedFiles(files); }); });
+    const QString folder = IniFile(iniPath()).readString(kImportSection, kWatchedKey).trimmed();
+    if (!folder.isEmpty())
+        m_folderWatch->setFolder(folder);
+}
+
+void MainWindow::importWatchedFiles(const QStringList &files)
+{
+    // A dialog or another import is open: the files wait for it.
+    if (m_importing || m_preparingWrite || QApplication::activeModalWidget()) {
+        m_folderWatch->offerAgain(files);
+        return;
+    }
+    prepareForWriting();
+    m_arrived.clear();
+    const QScopedValueRollback busy(m_importing, true);
+    QStringList lines;
+    for (const QString &path : files) {
+        formats::ImportOptions options;
+        options.deviceBlocks = false;
+        options.skipKnownFiles = true;
+        const formats::FileImportResult r =
+            m_workspace->importFile(QFile::encodeName(path), QFileInfo(path).fileName(), options);
+        if (!r.alreadyKnown)
+            lines << r.line();
+    }
+    showArrivedRuns();
+    if (!lines.isEmpty())
+        m_note->setText(QString::fromUtf8(importtext::kWatchedStored).arg(lines.join(QLatin1Char(' '))));
 }
 
 namespace

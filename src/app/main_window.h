@@ -5,11 +5,13 @@
 #include "app/import_action.h"
 #include "app/run_grid_view.h"
 #include "app/slot_guard.h"
+#include "app/watch_dialogs.h"
 #include "base/messenger.h"
 #include "device/device_session.h"
 #include "device/port_settings.h"
 #include "runs/run_grid_model.h"
 #include "runs/ticked_runs.h"
+#include "workspace/folder_watch.h"
 #include "workspace/workspace.h"
 
 #include <QList>
@@ -154,6 +156,23 @@ class MainWindow : public QMainWindow
     // When the progress dialog of an import shows; tests show it at once.
     int importProgressAfterMs = kImportProgressAfterMs;
 
+    // "Importovat z hodinek…": the folders with FIT files on the mounted
+    // drives and in the folders added before, then every file in the ticked
+    // ones not imported before.
+    void importFromWatch();
+    // Where drives are mounted: /media/$USER and /run/media/$USER; tests put
+    // a folder of their own here.
+    QStringList watchDriveRoots;
+    // The folder dialog of "Přidat složku…" and of the watched folder.
+    FolderChooser folderDialog = askFolder;
+    // The watch import's options (the hash cache; tests pull a drive out
+    // before a file).
+    NewFilesImportOptions watchImportOptions;
+    // "Sledovaná složka…": the folder whose new files are imported while the
+    // window is open, kept in the settings.
+    void chooseWatchedFolder();
+    FolderWatch &folderWatch() { return *m_folderWatch; }
+
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -178,6 +197,8 @@ class MainWindow : public QMainWindow
     // After a download or an import: the first new run becomes the current
     // row, in view, and the status bar says how many runs the file holds.
     void showArrivedRuns();
+    void importWatchedFiles(const QStringList &files);
+    void startWatchedFolder();
     // "Zpět" is offered while the history holds an edit.
     void refreshEditActions();
     void refreshEmptyHint();
@@ -206,6 +227,8 @@ class MainWindow : public QMainWindow
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_panel[3] = {};
     QLabel *m_note = nullptr;
+    FolderWatch *m_folderWatch = nullptr;
+    bool m_importing = false; // an import with its progress is under way
     QLabel *m_emptyHint = nullptr;
     ChartWindow *m_chartWindow = nullptr;
     std::vector<qint32> m_chartRuns; // what the chart window shows
@@ -231,4 +254,5 @@ class MainWindow : public QMainWindow
     QAction *undoAction = nullptr, *sportAction = nullptr, *deleteAction = nullptr, *mergeAction = nullptr,
             *historyAction = nullptr;
     QAction *aboutAction = nullptr;
+    QAction *watchImportAction = nullptr, *watchedFolderAction = nullptr;
 };

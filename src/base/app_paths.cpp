@@ -58,3 +58,9 @@ void prepareSettingsFolder(const QString &iniPath)
     // A failure shows up as the save's own error, which names the folder.
     QDir().mkpath(QFileInfo(user).absolutePath());
 }
+
+QString userFileHashCachePath()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir(cache).filePath(QStringLiteral("morvika/file-hashes"));
+}

@@ -27,3 +27,8 @@ QString userSettingsIniPath();
 // on a fresh account does not exist yet. Any other folder is left alone, so
 // that a save into a folder that is missing still fails and says so.
 void prepareSettingsFolder(const QString &iniPath);
+
+// $XDG_CACHE_HOME/morvika/file-hashes, ~/.cache/morvika/file-hashes when the
+// variable is not set: what the search for new files remembers of the files
+// it hashed. Losing it costs time only.
+QString userFileHashCachePath();

@@ -2,15 +2,18 @@
 // blocks saved from the device (or made by hand), each recognised by its
 // content; a block is stored exactly as a download would store it.
 #include "base/app_error.h"
+#include "base/app_paths.h"
 #include "cli/cli.h"
 #include "cli/cli_texts.h"
 #include "cli/cli_usage_texts.h"
 #include "device/device_format.h"
 #include "device/device_texts.h"
 #include "formats/file_import.h"
+#include "formats/new_files.h"
 #include "workspace/workspace.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace
 {
@@ -62,8 +65,60 @@ int tellLoneDeviceBlock(cli::Context &ctx, const formats::FileImportResult &r)
     throw AppError(FaultKind::DataFormat, r.reason);
 }
 
+void printLine(QTextStream &stream, const QString &line)
+{
+    stream << line << '\n';
+    stream.flush();
+}
+
+// import --new DIR…: every track file under the folders whose content was
+// not imported before, one line per file stored or refused, then how many
+// were known. Known files are hashed (or found in the hash cache) and never
+// decoded.
+int importNewFiles(cli::Context &ctx)
+{
+    const QStringList folders = ctx.args.mid(1);
+    if (folders.isEmpty())
+        throw cli::UsageError{QString::fromUtf8(clitext::kImportNewNeedsFolder)};
+    Workspace workspace(ctx.dbPath, Workspace::Access::Write, Workspace::NewFile::RemoveIfUnused);
+    workspace.checkBeforeWriting();
+
+    formats::NewFilesOptions options;
+    options.cachePath = userFileHashCachePath();
+    const formats::NewFilesScan scan =
+        formats::findNewFiles(folders, workspace.store().knownFiles(), options);
+    int status = 0;
+    for (const QString &folder : scan.inaccessible) {
+        status = 1;
+        printLine(ctx.err, formats::inaccessibleFolderText(folder));
+    }
+    qint64 known = scan.known;
+    formats::ImportOptions importOptions;
+    importOptions.deviceBlocks = false;
+    // A copy of a file imported a moment ago in this same run is known by now.
+    importOptions.skipKnownFiles = true;
+    for (const QString &path : scan.newFiles) {
+        const formats::FileImportResult r =
+            workspace.importFile(QFile::encodeName(path), path, importOptions);
+        if (r.alreadyKnown) {
+            ++known;
+        } else if (r.failed) {
+            status = 1;
+            printLine(ctx.err, r.line());
+        } else {
+            printLine(ctx.out, r.line());
+        }
+    }
+    for (const QString &file : scan.growing)
+        printLine(ctx.out, formats::growingFileText(file));
+    printLine(ctx.out, formats::knownFilesText(known));
+    return status;
+}
+
 int importFiles(cli::Context &ctx)
 {
+    if (!ctx.args.isEmpty() && ctx.args.first() == QLatin1String("--new"))
+        return importNewFiles(ctx);
     if (ctx.args.isEmpty())
         throw cli::UsageError{QString::fromUtf8(clitext::kImportNeedsFile)};
 

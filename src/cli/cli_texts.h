@@ -103,6 +103,7 @@ inline constexpr char kOutputNeedsName[] = "-o potřebuje jméno souboru";
 
 // import
 inline constexpr char kImportNeedsFile[] = "příkaz import potřebuje aspoň jeden soubor";
+inline constexpr char kImportNewNeedsFolder[] = "import --new potřebuje aspoň jednu složku";
 // A lone block of device records that cannot be read: %1 the file, %2 why.
 inline constexpr char kBlockUnreadable[] = "Blok dat ze zařízení nelze načíst ze souboru %1: %2.";
 // %1 the file, %2 its size, %3 the size of a record.

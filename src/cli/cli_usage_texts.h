@@ -37,8 +37,13 @@ inline constexpr char kErase[] =
     "                  potvrzení zařízení, 1 při chybě nebo při odpovědi Storno";
 inline constexpr char kExport[] = "export (BĚH… | --all) --format gpx|tcx [-o SOUBOR]   "
                                   "běhy jako GPX 1.1 nebo TCX";
-inline constexpr char kImport[] = "import SOUBOR…   uloží běhy ze souborů GPX, TCX, FIT "
-                                  "nebo z bloků dat ze zařízení";
+inline constexpr char kImport[] =
+    "import SOUBOR…   uloží běhy ze souborů GPX, TCX, FIT "
+    "nebo z bloků dat ze zařízení\n"
+    "  import --new SLOŽKA…  uloží soubory GPX, TCX a FIT ze složek (i vnořených),\n"
+    "                  které dosud nebyly importovány (pozná je podle obsahu,\n"
+    "                  ne podle názvu); soubor, který se ještě zapisuje, nechá\n"
+    "                  na příště";
 inline constexpr char kMerge[] =
     "merge BĚH BĚH…  sloučí běhy do nejdřívějšího z nich (časy se nesmějí překrývat)";
 inline constexpr char kLoad[] =

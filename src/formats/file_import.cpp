@@ -11,6 +11,7 @@
 #include "formats/xml_track_reader.h"
 #include "store/track_store.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -115,7 +116,56 @@ FileKind sniffWhole(int fd, QString *root)
     return kindOfRoot(xml.name());
 }
 
+// The hash of the whole file behind fd, read from its start without moving
+// the offset that the reader uses.
+QByteArray hashOfFile(int fd, qint64 *size)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer.data(), size_t(buffer.size()), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            cannotRead(QString::fromUtf8(formatstext::kReadFailed).arg(systemReason(errno)));
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+        at += n;
+    }
+    *size = qint64(at);
+    return hash.result();
+}
+
+// The runs a file gave or matched: what the store remembers it by.
+std::vector<qint32> runsOf(const std::vector<runimport::ActivityResult> &activities)
+{
+    std::vector<qint32> runs;
+    for (const runimport::ActivityResult &a : activities)
+        if (a.kind == runimport::ActivityResult::Kind::Stored ||
+            a.kind == runimport::ActivityResult::Kind::Duplicate)
+            runs.push_back(a.run);
+    return runs;
+}
+
+// Ends the import of a file inside its batch: the file is remembered before
+// the commit, so that it is remembered exactly when its runs are stored.
+void rememberAndCommit(TrackStore &store, runimport::RunImporter &importer, const QByteArray &hash,
+                       qint64 size)
+{
+    const std::vector<qint32> runs = runsOf(importer.results());
+    if (!runs.empty())
+        store.rememberFile(hash, size, runs);
+    importer.commit();
+}
+
 } // namespace
+
+QByteArray contentHash(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
 
 FileKind sniff(QByteArrayView head, QString *root)
 {
@@ -267,6 +317,10 @@ QString FileImportResult::line() const
     if (cancelled)
         return QString::fromUtf8(formatstext::kFileLine)
             .arg(shown, QString::fromUtf8(formatstext::kCancelled));
+    if (alreadyKnown)
+        return QString::fromUtf8(formatstext::kFileLine)
+                   .arg(shown, QString::fromUtf8(formatstext::kImportedBefore)) +
+               QLatin1Char('.');
     QStringList parts;
     if (storedPoints > 0)
         parts << storedPointsText(storedPoints) + QLatin1Char(' ') + intoRunsText(storedRuns);
@@ -355,16 +409,27 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
             const QByteArray data = head + readUpTo(fd, kMaxFitBytes - head.size());
             if (data.size() > kMaxFitBytes)
                 refuse(QString::fromUtf8(formatstext::kTooLarge).arg(kMaxFitBytes >> 20));
+            result.hash = contentHash(data);
+            if (options.skipKnownFiles && store.knowsFile(result.hash)) {
+                result.alreadyKnown = true;
+                return result;
+            }
             runimport::RunImporter importer(store, options.zone);
             decodeFit(data, importer);
             if (options.progress && !options.progress(total, total))
                 throw AppError(FaultKind::Cancelled, QString::fromUtf8(formatstext::kCancelled));
-            importer.commit();
+            rememberAndCommit(store, importer, result.hash, data.size());
             result.activities = importer.results();
             break;
         }
         case FileKind::Gpx:
         case FileKind::Tcx: {
+            qint64 hashedSize = 0;
+            result.hash = hashOfFile(fd, &hashedSize);
+            if (options.skipKnownFiles && store.knowsFile(result.hash)) {
+                result.alreadyKnown = true;
+                return result;
+            }
             if (::lseek(fd, 0, SEEK_SET) != 0)
                 refuse(QString::fromUtf8(formatstext::kReadFailed).arg(systemReason(errno)));
             QFile in;
@@ -376,7 +441,7 @@ FileImportResult importFile(TrackStore &store, const QByteArray &rawName, const 
                 progress = [&](qint64 done) { return options.progress(done, total); };
             readXmlTracks(in, result.kind == FileKind::Gpx ? XmlTrackKind::Gpx : XmlTrackKind::Tcx, importer,
                           progress);
-            importer.commit();
+            rememberAndCommit(store, importer, result.hash, hashedSize);
             result.activities = importer.results();
             break;
         }

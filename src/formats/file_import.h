@@ -42,6 +42,9 @@ struct ImportOptions {
     // Called now and then with the bytes of the file read so far and its
     // size; returning false cancels the file (nothing of it is stored).
     std::function<bool(qint64 done, qint64 total)> progress;
+    // A file whose content the store remembers as imported is left alone
+    // (alreadyKnown), without being decoded: the import of new files only.
+    bool skipKnownFiles = false;
 };
 
 struct FileImportResult {
@@ -67,6 +70,10 @@ struct FileImportResult {
     std::vector<runimport::ActivityResult> activities;
     qint64 storedPoints = 0;
     std::vector<qint32> storedRuns; // runs that received points, rising
+    // The SHA-256 of the file's bytes, once it was read.
+    QByteArray hash;
+    // The content was imported before, and skipKnownFiles left it alone.
+    bool alreadyKnown = false;
 
     bool storedAny() const { return storedPoints > 0; }
     bool skippedAny() const;
@@ -74,7 +81,13 @@ struct FileImportResult {
     QString line() const;
 };
 
+// The SHA-256 by which the store remembers a file's content.
+QByteArray contentHash(QByteArrayView bytes);
+
 // Reads and stores one file, all of it in one transaction or nothing.
+// A GPX, TCX or FIT file that stored runs or matched stored ones is
+// remembered by its content in the same transaction, so that a failed file
+// is never taken for imported.
 // `rawName` goes to the system byte for byte, `name` is only for messages.
 // A file that cannot be read or is refused gives failed with the reason;
 // a cancel gives cancelled. Throws StoreError (and AppError of kind Store)

@@ -89,6 +89,8 @@ inline constexpr char kCancelled[] = "Import byl zrušen.";
 inline constexpr char kAlreadyStored[] = "už je uložen jako běh %1";
 inline constexpr char kNoPosition[] = "bez polohy";
 inline constexpr char kNoTime[] = "bez času";
+// A file whose content was imported before (under any name).
+inline constexpr char kImportedBefore[] = "už byl dříve importován";
 // Before the note of one activity of several: %1 its place in the file.
 inline constexpr char kActivityOf[] = "běh %1 v souboru: ";
 
@@ -116,5 +118,18 @@ inline constexpr char kSummaryNothing[] = "Nebyl uložen žádný nový běh.";
 inline constexpr char kSummarySkipped[] = "Přeskočeno jako již uložené:";
 inline constexpr char kSummaryFailed[] = "Nepodařilo se importovat:";
 inline constexpr char kSummaryCancelled[] = "Import byl zrušen; soubor %1 a soubory po něm nebyly uloženy.";
+
+// ---- New files (from the watch, a folder) ----
+
+// How many files were left alone as imported before. %1 a number.
+inline constexpr char kKnownOne[] = "Již dříve importováno: 1 soubor";
+inline constexpr char kKnownFew[] = "Již dříve importováno: %1 soubory";
+inline constexpr char kKnownMany[] = "Již dříve importováno: %1 souborů";
+// %1 the file.
+inline constexpr char kStillGrowing[] = "%1: soubor se ještě zapisuje, bude importován příště.";
+// %1 the folder, %2 the reason.
+inline constexpr char kFolderWithReason[] = "%1 (%2)";
+// %1 the folder with the reason.
+inline constexpr char kFolderSkipped[] = "Složku %1 nelze číst, byla přeskočena.";
 
 } // namespace formatstext

@@ -120,7 +120,7 @@ TEST(MainWindowMenus, EveryItemHasOneMnemonicUniqueInItsMenuAndKeepsItsTextAsIts
         }
         EXPECT_EQ(accessibleItemNames(m->menu()), visible);
     }
-    EXPECT_EQ(items, 21);
+    EXPECT_EQ(items, 23);
 }
 
 TEST(MainWindowMenus, FrequentItemsHaveTheirShortcuts)

@@ -34,11 +34,14 @@ TEST(MainWindow, StartsWithEmptyTable)
                  {w.downloadNewAction, "Stažení nových dat", false},
                  {w.downloadAllAction, "Stažení všech dat", false},
                  {w.eraseAction, "Smazání všech dat", false}};
-    // The device's five items, then, after a separator, the import from files.
-    ASSERT_EQ(w.transferMenu->actions().size(), 7);
+    // The device's five items, then, after a separator, the imports from
+    // files and from the watch.
+    ASSERT_EQ(w.transferMenu->actions().size(), 8);
     EXPECT_TRUE(w.transferMenu->actions()[5]->isSeparator());
     EXPECT_EQ(w.transferMenu->actions()[6], w.importAction);
+    EXPECT_EQ(w.transferMenu->actions()[7], w.watchImportAction);
     EXPECT_TRUE(w.importAction->isEnabled());
+    EXPECT_TRUE(w.watchImportAction->isEnabled());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(w.transferMenu->actions()[i], items[i].action);
         EXPECT_EQ(items[i].action->text().remove(QLatin1Char('&')), QString::fromUtf8(items[i].caption));
